@@ -1,0 +1,142 @@
+#include "Application.h"
+#include "AssetManager.h"
+#include "AudioDeviceTypeFilter.h"
+#include "BrevaneLookAndFeel.h"
+#include "ExtendedUIBehaviour.h"
+#include "MainWindow.h"
+#include "MyPropertyStorage.h"
+#include "SettingKeys.h"
+#include "SplashWindow.h"
+#include "Effects/NoiseGatePlugin.h"
+#include "MIDI/KettoraManager/KettoraManager.h"
+#include "Project/ProjectManager.h"
+
+namespace Brevane
+{
+
+static constexpr int heartbeatIntervalMs = 500;
+
+/** The MP3 encoder program shipped in "Bin" beside the executable. */
+static juce::File getEncoderProgram()
+{
+    auto bin = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                   .getParentDirectory()
+                   .getChildFile ("Bin");
+   #if JUCE_WINDOWS
+    return bin.getChildFile ("lame.exe");
+   #else
+    return bin.getChildFile ("lame");
+   #endif
+}
+
+Application::Application() = default;
+
+Application::~Application()
+{
+    // Components must stop using the look-and-feel before it goes.
+    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+}
+
+const juce::String Application::getApplicationName()
+{
+    return TRANS (untranslatedName);
+}
+
+Application& Application::getApp()
+{
+    auto* app = dynamic_cast<Application*> (juce::JUCEApplication::getInstance());
+    jassert (app != nullptr);
+    return *app;
+}
+
+void Application::initialise (const juce::String&)
+{
+    assetManager = std::make_unique<AssetManager>();
+
+    if (auto typeface = assetManager->getDefaultTypeface())
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
+
+    lookAndFeel = std::make_unique<BrevaneLookAndFeel>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
+
+    projectManager = std::make_unique<ProjectManager>();
+
+    requestPermissions();
+
+    engine = createEngine();
+
+    auto language = tracktion_engine::ApplicationSettings::getInstance()
+                        ->getValue (SettingKeys::language, assetManager->getCurrentLanguageName());
+    assetManager->setLanguageByName (language);
+
+    registerEngineExtensions (*engine);
+    removeUnwantedAudioDeviceTypes (engine->getDeviceManager().deviceManager);
+
+    kettoraManager = std::make_unique<KettoraManager>();
+    kettoraManager->startTimer (heartbeatIntervalMs);
+
+    showSplashThenMainWindow();
+}
+
+void Application::requestPermissions()
+{
+    auto onResult = [] (bool granted)
+    {
+        if (granted)
+            return;
+
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {},
+                                                TRANS ("Permission was not granted."));
+        juce::Process::terminate();
+    };
+
+    juce::RuntimePermissions::request (juce::RuntimePermissions::recordAudio, onResult);
+    juce::RuntimePermissions::request (juce::RuntimePermissions::writeExternalStorage, onResult);
+}
+
+std::unique_ptr<tracktion_engine::Engine> Application::createEngine()
+{
+    // The settings folder follows the untranslated name, so it is the same in every language.
+    return std::make_unique<tracktion_engine::Engine> (std::make_unique<MyPropertyStorage> (untranslatedName),
+                                                       std::make_unique<ExtendedUIBehaviour>(),
+                                                       std::make_unique<tracktion_engine::EngineBehaviour>());
+}
+
+void Application::registerEngineExtensions (tracktion_engine::Engine& e)
+{
+    e.getPluginManager().createBuiltInType<NoiseGatePlugin>();
+
+    // Start-up does not check that the encoder exists; writing an MP3 reports it.
+    auto encoder = getEncoderProgram();
+    e.getAudioFileFormatManager().addLameFormat (std::make_unique<juce::LAMEEncoderAudioFormat> (encoder),
+                                                       std::make_unique<juce::LAMEEncoderAudioFormat> (encoder));
+}
+
+void Application::showSplashThenMainWindow()
+{
+    auto* splash = new SplashWindow ({}, [this]
+    {
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        mainWindow->sendLookAndFeelChange();
+    });
+
+    splash->enterModalState (false, nullptr, true);
+}
+
+void Application::shutdown()
+{
+    mainWindow.reset();
+}
+
+void Application::systemRequestedQuit()
+{
+    // Before the main window exists (during the splash) a quit request does nothing.
+    if (mainWindow != nullptr)
+        mainWindow->closeButtonPressed();
+}
+
+void Application::anotherInstanceStarted (const juce::String&)
+{
+}
+
+} // namespace Brevane

@@ -1,0 +1,3 @@
+#include "App/Application.h"
+
+START_JUCE_APPLICATION (Brevane::Application)

@@ -1,0 +1,41 @@
+#include "SplashWindow.h"
+#include "AssetManager.h"
+
+namespace Brevane
+{
+
+SplashWindow::SplashWindow (const juce::String& title, std::function<void()> finished)
+    : BrevaneDialogWindow (title, false),
+      onFinished (std::move (finished))
+{
+    jassert (onFinished != nullptr);
+
+    setUsingNativeTitleBar (false);
+    setAlwaysOnTop (true);
+
+    auto image = std::make_unique<juce::ImageComponent>();
+    image->setImage (getImageAsset ("Splash.png"), juce::RectanglePlacement::centred);
+    image->setSize (width, height);
+    setContentOwned (image.release(), true);
+
+    centreAroundComponent (nullptr, getWidth(), getHeight());
+    setResizable (false, false);
+
+    startTimer (displayTimeMs);
+}
+
+SplashWindow::~SplashWindow()
+{
+    stopTimer();
+
+    if (onFinished != nullptr)
+        onFinished();
+}
+
+void SplashWindow::timerCallback()
+{
+    stopTimer();
+    exitModalState (0);
+}
+
+} // namespace Brevane

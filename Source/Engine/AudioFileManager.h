@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <unordered_map>
+#include "AudioFile.h"
+#include "AudioFileInfo.h"
+
+namespace tracktion_engine
+{
+
+class Engine;
+
+/** Keeps what the engine knows about audio files on disk: a cache of their
+    properties, the readers opened for playback, and the thumbnail cache shared
+    by every waveform drawn. */
+class AudioFileManager  : private juce::AsyncUpdater
+{
+public:
+    explicit AudioFileManager (Engine&);
+    ~AudioFileManager() override;
+
+    /** The file's properties, read on first use and again whenever its modification
+        time differs from the cached one. Any thread. */
+    AudioFileInfo getInfo (const AudioFile&);
+
+    /** Forgets every cached info, so the next getInfo() reads the files again even
+        when a rewrite kept their modification times. */
+    void clearFiles();
+
+    /** Closes the file handle of every reader from createReader(), so the files can
+        be deleted or overwritten. Each reader reopens its file on its next read. */
+    void releaseAllFiles();
+
+    /** On the message thread, compares the file's modification time with the cached
+        one; when it differs, forgets the info, closes the file's readers and tells
+        the listeners. Any thread. */
+    void checkFileForChangesAsync (const AudioFile&);
+
+    /** A reader whose file handle releaseAllFiles() may close at any time; it reopens
+        the file when next read. It keeps the properties it was opened with: a rewrite
+        with another sample rate or channel count reads as silence (and read() returns
+        false). Reads take a lock, so share it between threads only with care. Delete it
+        before the engine. nullptr when the file can't be read. */
+    std::unique_ptr<juce::AudioFormatReader> createReader (const AudioFile&);
+
+    /** Told on the message thread about files seen to change on disk. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void audioFileChanged (const AudioFile&) = 0;
+    };
+
+    void addListener (Listener*);
+    void removeListener (Listener*);
+
+    /** The cache and background thread that every file thumbnail loads through. */
+    juce::AudioThumbnailCache& getThumbnailCache() noexcept     { return *thumbnailCache; }
+
+    Engine& engine;
+
+private:
+    class ReleasableReader;
+
+    juce::CriticalSection infoLock;
+    std::unordered_map<juce::String, AudioFileInfo> infos;
+
+    juce::CriticalSection readerLock;
+    juce::Array<ReleasableReader*> readers;
+
+    juce::CriticalSection pendingLock;
+    juce::Array<juce::File> filesToCheck, changedFiles;
+
+    juce::ListenerList<Listener> listeners;
+    std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
+
+    void fileHasChanged (const juce::File&);
+    void releaseReadersFor (const juce::File&);
+    void handleAsyncUpdate() override;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFileManager)
+};
+
+} // namespace tracktion_engine

@@ -1,0 +1,18 @@
+#include "ThreadPoolJobWithProgress.h"
+#include "BackgroundJobManager.h"
+
+namespace tracktion_engine
+{
+
+ThreadPoolJobWithProgress::ThreadPoolJobWithProgress (const juce::String& name)
+    : juce::ThreadPoolJob (name)
+{
+}
+
+ThreadPoolJobWithProgress::~ThreadPoolJobWithProgress()
+{
+    if (manager != nullptr)
+        manager->removeJob (this);
+}
+
+} // namespace tracktion_engine

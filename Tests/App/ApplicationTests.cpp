@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "App/Application.h"
+#include "App/AudioDeviceTypeFilter.h"
+#include "App/MainWindow.h"
+#include "App/MyPropertyStorage.h"
+#include "App/SettingKeys.h"
+#include "MIDI/KettoraManager/KettoraManager.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/TestEngine.h"
+
+#include <cstdlib>
+
+using namespace Brevane;
+
+namespace
+{
+    /** A device type that offers nothing; only its name matters here. */
+    struct FakeDeviceType  : public juce::AudioIODeviceType
+    {
+        explicit FakeDeviceType (const juce::String& name) : juce::AudioIODeviceType (name) {}
+
+        void scanForDevices() override {}
+        juce::StringArray getDeviceNames (bool) const override      { return {}; }
+        int getDefaultDeviceIndex (bool) const override             { return -1; }
+        int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
+        bool hasSeparateInputsAndOutputs() const override           { return true; }
+        juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
+    };
+
+    juce::StringArray typeNamesAfterFiltering (const juce::StringArray& names, int& removed)
+    {
+        juce::AudioDeviceManager manager;
+
+        for (auto& n : names)
+            manager.addAudioDeviceType (std::make_unique<FakeDeviceType> (n));
+
+        removed = removeUnwantedAudioDeviceTypes (manager);
+
+        juce::StringArray remaining;
+
+        for (auto* t : manager.getAvailableDeviceTypes())
+            remaining.add (t->getTypeName());
+
+        return remaining;
+    }
+
+    /** Points the user's home (and so ~/.config) at a temporary folder for one test. */
+    struct ScopedHome
+    {
+        ScopedHome()
+        {
+            if (auto* old = std::getenv ("HOME"))
+                previous = old;
+
+            ::setenv ("HOME", folder.getFolder().getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedHome()
+        {
+            tracktion_engine::ApplicationSettings::deleteInstance();
+
+            if (previous.isNotEmpty())
+                ::setenv ("HOME", previous.toRawUTF8(), 1);
+            else
+                ::unsetenv ("HOME");
+        }
+
+        voxlane_test::TemporaryFolder folder;
+        juce::String previous;
+    };
+}
+
+TEST (AudioDeviceTypeFilter, RemovesTheLowLatencyAndDirectSoundTypesOnly)
+{
+    struct Case { juce::StringArray types; juce::StringArray expected; int removed; };
+    const Case cases[] = {
+        { { "Windows Audio", "Windows Audio (Exclusive Mode)", "Windows Audio (Low Latency Mode)", "DirectSound", "ASIO" },
+          { "Windows Audio", "Windows Audio (Exclusive Mode)", "ASIO" }, 2 },
+        { { "ALSA", "JACK" }, { "ALSA", "JACK" }, 0 },
+        { { "directsound", "DirectSound " }, { "directsound", "DirectSound " }, 0 },
+        { { "DirectSound", "DirectSound", "DirectSound", "DirectSound" }, { "DirectSound" }, 3 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.types.joinIntoString (", "));
+        int removed = -1;
+        EXPECT_EQ (typeNamesAfterFiltering (c.types, removed), c.expected);
+        EXPECT_EQ (removed, c.removed);
+    }
+}
+
+TEST (MyPropertyStorage, SettingsFolderIsDulmThenTheUntranslatedName)
+{
+    ScopedHome home;
+
+    // A translation of the application name must not move the settings.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("language: Test\ncountries: xx\n\"ORVANT Voxlane\" = \"Translated Name\"\n", true));
+
+    auto engine = Application::createEngine();
+    auto expected = home.folder.getChildFile (".config/DULM").getChildFile ("ORVANT Voxlane");
+
+    EXPECT_EQ (TRANS ("ORVANT Voxlane"), "Translated Name");
+    EXPECT_EQ (engine->getPropertyStorage().getAppPrefsFolder(), expected);
+    EXPECT_TRUE (expected.isDirectory());
+    EXPECT_EQ (tracktion_engine::ApplicationSettings::getInstance()->getFile(), expected.getChildFile ("Settings.xml"));
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    engine.reset();
+}
+
+TEST (Settings, KeysThatMustSurviveACrashAreOnDiskAtOnce)
+{
+    voxlane_test::TestEngine engine;
+    auto file = engine.getSettingsFolder().getChildFile ("Settings.xml");
+
+    struct Case { const char* key; juce::var value; bool atOnce; };
+    const Case cases[] = {
+        { SettingKeys::updateMessageHash, "0123456789abcdef0123456789abcdef", true },
+        { SettingKeys::updateVersionHash, 65792, true },
+        { SettingKeys::automaticallySyncTime, true, true },
+        { SettingKeys::padNormalizeAtAssigning, true, false },
+        { SettingKeys::language, "English", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        writeSetting (c.key, c.value);
+
+        auto xml = juce::parseXML (file);
+        auto onDisk = xml != nullptr && xml->getChildByAttribute ("name", c.key) != nullptr;
+        EXPECT_EQ (onDisk, c.atOnce);
+        EXPECT_EQ (isSavedAtOnce (c.key), c.atOnce);
+    }
+}
+
+TEST (KettoraManager, ReadsTheClockSyncSettingAndStartsWithNoMixer)
+{
+    voxlane_test::TestEngine engine;
+    auto* settings = tracktion_engine::ApplicationSettings::getInstance();
+
+    struct Case { const char* stored; bool expected; };
+    const Case cases[] = { { nullptr, false }, { "1", true }, { "0", false }, { "true", false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored == nullptr ? "absent" : c.stored);
+
+        if (c.stored == nullptr)
+            settings->removeValue (SettingKeys::automaticallySyncTime);
+        else
+            settings->setValue (SettingKeys::automaticallySyncTime, c.stored);
+
+        KettoraManager manager;
+        EXPECT_EQ (manager.automaticClockSync.load(), c.expected);
+        EXPECT_EQ (manager.currentModelId.load(), -1);
+        EXPECT_EQ (manager.sdState.load(), KettoraManager::None);
+    }
+}
+
+TEST (Application, EngineExtensionsRegisterTheNoiseGateAndTheMp3Writer)
+{
+    voxlane_test::TestEngine engine;
+    Application::registerEngineExtensions (*engine);
+
+    auto* type = engine->getPluginManager().findBuiltInType ("noisegate");
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->type, "noisegate");
+    EXPECT_NE (engine->getAudioFileFormatManager().getLameFormat(), nullptr);
+}
+
+TEST (MainWindow, FirstSizeFitsTheScreenWithItsFrame)
+{
+    struct Case { juce::Rectangle<int> userArea; int width, height; };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1040 }, 1280, 800 },
+        { { 0, 0, 1280, 720 },  1280, 720 - 3 * 4 - 23 },
+        { { 0, 0, 1024, 600 },  1024, 600 - 3 * 4 - 23 },
+    };
+
+    for (auto& c : cases)
+    {
+        auto size = MainWindow::getInitialSize (c.userArea, 4, 23);
+        EXPECT_EQ (size.getWidth(), c.width);
+        EXPECT_EQ (size.getHeight(), c.height);
+    }
+}

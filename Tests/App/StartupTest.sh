@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# End-to-end start-up of the real program under X: the splash first, then the
+# main window titled "ORVANT Voxlane"; a second start ends at once and leaves one
+# window; closing the window ends the program with exit code 0.
+#
+# Usage: StartupTest.sh <path to the program>
+# Uses $DISPLAY when set (with a window manager running); otherwise starts its own
+# Xvfb and openbox. Screenshots go to $VOXLANE_TEST_ARTIFACTS when set.
+set -u
+
+app="$1"
+title="ORVANT Voxlane"
+fail() { echo "FAIL: $*"; exit 1; }
+[ -x "$app" ] || fail "no program at $app"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 130); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+    done
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    export DISPLAY="$display"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 & pids+=($!)
+    sleep 0.5
+fi
+
+# A private home: fresh settings and a single-instance lock of our own.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
+artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
+mkdir -p "$artifacts"
+
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null; }
+window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry/ {print $2}'; }
+# The splash is 520 x 320; the window manager may add a thin border.
+find_splash() {
+    for w in $(visible_windows); do
+        IFS=x read -r width height <<< "$(window_size "$w")"
+        if [ "${width:-0}" -ge 520 ] && [ "${width:-0}" -le 530 ] && [ "${height:-0}" -ge 320 ] && [ "${height:-0}" -le 330 ]; then
+            echo "$w"; return 0
+        fi
+    done
+    return 1
+}
+main_windows() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null; }
+
+start=$(date +%s.%N)
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+
+# The splash: a 520 x 320 window before any main window.
+splash=""
+for _ in $(seq 100); do
+    splash=$(find_splash) && break
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the program ended during start-up"; }
+    sleep 0.05
+done
+[ -n "$splash" ] || fail "no splash window appeared"
+[ -z "$(main_windows)" ] || fail "the main window appeared together with the splash"
+import -window root "$artifacts/startup-splash.png" 2>/dev/null
+
+# The main window after about two seconds.
+main=""
+for _ in $(seq 200); do
+    main=$(main_windows | head -n 1)
+    [ -n "$main" ] && break
+    sleep 0.05
+done
+[ -n "$main" ] || { cat "$work/app.log"; fail "no main window titled '$title'"; }
+elapsed=$(echo "$(date +%s.%N) - $start" | bc)
+echo "main window after ${elapsed}s"
+(( $(echo "$elapsed >= 1.8" | bc) )) || fail "the main window came before the splash time was over (${elapsed}s)"
+find_splash >/dev/null && fail "the splash is still showing beside the main window"
+sleep 0.5
+import -window root "$artifacts/startup-main.png" 2>/dev/null
+
+# A second start ends at once, with no new window.
+timeout 10 "$app" > "$work/second.log" 2>&1
+second_status=$?
+[ "$second_status" -eq 0 ] || fail "the second start ended with $second_status"
+[ "$(main_windows | wc -l)" -eq 1 ] || fail "there is not exactly one main window after the second start"
+kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second started"
+
+# Closing the window quits with exit code 0.
+wmctrl -i -c "$main" || fail "could not ask the window to close"
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+wait "$app_pid"
+status=$?
+[ "$status" -eq 0 ] || { cat "$work/app.log"; fail "exit code $status after closing the window"; }
+
+[ -f "$HOME/.config/DULM/$title/Settings.xml" ] || fail "no settings file in ~/.config/DULM/$title"
+
+echo "PASS"

@@ -1,0 +1,28 @@
+#include "MessagePump.h"
+
+namespace voxlane_test
+{
+
+bool pumpMessagesUntil (std::function<bool()> predicate, int timeoutMs)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        if (predicate())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return predicate();
+
+        mm->runDispatchLoopUntil (5);
+    }
+}
+
+void pumpMessagesFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+} // namespace voxlane_test

@@ -1,0 +1,87 @@
+#include "WavFixtures.h"
+
+namespace voxlane_test
+{
+
+juce::File writeBufferWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+
+    if (out == nullptr)
+        return {};
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate,
+                                                                          (unsigned int) buffer.getNumChannels(),
+                                                                          bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return {};
+
+    out.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+static juce::AudioBuffer<float> makeBuffer (const WavSpec& spec)
+{
+    juce::AudioBuffer<float> buffer (spec.numChannels, (int) std::llround (spec.lengthSeconds * spec.sampleRate));
+    buffer.clear();
+    return buffer;
+}
+
+juce::File writeSineWav (const juce::File& file, WavSpec spec, double frequencyHz, float peak)
+{
+    auto buffer = makeBuffer (spec);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * frequencyHz * i / spec.sampleRate));
+
+    return writeBufferWav (file, buffer, spec.sampleRate, spec.bitsPerSample);
+}
+
+juce::File writeImpulseWav (const juce::File& file, WavSpec spec, double impulseTimeSeconds, float value)
+{
+    auto buffer = makeBuffer (spec);
+    auto index = (int) std::llround (impulseTimeSeconds * spec.sampleRate);
+
+    if (juce::isPositiveAndBelow (index, buffer.getNumSamples()))
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample (ch, index, value);
+
+    return writeBufferWav (file, buffer, spec.sampleRate, spec.bitsPerSample);
+}
+
+juce::File writeConstantWav (const juce::File& file, WavSpec spec, float value)
+{
+    auto buffer = makeBuffer (spec);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
+
+    return writeBufferWav (file, buffer, spec.sampleRate, spec.bitsPerSample);
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRateOut)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+
+    if (sampleRateOut != nullptr)
+        *sampleRateOut = reader->sampleRate;
+
+    return buffer;
+}
+
+} // namespace voxlane_test

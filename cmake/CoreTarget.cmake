@@ -1,0 +1,19 @@
+# The program's own code as a library, so that the tests link exactly what the
+# application runs. Main.cpp alone belongs to the application target.
+file(GLOB_RECURSE VOXLANE_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Source/App/*.cpp"     "${CMAKE_SOURCE_DIR}/Source/App/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/Project/*.cpp" "${CMAKE_SOURCE_DIR}/Source/Project/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/Edit/*.cpp"    "${CMAKE_SOURCE_DIR}/Source/Edit/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/Export/*.cpp"  "${CMAKE_SOURCE_DIR}/Source/Export/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/Effects/*.cpp" "${CMAKE_SOURCE_DIR}/Source/Effects/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/SoundPad/*.cpp" "${CMAKE_SOURCE_DIR}/Source/SoundPad/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/MIDI/*.cpp"    "${CMAKE_SOURCE_DIR}/Source/MIDI/*.h"
+    "${CMAKE_SOURCE_DIR}/Source/MIDI/*.c"
+    "${CMAKE_SOURCE_DIR}/Source/Platform/*.cpp" "${CMAKE_SOURCE_DIR}/Source/Platform/*.h")
+list(FILTER VOXLANE_CORE_SOURCES EXCLUDE REGEX "/Source/App/Main\\.cpp$")
+
+add_library(voxlane_core STATIC ${VOXLANE_CORE_SOURCES})
+target_include_directories(voxlane_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_link_libraries(voxlane_core
+    PUBLIC voxlane_engine PkgConfig::EBUR128 PkgConfig::FFMPEG
+    PRIVATE voxlane_flags)

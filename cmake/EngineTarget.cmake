@@ -1,0 +1,10 @@
+# The audio engine: Source/Engine, namespace tracktion_engine.
+file(GLOB VOXLANE_ENGINE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Source/Engine/*.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/Engine/*.h")
+
+add_library(voxlane_engine STATIC ${VOXLANE_ENGINE_SOURCES})
+target_include_directories(voxlane_engine PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_link_libraries(voxlane_engine
+    PUBLIC voxlane_juce PkgConfig::SOUNDTOUCH
+    PRIVATE voxlane_flags)

@@ -1,0 +1,57 @@
+# JUCE from Debian's juce-modules-source, compiled once into voxlane_juce.
+#
+# voxlane_juce_config owns every JUCE_* definition; voxlane_juce re-exports its
+# include paths and definitions so that every target linking it sees the same
+# module configuration.
+
+find_package(JUCE CONFIG REQUIRED)
+
+add_library(voxlane_juce_config INTERFACE)
+target_compile_definitions(voxlane_juce_config INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_USE_LAME_AUDIO_FORMAT=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_STANDALONE_APPLICATION=1
+    JUCE_APPLICATION_NAME_STRING="ORVANT Voxlane"
+    JUCE_APPLICATION_VERSION_STRING="1.1.0")
+
+add_library(voxlane_juce STATIC)
+target_link_libraries(voxlane_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        voxlane_juce_config
+        juce::juce_recommended_config_flags)
+
+# Re-export what the modules need from their users.
+target_include_directories(voxlane_juce INTERFACE
+    $<TARGET_PROPERTY:voxlane_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(voxlane_juce INTERFACE
+    $<TARGET_PROPERTY:voxlane_juce,COMPILE_DEFINITIONS>)
+set_target_properties(voxlane_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# Our own targets: JUCE's recommended flags and warnings, no warnings allowed to pile up.
+add_library(voxlane_flags INTERFACE)
+target_link_libraries(voxlane_flags INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)

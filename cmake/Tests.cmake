@@ -1,0 +1,59 @@
+# GoogleTest programs registered with CTest.
+#
+# Tests/<Folder>/*Tests.cpp     -> <folder>_tests       (no display needed)
+# Tests/<Folder>/*GuiTests.cpp  -> <folder>_gui_tests   (labelled "gui": run under Xvfb)
+# Tests/<Folder>/*Test.sh       -> one CTest test each  (end-to-end scripts, labelled "gui")
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB VOXLANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Tests/Support/*.cpp" "${CMAKE_SOURCE_DIR}/Tests/Support/*.h")
+add_library(voxlane_test_support STATIC ${VOXLANE_TEST_SUPPORT_SOURCES})
+target_include_directories(voxlane_test_support PUBLIC "${CMAKE_SOURCE_DIR}/Tests")
+target_link_libraries(voxlane_test_support
+    PUBLIC voxlane_core GTest::gtest GTest::gmock
+    PRIVATE voxlane_flags)
+
+function(voxlane_add_test_program name label)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE voxlane_test_support voxlane_flags)
+    voxlane_place_assets_beside(${name})
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS "${label}" TIMEOUT 600
+                   ENVIRONMENT "VOXLANE_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+file(GLOB VOXLANE_TEST_FOLDERS LIST_DIRECTORIES true RELATIVE "${CMAKE_SOURCE_DIR}/Tests"
+     CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/*")
+list(REMOVE_ITEM VOXLANE_TEST_FOLDERS Support)
+
+foreach(folder IN LISTS VOXLANE_TEST_FOLDERS)
+    if(NOT IS_DIRECTORY "${CMAKE_SOURCE_DIR}/Tests/${folder}")
+        continue()
+    endif()
+    string(TOLOWER "${folder}" lower)
+
+    file(GLOB all_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*Tests.cpp")
+    file(GLOB gui_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*GuiTests.cpp")
+    set(plain_sources ${all_sources})
+    if(gui_sources)
+        list(REMOVE_ITEM plain_sources ${gui_sources})
+    endif()
+
+    if(plain_sources)
+        voxlane_add_test_program(${lower}_tests unit ${plain_sources})
+    endif()
+    if(gui_sources)
+        voxlane_add_test_program(${lower}_gui_tests gui ${gui_sources})
+    endif()
+
+    file(GLOB scripts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*Test.sh")
+    foreach(script IN LISTS scripts)
+        get_filename_component(test_name "${script}" NAME_WE)
+        add_test(NAME "${folder}.${test_name}"
+                 COMMAND bash "${script}" "$<TARGET_FILE:VoxlaneApp>")
+        set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS gui TIMEOUT 300)
+    endforeach()
+endforeach()
