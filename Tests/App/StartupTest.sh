@@ -100,6 +100,7 @@ wait "$app_pid"
 status=$?
 [ "$status" -eq 0 ] || { cat "$work/app.log"; fail "exit code $status after closing the window"; }
 
-[ -f "$HOME/.config/DULM/$title/Settings.xml" ] || fail "no settings file in ~/.config/DULM/$title"
+# The settings folder is made at start; "Settings.xml" is written there once a setting changes.
+[ -d "$HOME/.config/DULM/$title" ] || fail "no settings folder ~/.config/DULM/$title"
 
 echo "PASS"
