@@ -1,6 +1,8 @@
 #include "PluginManager.h"
 #include "Engine.h"
+#include "LevelMeterPlugin.h"
 #include "PropertyStorage.h"
+#include "VolumeAndPanPlugin.h"
 
 namespace tracktion_engine
 {
@@ -8,6 +10,9 @@ namespace tracktion_engine
 PluginManager::PluginManager (Engine& e)
     : engine (e)
 {
+    // The engine's own types; the program adds its types after these.
+    createBuiltInType<VolumeAndPanPlugin>();
+    createBuiltInType<LevelMeterPlugin>();
 }
 
 PluginManager::~PluginManager()

@@ -1,0 +1,75 @@
+#include "AudioTrack.h"
+#include "Edit.h"
+#include "IDs.h"
+#include "LevelMeterPlugin.h"
+#include "PluginList.h"
+#include "VolumeAndPanPlugin.h"
+#include "VolumeFaderMaths.h"
+
+namespace tracktion_engine
+{
+
+AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v)
+    : ClipTrack (e, v)
+{
+}
+
+AudioTrack::~AudioTrack()
+{
+    pluginList = nullptr;
+}
+
+void AudioTrack::initialise()
+{
+    ClipTrack::initialise();
+
+    plugins = std::make_unique<PluginList> (edit);
+    plugins->initialise (state);
+    pluginList = plugins.get();
+}
+
+int AudioTrack::getAudioTrackNumber() const
+{
+    if (isDetached())
+        return 0;
+
+    return getAudioTracks (edit).indexOf (const_cast<AudioTrack*> (this)) + 1;
+}
+
+VolumeAndPanPlugin* AudioTrack::getVolumePlugin() const
+{
+    return plugins != nullptr ? plugins->findFirstPluginOfType<VolumeAndPanPlugin>() : nullptr;
+}
+
+LevelMeterPlugin* AudioTrack::getLevelMeterPlugin() const
+{
+    return plugins != nullptr ? plugins->findFirstPluginOfType<LevelMeterPlugin>() : nullptr;
+}
+
+juce::ValueTree AudioTrack::createDefaultState (const juce::String& name)
+{
+    juce::ValueTree track (IDs::TRACK);
+    track.setProperty (IDs::name, name, nullptr);
+
+    juce::ValueTree volume (IDs::PLUGIN);
+    volume.setProperty (IDs::type, "volume", nullptr);
+    volume.setProperty (IDs::volume, decibelsToVolumeFaderPosition (0.0f), nullptr);
+    volume.setProperty (IDs::pan, 0.0f, nullptr);
+    track.appendChild (volume, nullptr);
+
+    juce::ValueTree meter (IDs::PLUGIN);
+    meter.setProperty (IDs::type, "level", nullptr);
+    track.appendChild (meter, nullptr);
+
+    return track;
+}
+
+void AudioTrack::detachFromEdit()
+{
+    if (plugins != nullptr)
+        plugins->detach();
+
+    ClipTrack::detachFromEdit();
+}
+
+} // namespace tracktion_engine

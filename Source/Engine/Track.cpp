@@ -1,0 +1,164 @@
+#include "Track.h"
+#include "Edit.h"
+#include "FolderTrack.h"
+#include "IDs.h"
+
+namespace tracktion_engine
+{
+
+Track::Track (Edit& e, const juce::ValueTree& v)
+    : edit (e), state (v), itemID (EditItemID::fromID (v))
+{
+    auto* um = &edit.getUndoManager();
+    hidden.referTo (state, IDs::hidden, um, false);
+    muted.referTo (state, IDs::mute, um, false);
+    soloed.referTo (state, IDs::solo, um, false);
+    soloIsolated.referTo (state, IDs::soloIsolate, um, false);
+}
+
+Track::~Track()
+{
+    notifyListenersOfDeletion();
+}
+
+bool Track::isTrackState (const juce::ValueTree& v)
+{
+    return v.hasType (IDs::TRACK) || v.hasType (IDs::FOLDERTRACK) || v.hasType (IDs::MARKERTRACK)
+        || v.hasType (IDs::TEMPOTRACK) || v.hasType (IDs::CHORDTRACK) || v.hasType (IDs::ARRANGERTRACK)
+        || v.hasType (IDs::AUTOMATIONTRACK);
+}
+
+juce::String Track::getName() const
+{
+    return state[IDs::name].toString();
+}
+
+void Track::setName (const juce::String& newName)
+{
+    auto n = newName.substring (0, maxNameLength);
+
+    if (n != getName())
+        state.setProperty (IDs::name, n, &edit.getUndoManager());
+}
+
+bool Track::isMuted (bool includeMutingByDestination) const
+{
+    if (muted.get())
+        return true;
+
+    if (includeMutingByDestination)
+        if (auto* parent = getParentTrack())
+            return parent->isMuted (true);
+
+    return false;
+}
+
+void Track::setMute (bool shouldMute)
+{
+    muted = shouldMute;
+}
+
+bool Track::isSolo (bool includeIndirectSolo) const
+{
+    if (soloed.get())
+        return true;
+
+    if (includeIndirectSolo)
+        if (auto* parent = getParentTrack())
+            return parent->isSolo (true);
+
+    return false;
+}
+
+void Track::setSolo (bool shouldSolo)
+{
+    soloed = shouldSolo;
+}
+
+bool Track::isSoloIsolate (bool includeIndirectSolo) const
+{
+    if (soloIsolated.get())
+        return true;
+
+    if (includeIndirectSolo)
+        if (auto* parent = getParentTrack())
+            return parent->isSoloIsolate (true);
+
+    return false;
+}
+
+void Track::setSoloIsolate (bool shouldIsolate)
+{
+    soloIsolated = shouldIsolate;
+}
+
+void Track::updateAudibility (bool anyTracksSolo)
+{
+    audible = ! isMuted (true) && (! anyTracksSolo || isSolo (true) || isSoloIsolate (true));
+}
+
+int Track::getIndexInEditTrackList() const
+{
+    if (detached)
+        return -1;
+
+    return getAllTracks (edit).indexOf (const_cast<Track*> (this));
+}
+
+Track* Track::getSiblingTrack (int delta, bool keepWithinSameParent) const
+{
+    if (detached)
+        return nullptr;
+
+    auto all = getAllTracks (edit);
+
+    if (keepWithinSameParent)
+    {
+        auto* parent = getParentTrack();
+        juce::Array<Track*> siblings;
+
+        for (auto* t : all)
+            if (t->getParentTrack() == parent)
+                siblings.add (t);
+
+        all = siblings;
+    }
+
+    auto index = all.indexOf (const_cast<Track*> (this));
+
+    if (index < 0)
+        return nullptr;
+
+    return all[index + delta];
+}
+
+Track* Track::getParentTrack() const
+{
+    return getParentFolderTrack();
+}
+
+FolderTrack* Track::getParentFolderTrack() const
+{
+    if (detached)
+        return nullptr;
+
+    auto parent = state.getParent();
+
+    if (parent.hasType (IDs::FOLDERTRACK))
+        return dynamic_cast<FolderTrack*> (edit.findTrackForState (parent));
+
+    return nullptr;
+}
+
+juce::String Track::getSelectableDescription()
+{
+    return "Track: " + getName();
+}
+
+void Track::detachFromEdit()
+{
+    detached = true;
+    notifyListenersOfDeletion();
+}
+
+} // namespace tracktion_engine
