@@ -1,21 +1,46 @@
-# The Assets folder beside an executable: our own files from Assets/, the fonts
-# copied from Debian's Noto packages (never committed), and Bin/lame, a link to
-# Debian's encoder standing in for the encoder program the MP3 writer runs.
+# The Assets folder beside an executable: our own files from Assets/, the button
+# pictures drawn at build time by tools/IconGenerator, the fonts copied from
+# Debian's Noto packages (never committed), and Bin/lame, a link to Debian's
+# encoder standing in for the encoder program the MP3 writer runs.
+#
+# Fonts: Debian ships the Japanese faces inside the Noto CJK collections (.ttc),
+# whose first face is the JP one; they are copied under their Debian names. The
+# medium weights come only with the larger optional packages fonts-noto-cjk-extra
+# and fonts-noto-extra; without them text buttons use the regular face.
 
 set(VOXLANE_ASSET_FONTS
     /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf
+    /usr/share/fonts/truetype/noto/NotoSans-Medium.ttf
     /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf
     /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+    /usr/share/fonts/opentype/noto/NotoSansCJK-Medium.ttc
     /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc)
 
 find_program(VOXLANE_LAME_PROGRAM lame PATHS /usr/bin)
 
+# The icon generator draws every Icons/*.png once per build tree.
+add_executable(voxlane_icon_generator "${CMAKE_SOURCE_DIR}/tools/IconGenerator/IconGenerator.cpp")
+target_link_libraries(voxlane_icon_generator PRIVATE voxlane_juce voxlane_flags)
+
+set(VOXLANE_GENERATED_ASSETS "${CMAKE_BINARY_DIR}/generated-assets")
+add_custom_command(
+    OUTPUT "${VOXLANE_GENERATED_ASSETS}/icons.stamp"
+    COMMAND "${CMAKE_COMMAND}" -E remove_directory "${VOXLANE_GENERATED_ASSETS}/Icons"
+    COMMAND voxlane_icon_generator "${VOXLANE_GENERATED_ASSETS}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${VOXLANE_GENERATED_ASSETS}/icons.stamp"
+    DEPENDS voxlane_icon_generator
+    COMMENT "Drawing the button pictures"
+    VERBATIM)
+add_custom_target(voxlane_icons DEPENDS "${VOXLANE_GENERATED_ASSETS}/icons.stamp")
+
 function(voxlane_place_assets_beside target)
     set(dest "$<TARGET_FILE_DIR:${target}>")
+    add_dependencies(${target} voxlane_icons)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CMAKE_SOURCE_DIR}/Assets" "${dest}/Assets"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${dest}/Assets/Fonts" "${dest}/Assets/Icons"
                                                       "${dest}/Assets/Sounds/DefaultSounds" "${dest}/Bin"
+        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VOXLANE_GENERATED_ASSETS}/Icons" "${dest}/Assets/Icons"
         VERBATIM)
     foreach(font IN LISTS VOXLANE_ASSET_FONTS)
         if(EXISTS "${font}")

@@ -64,6 +64,7 @@ void Application::initialise (const juce::String&)
     requestPermissions();
 
     engine = createEngine();
+    projectManager->setEngine (engine.get());
 
     auto language = tracktion_engine::ApplicationSettings::getInstance()
                         ->getValue (SettingKeys::language, assetManager->getCurrentLanguageName());

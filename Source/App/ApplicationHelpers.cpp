@@ -1,5 +1,7 @@
 #include "ApplicationHelpers.h"
 #include "Application.h"
+#include "BrevaneLookAndFeel.h"
+#include "MainWindow.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -14,6 +16,41 @@ ProjectManager& getProjectManager()
 KettoraManager& getKettoraManager()
 {
     return *Application::getApp().kettoraManager;
+}
+
+static Application* findApplication()
+{
+    return dynamic_cast<Application*> (juce::JUCEApplicationBase::getInstance());
+}
+
+MainWindow* getMainWindow()
+{
+    if (auto* app = findApplication())
+        return app->mainWindow.get();
+
+    return nullptr;
+}
+
+juce::Colour getPaletteColour (int index)
+{
+    if (auto* app = findApplication())
+        if (app->lookAndFeel != nullptr)
+            return app->lookAndFeel->getPaletteColour (index);
+
+    return juce::Colours::transparentBlack;
+}
+
+void runFileChooser (std::shared_ptr<juce::FileChooser> chooser, int flags,
+                     std::function<void (const juce::FileChooser&)> callback)
+{
+    jassert (chooser != nullptr);
+
+    // The callback holds the chooser, so it outlives its own dialog.
+    chooser->launchAsync (flags, [chooser, callback = std::move (callback)] (const juce::FileChooser& fc)
+    {
+        if (callback != nullptr)
+            callback (fc);
+    });
 }
 
 void showBubbleMessage (juce::Component& target, const juce::String& text)

@@ -1,5 +1,6 @@
 #include "AssetManager.h"
 #include "Platform/SystemLocale.h"
+#include "Platform/SystemTypeface.h"
 
 namespace Brevane
 {
@@ -255,7 +256,14 @@ juce::Typeface::Ptr AssetManager::findTypeface (const juce::String& fontKey, con
     if (systemTypefaceName.isEmpty())
         return {};
 
-    return juce::Typeface::createSystemTypefaceFor (juce::Font (systemTypefaceName, 14.0f, juce::Font::plain));
+    auto typeface = juce::Typeface::createSystemTypefaceFor (juce::Font (systemTypefaceFamilyFor (systemTypefaceName), 14.0f, juce::Font::plain));
+
+    // A family the system does not have gives a typeface without glyphs; no
+    // typeface at all leaves the framework's default in place instead.
+    if (typeface == nullptr || typeface->getName().isEmpty())
+        return {};
+
+    return typeface;
 }
 
 juce::StringArray AssetManager::getFontKeys() const

@@ -46,8 +46,9 @@ public:
         else the fallback language. */
     void setLanguageByName (const juce::String& name);
 
-    /** A loaded font by its key (file name without extension), else a system
-        typeface of that name, else nullptr. */
+    /** A loaded font by its key (file name without extension), else the system
+        typeface of that name (a Windows name stands for its counterpart on this
+        platform), else nullptr. */
     juce::Typeface::Ptr findTypeface (const juce::String& fontKey, const juce::String& systemTypefaceName) const;
 
     const juce::String& getCurrentLanguageName() const noexcept     { return currentLanguageName; }

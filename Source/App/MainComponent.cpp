@@ -1,25 +1,181 @@
 #include "MainComponent.h"
+#include "ApplicationHelpers.h"
+#include "Edit/EditPanel.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
+#include "Project/ProjectPanel.h"
 
 namespace Brevane
 {
 
+std::function<void (std::function<void (int)>)> MainComponent::saveQuestionOverride;
+std::function<void (const juce::String&)> MainComponent::warningOverride;
+
+void MainComponent::showWarning (const juce::String& text)
+{
+    if (warningOverride != nullptr)
+        warningOverride (text);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, text);
+}
+
+//==============================================================================
+MainPanel::MainPanel()
+{
+    editPanel = std::make_unique<EditPanel>();
+    addAndMakeVisible (*editPanel);
+}
+
+MainPanel::~MainPanel() = default;
+
+void MainPanel::resized()
+{
+    editPanel->setBounds (getLocalBounds());
+}
+
+//==============================================================================
 MainComponent::MainComponent()
 {
+    mainPanel = std::make_unique<MainPanel>();
+    addAndMakeVisible (*mainPanel);
+
+    projectPanel = std::make_unique<ProjectPanel>();
+    addAndMakeVisible (*projectPanel);
+
+    projectPanel->onCreateProject = [this] (const juce::String& name, const juce::String& location, bool blankTrackNames)
+    {
+        auto& manager = getProjectManager();
+
+        // Creation fails when the folder can't be made; the start screen stays.
+        if (auto created = manager.createProject (name, location, blankTrackNames))
+        {
+            auto file = created->getFile();
+            created.reset();
+
+            if (manager.openProject (file) != nullptr)
+            {
+                showStartScreen (false);
+                return;
+            }
+        }
+
+        showWarning (TRANS ("The project could not be created."));
+    };
+
+    projectPanel->onOpenProject = [this] (const juce::File& file)
+    {
+        if (getProjectManager().openProject (file) != nullptr)
+        {
+            showStartScreen (false);
+            return;
+        }
+
+        showWarning (TRANS ("The project file is invalid"));
+    };
+
+    projectPanel->onOpenProjectUrl = [this] (const juce::URL& url)
+    {
+        if (url == juce::URL())
+            return;
+
+        if (getProjectManager().openProject (url.getLocalFile()) != nullptr)
+            showStartScreen (false);
+    };
+
+    mainPanel->editPanel->onCloseProject = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        saveChangesThen ([safeThis] (bool goOn)
+        {
+            if (! goOn || safeThis == nullptr)
+                return;
+
+            getProjectManager().closeProject();
+            safeThis->showStartScreen (true);
+        });
+    };
+
     setSize (defaultWidth, defaultHeight);
 }
 
-MainComponent::~MainComponent() = default;
-
-void MainComponent::paint (juce::Graphics& g)
+MainComponent::~MainComponent()
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    getProjectManager().closeProject();
+    mainPanel.reset();
+    projectPanel.reset();
+}
+
+void MainComponent::resized()
+{
+    mainPanel->setBounds (getLocalBounds());
+    projectPanel->setBounds (getLocalBounds());
+}
+
+void MainComponent::showStartScreen (bool shouldShow)
+{
+    projectPanel->setVisible (shouldShow);
+
+    if (shouldShow)
+        projectPanel->refresh();
+}
+
+bool MainComponent::isStartScreenShowing() const
+{
+    return projectPanel->isVisible();
 }
 
 void MainComponent::saveChangesThen (std::function<void (bool)> then)
 {
-    // With no project open there is nothing to save; the question is asked on a
-    // later turn of the message loop, as it will be once projects can change.
-    juce::MessageManager::callAsync ([then = std::move (then)] { if (then != nullptr) then (true); });
+    auto project = getProjectManager().getCurrentProject();
+
+    juce::MessageManager::callAsync ([project, then = std::move (then)]
+    {
+        askToSaveChanges (project, then);
+    });
+}
+
+void MainComponent::askToSaveChanges (std::shared_ptr<Project> project, std::function<void (bool)> then)
+{
+    if (project == nullptr || project->getEdit() == nullptr || ! project->hasChanged())
+    {
+        then (true);
+        return;
+    }
+
+    auto onAnswer = [project, then] (int answer)
+    {
+        if (answer == 1)
+        {
+            auto result = project->saveWithResult();
+
+            // A failed save must not close the project or quit: the work would be lost.
+            if (result.failed())
+            {
+                auto text = TRANS ("The project could not be saved.") + "\n" + result.getErrorMessage();
+
+                showWarning (text);
+
+                then (false);
+                return;
+            }
+
+            then (true);
+        }
+        else
+        {
+            then (answer == 2);
+        }
+    };
+
+    if (saveQuestionOverride != nullptr)
+    {
+        saveQuestionOverride (onAnswer);
+        return;
+    }
+
+    juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, {},
+                                           TRANS ("Do you want to save the chages?"),
+                                           TRANS ("Save"), TRANS ("Discard changes"), TRANS ("Cancel"),
+                                           nullptr, juce::ModalCallbackFunction::create (onAnswer));
 }
 
 } // namespace Brevane

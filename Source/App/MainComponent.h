@@ -5,21 +5,60 @@
 namespace Brevane
 {
 
-/** The main window's content. For now it shows the empty start area; the start
-    screen and the edit screen move in here with the project manager. */
+class EditPanel;
+class Project;
+class ProjectPanel;
+
+/** Holds the edit screen. */
+class MainPanel  : public juce::Component
+{
+public:
+    MainPanel();
+    ~MainPanel() override;
+
+    void resized() override;
+
+    std::unique_ptr<EditPanel> editPanel;
+
+    JUCE_DECLARE_NON_COPYABLE (MainPanel)
+};
+
+/** The main window's content: the edit screen with the start screen on top of
+    it, one visible at a time; connects both to the project manager and asks
+    about unsaved changes before a project closes or the program quits. */
 class MainComponent  : public juce::Component
 {
 public:
     MainComponent();
     ~MainComponent() override;
 
-    void paint (juce::Graphics&) override;
+    void resized() override;
 
-    /** Asks whatever must be asked before the project closes or the program quits,
-        then calls `then` with true to go on or false to stay. */
+    /** Stops a recording, then (on a later turn of the message loop) asks whether
+        to save a changed project; calls `then` with true to go on. */
     static void saveChangesThen (std::function<void (bool)> then);
 
+    /** The question itself: 1 Save, 2 Discard changes, 0 Cancel. */
+    static void askToSaveChanges (std::shared_ptr<Project>, std::function<void (bool)> then);
+
+    /** Replaces the question box (tests): receives the callback that takes the answer. */
+    static std::function<void (std::function<void (int)>)> saveQuestionOverride;
+
+    /** Replaces the warning boxes (tests). */
+    static std::function<void (const juce::String&)> warningOverride;
+
+    /** Shows a warning box, or hands the text to warningOverride. */
+    static void showWarning (const juce::String&);
+
+    bool isStartScreenShowing() const;
+
+    std::unique_ptr<ProjectPanel> projectPanel;
+    std::unique_ptr<MainPanel> mainPanel;
+
     static constexpr int defaultWidth = 1280, defaultHeight = 800;
+
+private:
+    void showStartScreen (bool shouldShow);
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

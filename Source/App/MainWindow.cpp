@@ -1,12 +1,9 @@
 #include "MainWindow.h"
 #include "MainComponent.h"
+#include "Platform/WindowMetrics.h"
 
 namespace Brevane
 {
-
-// Typical sizes of a window frame and caption; the window manager draws the real ones.
-static constexpr int typicalFrameHeight = 4;
-static constexpr int typicalCaptionHeight = 23;
 
 juce::Rectangle<int> MainWindow::getInitialSize (juce::Rectangle<int> userArea, int frameHeight, int captionHeight)
 {
@@ -30,7 +27,7 @@ MainWindow::MainWindow (const juce::String& name)
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         userArea = display->userArea;
 
-    auto size = getInitialSize (userArea, typicalFrameHeight, typicalCaptionHeight);
+    auto size = getInitialSize (userArea, getFrameThickness(), getTitleBarHeight() - getFrameThickness());
     centreWithSize (size.getWidth(), size.getHeight());
     setVisible (true);
 }

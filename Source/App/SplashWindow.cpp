@@ -5,7 +5,7 @@ namespace Brevane
 {
 
 SplashWindow::SplashWindow (const juce::String& title, std::function<void()> finished)
-    : BrevaneDialogWindow (title, false),
+    : BrevaneDialogWindow (title, true),
       onFinished (std::move (finished))
 {
     jassert (onFinished != nullptr);
@@ -16,7 +16,7 @@ SplashWindow::SplashWindow (const juce::String& title, std::function<void()> fin
     auto image = std::make_unique<juce::ImageComponent>();
     image->setImage (getImageAsset ("Splash.png"), juce::RectanglePlacement::centred);
     image->setSize (width, height);
-    setContentOwned (image.release(), true);
+    setContent (std::move (image));
 
     centreAroundComponent (nullptr, getWidth(), getHeight());
     setResizable (false, false);

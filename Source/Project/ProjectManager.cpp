@@ -1,10 +1,50 @@
 #include "ProjectManager.h"
+#include "Project.h"
+#include "ProjectIDs.h"
+#include "App/Application.h"
+#include "App/ProjectFiles.h"
+#include "Engine/AudioFileManager.h"
 
 namespace Brevane
 {
 
-ProjectManager::ProjectManager() = default;
-ProjectManager::~ProjectManager() = default;
+/** Paths from the list file may be anything; only absolute ones name a file. */
+static juce::File fileFromPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+ProjectManager::ProjectManager()
+    : ProjectManager (nullptr, getRecentProjectsFile())
+{
+}
+
+ProjectManager::ProjectManager (tracktion_engine::Engine* e, const juce::File& file)
+    : recents (ProjectIDs::PROJECTS), engine (e), recentsFile (file)
+{
+}
+
+ProjectManager::~ProjectManager()
+{
+    masterReference.clear();
+}
+
+juce::File ProjectManager::getAppDataFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                      .getChildFile ("DULM")
+                      .getChildFile (Application::untranslatedName);
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::File ProjectManager::getRecentProjectsFile()
+{
+    return getAppDataFolder().getChildFile ("Recents.xml");
+}
 
 void ProjectManager::addListener (Listener* l)
 {
@@ -15,6 +55,236 @@ void ProjectManager::addListener (Listener* l)
 void ProjectManager::removeListener (Listener* l)
 {
     listeners.removeFirstMatchingValue (l);
+}
+
+template <typename Callback>
+void ProjectManager::callListenersLastToFirst (Callback&& callback)
+{
+    // The list may shrink while it is walked; the walk goes on from the new end.
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        if (i >= listeners.size())
+        {
+            i = listeners.size();
+            continue;
+        }
+
+        callback (*listeners.getUnchecked (i));
+    }
+}
+
+//==============================================================================
+std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOpen)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A copy: callers may pass a file that lives in a list the reload below replaces.
+    const auto file = fileToOpen;
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || engine == nullptr)
+        return {};
+
+    auto project = std::make_shared<Project> (file, *engine, this);
+
+    if (! project->isValid())
+        return {};
+
+    current = project;
+
+    loadRecentProjects();
+    addRecentProject (file.getFullPathName());
+    updateRecentProject (*project);
+    saveRecentProjects();
+
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<ProjectManager> (this)]
+    {
+        if (auto* manager = weakThis.get())
+            if (auto opened = manager->current)
+                manager->callListenersLastToFirst ([&] (Listener& l) { l.projectOpened (*manager, *opened); });
+    });
+
+    return project;
+}
+
+std::shared_ptr<Project> ProjectManager::createProject (const juce::String& name, const juce::String& location, bool blankTrackNames)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (engine == nullptr)
+        return {};
+
+    auto folder = juce::File (location).getChildFile (juce::File::createLegalFileName (name));
+
+    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+        return {};
+
+    auto file = folder.getChildFile (juce::File::createLegalFileName (name) + getProjectFileExtension());
+    auto project = std::make_shared<Project> (file, *engine, this);
+
+    if (! project->isValid())
+        return {};
+
+    project->getPodcastFolder().createDirectory();
+    project->getSoundPadFolder().createDirectory();
+    project->createDefaultEdit (blankTrackNames);
+
+    loadRecentProjects();
+    addRecentProject (file.getFullPathName());
+
+    if (! project->save())
+    {
+        removeRecentProject (file.getFullPathName());
+        return {};
+    }
+
+    saveRecentProjects();
+    return project;
+}
+
+juce::Result ProjectManager::duplicateProject (const juce::String& newName, const juce::String& location, const juce::File& sourceProjectFile)
+{
+    auto sourceFolder = sourceProjectFile.getParentDirectory();
+    auto newFolder = juce::File (location).getChildFile (juce::File::createLegalFileName (newName));
+
+    // A copy inside the folder it copies would go on copying itself.
+    if (newFolder == sourceFolder || newFolder.isAChildOf (sourceFolder))
+        return juce::Result::fail (TRANS ("A project cannot be duplicated into its own folder."));
+
+    if (! sourceProjectFile.existsAsFile())
+        return juce::Result::fail (TRANS ("The project file is invalid"));
+
+    if (! newFolder.createDirectory().wasOk() || ! newFolder.isDirectory())
+        return juce::Result::fail (TRANS ("Cannot create the folder:") + " " + newFolder.getFullPathName());
+
+    sourceFolder.copyDirectoryTo (newFolder);
+
+    auto copied = newFolder.getChildFile (sourceProjectFile.getFileName());
+    auto renamed = newFolder.getChildFile (juce::File::createLegalFileName (newName) + getProjectFileExtension());
+
+    if (copied != renamed && ! copied.moveFileTo (renamed))
+        return juce::Result::fail (TRANS ("Cannot write the file:") + " " + renamed.getFullPathName());
+
+    loadRecentProjects();
+    addRecentProject (renamed.getFullPathName());
+    saveRecentProjects();
+    return juce::Result::ok();
+}
+
+void ProjectManager::closeProject()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    callListenersLastToFirst ([this] (Listener& l) { l.projectAboutToClose (*this); });
+    current.reset();
+    callListenersLastToFirst ([this] (Listener& l) { l.projectClosed (*this); });
+
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<ProjectManager> (this)]
+    {
+        if (auto* manager = weakThis.get())
+        {
+            if (manager->engine != nullptr)
+            {
+                auto& files = manager->engine->getAudioFileManager();
+                files.releaseAllFiles();
+                files.clearFiles();
+            }
+        }
+    });
+}
+
+void ProjectManager::setCurrentProject (std::shared_ptr<Project> project)
+{
+    current = std::move (project);
+}
+
+//==============================================================================
+juce::String ProjectManager::timeToText (juce::Time t)
+{
+    return t.toISO8601 (true);
+}
+
+void ProjectManager::loadRecentProjects()
+{
+    if (! recentsFile.existsAsFile())
+        return;
+
+    auto xml = juce::parseXML (recentsFile);
+    auto loaded = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+
+    // An unreadable list is started afresh; the file is rewritten at the next save.
+    if (! loaded.isValid())
+        loaded = juce::ValueTree (ProjectIDs::PROJECTS);
+
+    recents.copyPropertiesAndChildrenFrom (loaded, nullptr);
+}
+
+void ProjectManager::saveRecentProjects()
+{
+    if (auto xml = recents.createXml())
+    {
+        recentsFile.getParentDirectory().createDirectory();
+        Project::writeXmlAtomically (*xml, recentsFile);
+    }
+}
+
+void ProjectManager::addRecentProject (const juce::String& path)
+{
+    for (auto entry : recents)
+        if (entry[ProjectIDs::path].toString() == path)
+            return;
+
+    auto file = fileFromPath (path);
+    juce::ValueTree entry (ProjectIDs::PROJECT);
+    entry.setProperty (ProjectIDs::name, juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension(), nullptr);
+    entry.setProperty (ProjectIDs::path, path, nullptr);
+    entry.setProperty (ProjectIDs::modified_time, timeToText (file.exists() ? file.getLastModificationTime() : juce::Time (0)), nullptr);
+    recents.appendChild (entry, nullptr);
+}
+
+void ProjectManager::updateRecentProject (const Project& project)
+{
+    // Entries are matched by path: two projects of the same name are two entries.
+    auto path = project.getFile().getFullPathName();
+
+    for (auto entry : recents)
+    {
+        if (entry[ProjectIDs::path].toString() == path)
+        {
+            auto duration = project.getEdit() != nullptr ? project.getEdit()->getLength() : 0.0;
+            auto file = project.getFile();
+            entry.setProperty (ProjectIDs::duration, duration, nullptr);
+            entry.setProperty (ProjectIDs::modified_time, timeToText (file.exists() ? file.getLastModificationTime() : juce::Time (0)), nullptr);
+            return;
+        }
+    }
+}
+
+void ProjectManager::removeRecentProject (const juce::String& path)
+{
+    for (int i = recents.getNumChildren(); --i >= 0;)
+        if (recents.getChild (i)[ProjectIDs::path].toString() == path)
+            recents.removeChild (i, nullptr);
+}
+
+std::vector<RecentProject> ProjectManager::getRecentProjects() const
+{
+    std::vector<RecentProject> list;
+
+    for (auto entry : recents)
+    {
+        RecentProject p;
+        p.file = fileFromPath (entry[ProjectIDs::path].toString());
+        p.duration = entry.getProperty (ProjectIDs::duration, 0.0);
+        p.modifiedTime = juce::Time::fromISO8601 (entry[ProjectIDs::modified_time].toString()).toMilliseconds();
+
+        if (p.modifiedTime == 0 && p.file.existsAsFile())
+            p.modifiedTime = p.file.getLastModificationTime().toMilliseconds();
+
+        list.push_back (p);
+    }
+
+    std::stable_sort (list.begin(), list.end(), [] (const RecentProject& a, const RecentProject& b) { return a.modifiedTime > b.modifiedTime; });
+    return list;
 }
 
 } // namespace Brevane

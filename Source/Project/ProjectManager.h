@@ -1,40 +1,94 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include "RecentProject.h"
+
+namespace tracktion_engine { class Engine; }
 
 namespace Brevane
 {
 
 class Project;
 
-/** Holds the open project and the recent-project list ("PROJECTS" tree). */
+/** Creates, opens, duplicates and closes projects, holds the open one, tells
+    its listeners, and keeps the recent-project list ("Recents.xml"). Message
+    thread only. */
 class ProjectManager
 {
 public:
+    /** Uses "Recents.xml" in the settings folder. */
     ProjectManager();
+
+    /** Uses the given engine and recent-project file (tests and tools). */
+    ProjectManager (tracktion_engine::Engine*, const juce::File& recentProjectsFile);
+
     ~ProjectManager();
 
+    /** The engine projects are built on; the application sets it once it exists. */
+    void setEngine (tracktion_engine::Engine* e)      { engine = e; }
+
     /** Told about projects opening and closing, the last registered first. */
-    struct Listener
+    class Listener
     {
+    public:
         virtual ~Listener() = default;
-        virtual void projectOpened (ProjectManager&, std::shared_ptr<Project>) {}
-        virtual void projectAboutToClose (ProjectManager&, std::shared_ptr<Project>) {}
+
+        /** Arrives through the message queue, after openProject has returned. */
+        virtual void projectOpened (ProjectManager&, Project&) {}
+        virtual void projectAboutToClose (ProjectManager&) {}
         virtual void projectClosed (ProjectManager&) {}
     };
 
     void addListener (Listener*);
     void removeListener (Listener*);
 
-    std::shared_ptr<Project> getCurrentProject() const     { return currentProject; }
+    /** Opens a project file and makes it current; nullptr when the file is not a project. */
+    std::shared_ptr<Project> openProject (const juce::File&);
 
-    /** The recent-project list. */
-    juce::ValueTree recentProjects { "PROJECTS" };
+    /** Creates a project folder with its file, sub-folders and default tracks; not made current. */
+    std::shared_ptr<Project> createProject (const juce::String& name, const juce::String& location, bool blankTrackNames);
+
+    /** Copies a project's folder under a new name; the copy is listed, not opened. */
+    juce::Result duplicateProject (const juce::String& newName, const juce::String& location, const juce::File& sourceProjectFile);
+
+    void closeProject();
+
+    std::shared_ptr<Project> getCurrentProject() const     { return current; }
+    void setCurrentProject (std::shared_ptr<Project>);
+
+    void addRecentProjectsListener (juce::ValueTree::Listener* l)      { recents.addListener (l); }
+    void removeRecentProjectsListener (juce::ValueTree::Listener* l)   { recents.removeListener (l); }
+
+    void loadRecentProjects();
+    void saveRecentProjects();
+    void addRecentProject (const juce::String& path);
+    void updateRecentProject (const Project&);
+    void removeRecentProject (const juce::String& path);
+
+    /** The list, newest first. */
+    std::vector<RecentProject> getRecentProjects() const;
+
+    juce::ValueTree getRecentProjectsTree() const               { return recents; }
+    const juce::File& getRecentProjectsFileInUse() const        { return recentsFile; }
+
+    static juce::File getAppDataFolder();
+    static juce::File getRecentProjectsFile();
+
+    /** A project file's last-write time as stored in the list. */
+    static juce::String timeToText (juce::Time);
 
 private:
-    std::shared_ptr<Project> currentProject;
+    juce::ValueTree recents;
+    std::shared_ptr<Project> current;
     juce::Array<Listener*> listeners;
 
+    tracktion_engine::Engine* engine = nullptr;
+    juce::File recentsFile;
+
+    template <typename Callback>
+    void callListenersLastToFirst (Callback&&);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectManager)
     JUCE_DECLARE_NON_COPYABLE (ProjectManager)
 };
 

@@ -140,8 +140,104 @@ TEST (AssetManager, TheBuiltAssetsHoldTheSplashTheEnglishTranslationAndTheFonts)
     EXPECT_EQ (getImageAsset ("Splash.png").getWidth(), 520);
     EXPECT_TRUE (findAssetFiles ("Translations").contains ("Translations/English.txt"));
 
+    EXPECT_TRUE (findAssetFiles ("Translations").contains ("Translations/Japanese.txt"));
+
     AssetManager manager;
     EXPECT_TRUE (manager.getFontKeys().contains ("NotoSans-Regular"));
     EXPECT_TRUE (manager.getFontKeys().contains ("NotoSansCJK-Regular"));
+
+    // Each language names a typeface that the assets hold.
+    for (auto language : { "English", "Japanese" })
+    {
+        SCOPED_TRACE (language);
+        manager.setLanguageByName (language);
+        EXPECT_EQ (manager.getCurrentLanguageName(), language);
+        ASSERT_NE (manager.getDefaultTypeface(), nullptr);
+    }
+
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+TEST_F (AssetManagerLanguage, TheDefaultTypefaceIsALoadedFontElseTheNamedSystemTypeface)
+{
+    struct Case { const char* fontKey; const char* systemName; bool expectLoaded; const char* family; };
+    const Case cases[] = {
+        { "NotoSans-Regular", "Segoe UI",       true,  "Noto Sans" },     // the loaded font wins
+        { "Missing",          "Segoe UI",       false, "Noto Sans" },     // a Windows name maps to its Linux family
+        { "Missing",          "No Such Family", false, nullptr },
+        { "Missing",          "",               false, nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fontKey) + " / " + c.systemName);
+
+        voxlane_test::TemporaryFolder folder;
+        folder.getChildFile ("Fonts").createDirectory();
+        ASSERT_TRUE (getAssetsFolder().getChildFile ("Fonts/NotoSans-Regular.ttf")
+                         .copyFileTo (folder.getChildFile ("Fonts/NotoSans-Regular.ttf")));
+
+        auto translations = folder.getChildFile ("Translations");
+        translations.createDirectory();
+        translations.getChildFile ("Lang.txt").replaceWithText (
+            juce::String ("language: Lang\ncountries: xx\n")
+            + "\"Meta_DefaultSansSerifTypefaceFile\" = \"" + c.fontKey + "\"\n"
+            + (juce::String (c.systemName).isEmpty() ? juce::String() : "\"Meta_WindowsTypefaceName\" = \"" + juce::String (c.systemName) + "\"\n"));
+
+        AssetManager manager (folder.getFolder(), "xx");
+        auto typeface = manager.getDefaultTypeface();
+
+        if (c.family == nullptr)
+        {
+            EXPECT_EQ (typeface, nullptr);
+            continue;
+        }
+
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), c.family);
+        EXPECT_EQ (typeface == manager.findTypeface ("NotoSans-Regular", {}), c.expectLoaded);
+    }
+}
+
+TEST (AssetManager, ImagesAreCachedByName)
+{
+    auto name = juce::String ("Icons/CacheProbe_") + juce::String (juce::Random::getSystemRandom().nextInt()) + "_Normal.png";
+    auto file = getAssetsFolder().getChildFile (name);
+    file.getParentDirectory().createDirectory();
+
+    juce::Image original (juce::Image::ARGB, 7, 5, true);
+    original.setPixelAt (3, 2, juce::Colours::red);
+    {
+        auto out = file.createOutputStream();
+        ASSERT_NE (out, nullptr);
+        juce::PNGImageFormat().writeImageToStream (original, *out);
+    }
+
+    auto first = getImageAsset (name);
+    ASSERT_TRUE (first.isValid());
+    ASSERT_TRUE (file.deleteFile());
+
+    // The second request needs no file.
+    auto second = getImageAsset (name);
+    ASSERT_TRUE (second.isValid());
+    EXPECT_EQ (second.getWidth(), 7);
+    EXPECT_EQ (second.getPixelAt (3, 2).getARGB(), juce::Colours::red.getARGB());
+
+    // The cache key is the name as written: another spelling finds no file now.
+    EXPECT_FALSE (getImageAsset (name.replaceCharacter ('/', '\\')).isValid());
+}
+
+TEST (AssetManager, TheBuiltAssetsHoldEveryButtonPictureInItsStates)
+{
+    // A few of the pictures the screens name, in the state-naming rule and its exceptions.
+    for (auto name : { "Icons/Edit_Play_Normal.png", "Icons/Edit_Rec_DownOn.png", "Icons/Edit_Menu_OverOn.png",
+                       "Icons/Edit_Tool_Undo.png", "Icons/TrackIcon_Mic1_mini.png", "Icons/Track_Solo_OverOn.png",
+                       "Icons/FileList_Expand_Orver.png", "Icons/Filelist_Pause_Over.png", "Icons/PAD_Edit_PLAY.png",
+                       "Icons/Check_White.png", "Icons/Clip_LevelAdjustHandle.png" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (getImageAsset (name).isValid());
+    }
+
+    EXPECT_GE (findAssetFiles ("Icons").size(), 126);
 }

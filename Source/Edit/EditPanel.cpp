@@ -1,0 +1,72 @@
+#include "EditPanel.h"
+#include "App/ApplicationHelpers.h"
+#include "Project/Project.h"
+
+namespace Brevane
+{
+
+EditPanel::EditPanel()
+{
+    projectButton.setButtonText (TRANS ("Project"));
+    projectButton.setComponentID ("projectButton");
+    projectButton.onClick = [this] { if (onCloseProject != nullptr) onCloseProject(); };
+    addAndMakeVisible (projectButton);
+
+    saveButton.setButtonText (TRANS ("Save"));
+    saveButton.onClick = [this] { saveProject(); };
+    addAndMakeVisible (saveButton);
+
+    projectName.setJustificationType (juce::Justification::centred);
+    projectName.setFont (juce::Font (24.0f));
+    addAndMakeVisible (projectName);
+
+    getProjectManager().addListener (this);
+}
+
+EditPanel::~EditPanel()
+{
+    getProjectManager().removeListener (this);
+}
+
+void EditPanel::resized()
+{
+    auto area = getLocalBounds();
+    auto bar = area.removeFromTop (40);
+    projectButton.setBounds (bar.removeFromLeft (120).reduced (4));
+    saveButton.setBounds (bar.removeFromLeft (120).reduced (4));
+    projectName.setBounds (area.withSizeKeepingCentre (area.getWidth(), 40));
+}
+
+void EditPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void EditPanel::saveProject()
+{
+    auto project = getProjectManager().getCurrentProject();
+
+    if (project == nullptr)
+        return;
+
+    auto result = project->saveWithResult();
+
+    // A failed save is said out loud: the user must not believe the work is safe.
+    if (result.wasOk())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, {}, TRANS ("Saved."));
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {},
+                                                TRANS ("The project could not be saved.") + "\n" + result.getErrorMessage());
+}
+
+void EditPanel::projectOpened (ProjectManager&, Project& project)
+{
+    projectName.setText (project.getFile().getFileNameWithoutExtension(), juce::dontSendNotification);
+}
+
+void EditPanel::projectAboutToClose (ProjectManager&)
+{
+    projectName.setText ({}, juce::dontSendNotification);
+}
+
+} // namespace Brevane

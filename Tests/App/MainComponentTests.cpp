@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "App/Application.h"
+#include "App/MainComponent.h"
+#include "Edit/EditPanel.h"
+#include "Engine/AudioTrack.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
+#include "Project/ProjectPanel.h"
+#include "Support/MessagePump.h"
+#include "Support/TestEngine.h"
+
+using namespace Brevane;
+
+namespace
+{
+    /** The application object without its start-up: only what the screens reach. */
+    struct ApplicationFixture  : public ::testing::Test
+    {
+        voxlane_test::TestEngine engine;
+        voxlane_test::TemporaryFolder folder;
+        Application app;
+
+        ApplicationFixture()
+        {
+            app.projectManager = std::make_unique<ProjectManager> (&engine.get(), folder.getChildFile ("Recents.xml"));
+        }
+
+        ~ApplicationFixture() override
+        {
+            app.projectManager.reset();
+        }
+
+        juce::File createProject (const char* name)
+        {
+            return app.projectManager->createProject (name, folder.getFolder().getFullPathName(), false)->getFile();
+        }
+    };
+}
+
+TEST_F (ApplicationFixture, OpeningFromTheStartScreenShowsTheEditScreenAndClosingReturns)
+{
+    auto file = createProject ("Interview");
+    MainComponent main;
+
+    ASSERT_TRUE (main.isStartScreenShowing());
+    ASSERT_EQ (main.projectPanel->getNumRows(), 1);
+
+    main.projectPanel->openRow (0);
+    EXPECT_FALSE (main.isStartScreenShowing());
+    ASSERT_NE (app.projectManager->getCurrentProject(), nullptr);
+    EXPECT_EQ (app.projectManager->getCurrentProject()->getFile(), file);
+
+    auto* editPanel = main.mainPanel->editPanel.get();
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return editPanel->getShownProjectName() == "Interview"; }, 2000));
+
+    // The "Project" command: an unchanged project closes without a question.
+    editPanel->onCloseProject();
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return main.isStartScreenShowing(); }, 2000));
+    EXPECT_EQ (app.projectManager->getCurrentProject(), nullptr);
+    EXPECT_TRUE (editPanel->getShownProjectName().isEmpty());
+}
+
+TEST_F (ApplicationFixture, CancellingTheQuestionKeepsTheChangedProjectOpen)
+{
+    auto file = createProject ("Changed");
+    MainComponent main;
+    main.projectPanel->openRow (0);
+
+    auto project = app.projectManager->getCurrentProject();
+    tracktion_engine::getAudioTracks (*project->getEdit()).getFirst()->setName ("edited");
+    voxlane_test::pumpMessagesFor (20);
+    project.reset();
+
+    int asked = 0;
+    MainComponent::saveQuestionOverride = [&] (std::function<void (int)> reply) { ++asked; reply (0); };
+
+    main.mainPanel->editPanel->onCloseProject();
+    voxlane_test::pumpMessagesUntil ([&] { return asked > 0; }, 2000);
+    voxlane_test::pumpMessagesFor (20);
+    MainComponent::saveQuestionOverride = nullptr;
+
+    EXPECT_EQ (asked, 1);
+    EXPECT_FALSE (main.isStartScreenShowing());
+    EXPECT_NE (app.projectManager->getCurrentProject(), nullptr);
+}
+
+TEST_F (ApplicationFixture, AFileThatIsNotAProjectKeepsTheStartScreen)
+{
+    auto bad = folder.getChildFile ("bad.vxe");
+    bad.replaceWithText ("nothing useful");
+
+    juce::StringArray warnings;
+    MainComponent::warningOverride = [&] (const juce::String& text) { warnings.add (text); };
+
+    MainComponent main;
+    main.projectPanel->onOpenProject (bad);
+    MainComponent::warningOverride = nullptr;
+
+    EXPECT_TRUE (main.isStartScreenShowing());
+    EXPECT_EQ (app.projectManager->getCurrentProject(), nullptr);
+    EXPECT_EQ (warnings, juce::StringArray ("The project file is invalid"));
+}

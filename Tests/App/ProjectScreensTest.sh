@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# End-to-end: the real program opens a project from the start screen's recent
+# list (double-click), shows the edit screen, goes back to the start screen with
+# the edit screen's "Project" command, and opens it again from there.
+#
+# Usage: ProjectScreensTest.sh <path to the program>
+# Uses $DISPLAY when set (with a window manager running); otherwise starts its own
+# Xvfb and openbox. Screenshots go to $VOXLANE_TEST_ARTIFACTS when set.
+set -u
+
+app="$1"
+title="ORVANT Voxlane"
+fail() { echo "FAIL: $*"; [ -f "${work:-}/app.log" ] && cat "$work/app.log"; exit 1; }
+[ -x "$app" ] || fail "no program at $app"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 130); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+    done
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    export DISPLAY="$display"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 & pids+=($!)
+    sleep 0.5
+fi
+
+export HOME="$work/home"
+unset XDG_CONFIG_HOME
+settings="$HOME/.config/DULM/$title"
+mkdir -p "$settings"
+artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
+mkdir -p "$artifacts"
+
+# A project made by hand, listed as the only recent project (not yet opened: no duration).
+project="$work/projects/E2E Show/E2E Show.vxe"
+mkdir -p "$(dirname "$project")"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<PROJECT><EDIT/></PROJECT>\r\n' > "$project"
+write_recents() {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<PROJECTS>\r\n  <PROJECT name="E2E Show" path="%s" modified_time="2024-01-01T00:00:00.000Z"/>\r\n</PROJECTS>\r\n' "$project" > "$settings/Recents.xml"
+}
+write_recents
+opened() { grep -q 'duration=' "$settings/Recents.xml"; }
+
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+
+main=""
+for _ in $(seq 200); do
+    main=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
+    [ -n "$main" ] && break
+    sleep 0.05
+done
+[ -n "$main" ] || fail "no main window"
+sleep 0.5
+
+# Clicks at a point of the window's content area.
+click_at() {
+    xdotool mousemove --window "$main" "$1" "$2" click --repeat "${3:-1}" --delay 120 1
+}
+
+open_first_recent() {
+    # The list starts 100 pixels down the start screen; its rows are 40 pixels high.
+    click_at 300 120 2
+    for _ in $(seq 100); do opened && return 0; sleep 0.05; done
+    return 1
+}
+
+open_first_recent || fail "double-clicking the recent project did not open it"
+sleep 0.5
+import -window root "$artifacts/project-edit-screen.png" 2>/dev/null
+
+# The edit screen's "Project" command, top left: an unchanged project closes at once.
+click_at 60 20
+sleep 1
+import -window root "$artifacts/project-start-screen.png" 2>/dev/null
+
+# Back on the start screen, the list opens the project again (the entry is reset first).
+write_recents
+open_first_recent || fail "the start screen did not come back after closing the project"
+
+wmctrl -i -c "$main" || fail "could not ask the window to close"
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+wait "$app_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "exit code $status after closing the window"
+
+echo "PASS"

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include "App/BrevaneLookAndFeel.h"
+
+namespace voxlane_test
+{
+
+/** One look-and-feel for a whole test suite: loading its fonts is not free. */
+class WithLookAndFeel  : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()        { lookAndFeel = new Brevane::BrevaneLookAndFeel(); }
+    static void TearDownTestSuite()     { delete lookAndFeel; lookAndFeel = nullptr; }
+
+    static Brevane::BrevaneLookAndFeel& lnf()   { return *lookAndFeel; }
+
+    static inline Brevane::BrevaneLookAndFeel* lookAndFeel = nullptr;
+};
+
+/** A transparent image of that size with whatever the function draws into it. */
+inline juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    draw (g);
+    return image;
+}
+
+/** The component as it paints itself, children included, on a transparent image. */
+inline juce::Image snapshot (juce::Component& c)
+{
+    return render (c.getWidth(), c.getHeight(), [&c] (juce::Graphics& g) { c.paintEntireComponent (g, true); });
+}
+
+inline juce::uint32 argb (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
+
+/** Colours read back from a premultiplied image differ by rounding in the colour channels. */
+inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+{
+    auto close = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+
+    if (actual.getAlpha() == expected.getAlpha()
+         && close (actual.getRed(), expected.getRed())
+         && close (actual.getGreen(), expected.getGreen())
+         && close (actual.getBlue(), expected.getBlue()))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true)
+                                         << ", expected " << expected.toDisplayString (true);
+}
+
+/** The highest alpha among the pixels of an area: the alpha of a text's solid strokes. */
+inline int maxAlphaIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int maxAlpha = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            maxAlpha = juce::jmax (maxAlpha, (int) image.getPixelAt (x, y).getAlpha());
+
+    return maxAlpha;
+}
+
+/** How many pixels of the area differ from the colour. */
+inline int countPixelsDifferentFrom (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! coloursMatch (image.getPixelAt (x, y), colour, 3))
+                ++count;
+
+    return count;
+}
+
+} // namespace voxlane_test

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "Engine/AudioTrack.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
+#include "Support/MessagePump.h"
+#include "Support/TestEngine.h"
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace Brevane;
+
+namespace
+{
+    struct RecordingListener  : public ProjectManager::Listener
+    {
+        RecordingListener (juce::StringArray& l, juce::String n) : log (l), name (std::move (n)) {}
+
+        void projectOpened (ProjectManager&, Project& p) override   { log.add (name + " opened " + p.getFile().getFileNameWithoutExtension()); }
+        void projectAboutToClose (ProjectManager&) override         { log.add (name + " aboutToClose"); }
+        void projectClosed (ProjectManager&) override               { log.add (name + " closed"); }
+
+        juce::StringArray& log;
+        juce::String name;
+    };
+
+    struct ManagerFixture  : public ::testing::Test
+    {
+        voxlane_test::TestEngine engine;
+        voxlane_test::TemporaryFolder folder;
+        juce::File recentsFile = folder.getChildFile ("Recents.xml");
+        ProjectManager manager { &engine.get(), recentsFile };
+
+        juce::File createProjectFile (const char* name, const juce::String& location = {})
+        {
+            auto where = location.isEmpty() ? folder.getFolder().getFullPathName() : location;
+            auto project = manager.createProject (name, where, false);
+            return project != nullptr ? project->getFile() : juce::File();
+        }
+
+        std::unique_ptr<juce::XmlElement> recentsXml() const    { return juce::parseXML (recentsFile); }
+    };
+
+    /** Sets the process's time zone for one test. */
+    struct ScopedTimeZone
+    {
+        explicit ScopedTimeZone (const char* zone)
+        {
+            if (auto* old = std::getenv ("TZ"))
+                previous = old;
+
+            ::setenv ("TZ", zone, 1);
+            ::tzset();
+        }
+
+        ~ScopedTimeZone()
+        {
+            if (previous.isNotEmpty())
+                ::setenv ("TZ", previous.toRawUTF8(), 1);
+            else
+                ::unsetenv ("TZ");
+
+            ::tzset();
+        }
+
+        juce::String previous;
+    };
+}
+
+TEST_F (ManagerFixture, OpeningMakesCurrentListsOnceAndTellsListenersLaterLastFirst)
+{
+    juce::StringArray log;
+    RecordingListener first (log, "first"), second (log, "second");
+    manager.addListener (&first);
+    manager.addListener (&second);
+    manager.addListener (&first);
+    manager.addListener (nullptr);
+
+    auto file = createProjectFile ("Episode");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (log.isEmpty());   // creating tells nobody
+    EXPECT_EQ (manager.getCurrentProject(), nullptr);
+
+    auto opened = manager.openProject (file);
+    ASSERT_NE (opened, nullptr);
+    EXPECT_EQ (manager.getCurrentProject(), opened);
+    EXPECT_TRUE (log.isEmpty());   // the notification comes through the message queue
+
+    voxlane_test::pumpMessagesUntil ([&] { return log.size() == 2; }, 2000);
+    EXPECT_EQ (log, juce::StringArray ({ "second opened Episode", "first opened Episode" }));
+
+    opened.reset();
+    manager.closeProject();
+    manager.openProject (file);
+    voxlane_test::pumpMessagesFor (20);
+
+    auto xml = recentsXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PROJECTS");
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+
+    auto* entry = xml->getChildElement (0);
+    EXPECT_EQ (entry->getStringAttribute ("name"), "Episode");
+    EXPECT_EQ (entry->getStringAttribute ("path"), file.getFullPathName());
+    EXPECT_TRUE (entry->hasAttribute ("modified_time"));
+    EXPECT_TRUE (entry->hasAttribute ("duration"));
+}
+
+TEST_F (ManagerFixture, ClosingTellsEveryListenerInReverseEvenWithNoProject)
+{
+    juce::StringArray log;
+    RecordingListener a (log, "a"), b (log, "b");
+    manager.addListener (&a);
+    manager.addListener (&b);
+
+    manager.closeProject();
+    EXPECT_EQ (log, juce::StringArray ({ "b aboutToClose", "a aboutToClose", "b closed", "a closed" }));
+
+    // A listener that leaves during the walk: the walk goes on from the new end.
+    struct Leaving  : public ProjectManager::Listener
+    {
+        Leaving (ProjectManager& m, juce::StringArray& l) : manager (m), log (l) {}
+        void projectAboutToClose (ProjectManager&) override     { log.add ("leaving"); manager.removeListener (this); }
+        ProjectManager& manager;
+        juce::StringArray& log;
+    } leaving (manager, log);
+
+    manager.addListener (&leaving);
+    log.clear();
+    manager.closeProject();
+    EXPECT_EQ (log, juce::StringArray ({ "leaving", "b aboutToClose", "a aboutToClose", "b closed", "a closed" }));
+}
+
+TEST_F (ManagerFixture, OpeningSomethingThatIsNotAProjectChangesNothing)
+{
+    auto file = createProjectFile ("Good");
+    auto current = manager.openProject (file);
+    auto recentsBefore = recentsFile.loadFileAsString();
+
+    auto bad = folder.getChildFile ("bad.vxe");
+    bad.replaceWithText ("<NOTPROJECT/>");
+
+    for (auto& f : { bad, folder.getChildFile ("missing.vxe"), folder.getFolder(), juce::File() })
+        EXPECT_EQ (manager.openProject (f), nullptr);
+
+    EXPECT_EQ (manager.getCurrentProject(), current);
+    EXPECT_EQ (recentsFile.loadFileAsString(), recentsBefore);
+}
+
+TEST_F (ManagerFixture, ProjectsOfTheSameNameInDifferentFoldersKeepTheirOwnEntries)
+{
+    auto one = folder.getChildFile ("one");
+    auto two = folder.getChildFile ("two");
+    one.createDirectory();
+    two.createDirectory();
+
+    auto fileOne = createProjectFile ("Same", one.getFullPathName());
+    auto fileTwo = createProjectFile ("Same", two.getFullPathName());
+
+    auto projectTwo = manager.openProject (fileTwo);
+    auto* track = tracktion_engine::getAudioTracks (*projectTwo->getEdit()).getFirst();
+    track->insertWaveClip ("long", {}, { { 0.0, 42.0 }, 0.0 }, false);
+    ASSERT_TRUE (projectTwo->save());
+
+    auto tree = manager.getRecentProjectsTree();
+    ASSERT_EQ (tree.getNumChildren(), 2);
+
+    for (auto entry : tree)
+    {
+        auto isTwo = entry["path"].toString() == fileTwo.getFullPathName();
+        EXPECT_EQ ((double) entry["duration"], isTwo ? 42.0 : 0.0) << entry["path"].toString();
+    }
+}
+
+TEST_F (ManagerFixture, DuplicatesAreListedNotOpenedAndNeverCopiedIntoThemselves)
+{
+    auto file = createProjectFile ("Original");
+    file.getSiblingFile ("Podcast").getChildFile ("take.wav").replaceWithText ("audio");
+    file.getSiblingFile (".hidden").replaceWithText ("kept too");
+
+    EXPECT_TRUE (manager.duplicateProject ("Copy", folder.getFolder().getFullPathName(), file).wasOk());
+
+    auto copy = folder.getChildFile ("Copy/Copy.vxe");
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Copy/Original.vxe").exists());
+    EXPECT_TRUE (folder.getChildFile ("Copy/Podcast/take.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Copy/.hidden").existsAsFile());
+    EXPECT_EQ (manager.getCurrentProject(), nullptr);
+
+    bool listed = false;
+    for (auto entry : manager.getRecentProjectsTree())
+        if (entry["path"].toString() == copy.getFullPathName())
+            listed = ! entry.hasProperty ("duration");
+
+    EXPECT_TRUE (listed);
+
+    auto inside = manager.duplicateProject ("Nested", file.getParentDirectory().getFullPathName(), file);
+    EXPECT_TRUE (inside.failed());
+    EXPECT_FALSE (file.getSiblingFile ("Nested").exists());
+}
+
+TEST_F (ManagerFixture, RecentProjectsAreNewestFirstWhateverTheTimeZone)
+{
+    auto existing = folder.getChildFile ("existing.vxe");
+    existing.replaceWithText ("<PROJECT><EDIT/></PROJECT>");
+    existing.setLastModificationTime (juce::Time::fromISO8601 ("2022-07-14T12:00:00.000Z"));
+
+    recentsFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROJECTS>
+  <PROJECT name="berlin" path="/p/berlin.vxe" modified_time="2022-07-14T10:31:05.250+02:00" duration="12.5"/>
+  <PROJECT name="utc" path="/p/utc.vxe" modified_time="2022-07-14T09:00:00.000Z"/>
+  <PROJECT name="noTimeMissingFile" path="/p/gone.vxe"/>
+  <PROJECT name="noTimeExisting" path=")" + existing.getFullPathName() + R"("/>
+</PROJECTS>)");
+
+    for (auto* zone : { "UTC", "Europe/Berlin" })
+    {
+        SCOPED_TRACE (zone);
+        ScopedTimeZone tz (zone);
+        manager.loadRecentProjects();
+
+        auto list = manager.getRecentProjects();
+        ASSERT_EQ (list.size(), 4u);
+        EXPECT_EQ (list[0].file, existing);
+        EXPECT_EQ (list[1].file.getFileName(), "utc.vxe");
+        EXPECT_EQ (list[2].file.getFileName(), "berlin.vxe");
+        EXPECT_EQ (list[2].duration, 12.5);
+        EXPECT_EQ (list[3].file.getFileName(), "gone.vxe");
+        EXPECT_EQ (list[3].modifiedTime, 0);
+    }
+
+    // Times are written as local time with milliseconds and the offset (Z at UTC).
+    {
+        ScopedTimeZone tz ("UTC");
+        EXPECT_EQ (ProjectManager::timeToText (juce::Time::fromISO8601 ("2022-07-14T08:31:05.250Z")), "2022-07-14T08:31:05.250Z");
+    }
+    {
+        ScopedTimeZone tz ("Europe/Berlin");
+        EXPECT_EQ (ProjectManager::timeToText (juce::Time::fromISO8601 ("2022-07-14T08:31:05.250Z")), "2022-07-14T10:31:05.250+02:00");
+    }
+}
+
+TEST_F (ManagerFixture, AnUnreadableListStartsEmptyAndStaysUsable)
+{
+    recentsFile.replaceWithText ("<<< garbage");
+    manager.loadRecentProjects();
+    EXPECT_TRUE (manager.getRecentProjects().empty());
+
+    auto file = createProjectFile ("After");
+    auto xml = recentsXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("path"), file.getFullPathName());
+}
+
+TEST_F (ManagerFixture, CreationFailsCleanlyWhereNoFolderCanBeMade)
+{
+    auto blocker = folder.getChildFile ("blocker");
+    blocker.replaceWithText ("a file where a folder should go");
+
+    EXPECT_EQ (manager.createProject ("Show", blocker.getFullPathName(), false), nullptr);
+    EXPECT_TRUE (manager.getRecentProjects().empty());
+}

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "Engine/AudioTrack.h"
+#include "Engine/Edit.h"
+#include "Project/EditOperations.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
+#include "SoundPad/PadAssign.h"
+#include "Support/MessagePump.h"
+#include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
+
+using namespace Brevane;
+
+namespace
+{
+    struct ProjectFixture  : public ::testing::Test
+    {
+        voxlane_test::TestEngine engine;
+        voxlane_test::TemporaryFolder folder;
+        ProjectManager manager { &engine.get(), folder.getChildFile ("Recents.xml") };
+
+        std::shared_ptr<Project> create (const char* name = "Show", bool blank = false)
+        {
+            return manager.createProject (name, folder.getFolder().getFullPathName(), blank);
+        }
+    };
+}
+
+TEST_F (ProjectFixture, NewProjectsGetTheTwelveDefaultTracks)
+{
+    struct Row { const char* name; bool stereo, additional, hidden; };
+
+    const Row named[] = {
+        { "Mic1", false, false, false }, { "Mic2", false, false, false }, { "Mic3", false, false, false }, { "Mic4", false, false, false },
+        { "USB", true, false, false }, { "Smart Phone", true, false, false }, { "Bluetooth", true, false, false }, { "Sounds", true, false, false },
+        { "Additional 1", true, true, true }, { "Additional 2", true, true, true }, { "Additional 3", true, true, true }, { "Additional 4", true, true, true },
+    };
+
+    for (bool blank : { false, true })
+    {
+        SCOPED_TRACE (blank ? "blank names" : "named");
+        auto project = create (blank ? "Blank" : "Named", blank);
+        ASSERT_NE (project, nullptr);
+
+        auto tracks = tracktion_engine::getAudioTracks (*project->getEdit());
+        ASSERT_EQ (tracks.size(), 12);
+
+        for (int i = 0; i < 12; ++i)
+        {
+            auto& row = named[i];
+            auto* t = tracks[i];
+            SCOPED_TRACE (i);
+            EXPECT_EQ (t->getName(), blank ? "Additional " + juce::String (i + 1) : juce::String (row.name));
+            EXPECT_EQ (EditOperations::isTrackStereo (*t), row.stereo);
+            EXPECT_EQ (t->state.hasProperty ("stereo"), row.stereo);    // mono tracks don't write it
+            EXPECT_EQ ((bool) t->state["additional"], blank || row.additional);
+            EXPECT_TRUE (t->state.hasProperty ("additional"));
+            EXPECT_EQ (t->hidden.get(), row.hidden);
+
+            auto volume = t->state.getChildWithProperty ("type", "volume");
+            EXPECT_FLOAT_EQ ((float) volume["volume"], tracktion_engine::gainToVolumeFaderPosition (1.0f));
+        }
+    }
+}
+
+TEST_F (ProjectFixture, SavedFileIsAProjectTreeThatReloadsTheSame)
+{
+    auto project = create();
+    ASSERT_NE (project, nullptr);
+
+    auto file = project->getFile();
+    EXPECT_EQ (file.getFileName(), "Show.vxe");
+    EXPECT_TRUE (project->getPodcastFolder().isDirectory());
+    EXPECT_TRUE (project->getSoundPadFolder().isDirectory());
+    EXPECT_FALSE (project->getKettoraFolder().exists());
+
+    auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PROJECT");
+    ASSERT_NE (xml->getChildByName ("EDIT"), nullptr);
+
+    int audioTracks = 0;
+    for (auto* e : xml->getChildByName ("EDIT")->getChildIterator())
+        if (e->hasTagName ("TRACK"))
+            ++audioTracks;
+
+    EXPECT_EQ (audioTracks, 12);
+
+    auto* pads = xml->getChildByName ("PADASSIGN");
+    ASSERT_NE (pads, nullptr);
+    EXPECT_EQ (pads->getNumChildElements(), 8);
+    EXPECT_EQ (pads->getChildElement (7)->getStringAttribute ("name"), "BANK8");
+    EXPECT_EQ (pads->getChildElement (0)->getNumChildElements(), 8);
+    EXPECT_EQ (pads->getChildElement (0)->getChildElement (0)->getStringAttribute ("name"), "BANK1_1");
+
+    auto savedTree = project->getState().createCopy();
+    project.reset();
+
+    Project reloaded (file, *engine, &manager);
+    ASSERT_TRUE (reloaded.isValid());
+    EXPECT_TRUE (reloaded.getState().isEquivalentTo (savedTree));
+    EXPECT_FALSE (reloaded.hasChanged());
+}
+
+TEST_F (ProjectFixture, FilesThatAreNotProjectsAreRejected)
+{
+    struct Case { const char* name; const char* content; };
+    const Case cases[] = {
+        { "other root", "<SOMETHING><EDIT/></SOMETHING>" },
+        { "no edit", "<PROJECT><PADASSIGN/></PROJECT>" },
+        { "empty", "" },
+        { "not xml", "this is not a project" },
+        { "truncated", "<PROJECT><EDIT><TRACK name=\"a\"" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto file = folder.getChildFile (juce::String (c.name) + ".vxe");
+        file.replaceWithText (c.content);
+
+        Project project (file, *engine, &manager);
+        EXPECT_FALSE (project.isValid());
+        EXPECT_EQ (project.getEdit(), nullptr);
+        EXPECT_EQ (project.getPadAssign(), nullptr);
+        EXPECT_FALSE (project.hasChanged());
+        EXPECT_EQ (manager.openProject (file), nullptr);
+        EXPECT_EQ (file.loadFileAsString(), c.content);   // untouched
+    }
+}
+
+TEST_F (ProjectFixture, AMovedProjectFolderStillFindsItsRelativeFiles)
+{
+    auto project = create ("Moving");
+    auto edit = project->getEdit();
+    auto take = project->getPodcastFolder().getChildFile ("take.wav");
+    take.replaceWithText ("x");
+
+    auto* track = tracktion_engine::getAudioTracks (*edit).getFirst();
+    auto clip = track->insertWaveClip ("take", take, { { 0.0, 1.0 }, 0.0 }, false);
+    EXPECT_EQ (clip->getSourceFileReference(), "Podcast/take.wav");
+    ASSERT_TRUE (project->save());
+
+    auto oldFolder = project->getFile().getParentDirectory();
+    project.reset();
+    edit.reset();
+
+    auto newFolder = folder.getChildFile ("Elsewhere/Moving");
+    newFolder.getParentDirectory().createDirectory();
+    ASSERT_TRUE (oldFolder.moveFileTo (newFolder));
+
+    Project moved (newFolder.getChildFile ("Moving.vxe"), *engine, &manager);
+    ASSERT_TRUE (moved.isValid());
+    auto* movedClip = dynamic_cast<tracktion_engine::AudioClipBase*> (tracktion_engine::getAudioTracks (*moved.getEdit()).getFirst()->getClips().getFirst().get());
+    ASSERT_NE (movedClip, nullptr);
+    EXPECT_EQ (movedClip->getCurrentSourceFile(), newFolder.getChildFile ("Podcast/take.wav"));
+}
+
+TEST_F (ProjectFixture, ChangedFollowsTheEditAndThePadsUntilSaved)
+{
+    auto project = create();
+    EXPECT_FALSE (project->hasChanged());
+
+    auto* track = tracktion_engine::getAudioTracks (*project->getEdit()).getFirst();
+    track->insertWaveClip ("c", {}, { { 1.0, 2.0 }, 0.0 }, false);
+    voxlane_test::pumpMessagesFor (20);
+    EXPECT_TRUE (project->hasChanged());
+
+    ASSERT_TRUE (project->save());
+    EXPECT_FALSE (project->hasChanged());
+
+    project->getPadAssign()->getBanks()[0]->getPads()[0]->state.setProperty ("filename", "bell.wav", nullptr);
+    EXPECT_TRUE (project->hasChanged());
+    ASSERT_TRUE (project->save());
+    EXPECT_FALSE (project->hasChanged());
+}
+
+TEST_F (ProjectFixture, ReferencedFilesAreKeptOnceAndResolvedBelowTheProject)
+{
+    auto project = create();
+    auto folderOfProject = project->getFile().getParentDirectory();
+
+    project->addReferencedFile ("Podcast/a.wav", true);
+    project->addReferencedFile ("Podcast/a.wav", true);
+    project->addReferencedFile ("/tmp/elsewhere.wav", false);
+
+    EXPECT_EQ (project->getReferencedFiles().size(), 2);
+    EXPECT_TRUE (project->isReferencedFile (folderOfProject.getChildFile ("Podcast/a.wav")));
+    EXPECT_TRUE (project->isReferencedFile (juce::File ("/tmp/elsewhere.wav")));
+}
+
+TEST_F (ProjectFixture, AFailedSaveKeepsTheOldFileAndSaysSo)
+{
+    auto project = create ("ReadOnly");
+    auto file = project->getFile();
+    auto before = file.loadFileAsString();
+
+    tracktion_engine::getAudioTracks (*project->getEdit()).getFirst()->setName ("changed");
+    voxlane_test::pumpMessagesFor (20);
+
+    auto projectFolder = file.getParentDirectory();
+    voxlane_test::ScopedUnwritableFolder unwritable (projectFolder);
+
+    if (! unwritable.isUnwritable())
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+
+    auto result = project->saveWithResult();
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
+    EXPECT_FALSE (project->save());
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (project->hasChanged());
+}
