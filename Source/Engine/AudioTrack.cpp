@@ -14,18 +14,12 @@ AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v)
 {
 }
 
-AudioTrack::~AudioTrack()
-{
-    pluginList = nullptr;
-}
+AudioTrack::~AudioTrack() = default;
 
 void AudioTrack::initialise()
 {
     ClipTrack::initialise();
-
-    plugins = std::make_unique<PluginList> (edit);
-    plugins->initialise (state);
-    pluginList = plugins.get();
+    createPluginList();
 }
 
 int AudioTrack::getAudioTrackNumber() const
@@ -38,12 +32,12 @@ int AudioTrack::getAudioTrackNumber() const
 
 VolumeAndPanPlugin* AudioTrack::getVolumePlugin() const
 {
-    return plugins != nullptr ? plugins->findFirstPluginOfType<VolumeAndPanPlugin>() : nullptr;
+    return pluginList != nullptr ? pluginList->findFirstPluginOfType<VolumeAndPanPlugin>() : nullptr;
 }
 
 LevelMeterPlugin* AudioTrack::getLevelMeterPlugin() const
 {
-    return plugins != nullptr ? plugins->findFirstPluginOfType<LevelMeterPlugin>() : nullptr;
+    return pluginList != nullptr ? pluginList->findFirstPluginOfType<LevelMeterPlugin>() : nullptr;
 }
 
 juce::ValueTree AudioTrack::createDefaultState (const juce::String& name)
@@ -62,14 +56,6 @@ juce::ValueTree AudioTrack::createDefaultState (const juce::String& name)
     track.appendChild (meter, nullptr);
 
     return track;
-}
-
-void AudioTrack::detachFromEdit()
-{
-    if (plugins != nullptr)
-        plugins->detach();
-
-    ClipTrack::detachFromEdit();
 }
 
 } // namespace tracktion_engine

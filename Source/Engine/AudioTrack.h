@@ -5,7 +5,6 @@
 namespace tracktion_engine
 {
 
-class PluginList;
 class VolumeAndPanPlugin;
 class LevelMeterPlugin;
 
@@ -35,11 +34,6 @@ public:
 
     /** A fresh TRACK state with the default plugins, ids still to be assigned. */
     static juce::ValueTree createDefaultState (const juce::String& name);
-
-    void detachFromEdit() override;
-
-private:
-    std::unique_ptr<PluginList> plugins;
 
     JUCE_DECLARE_NON_COPYABLE (AudioTrack)
 };

@@ -1,6 +1,5 @@
 #include "FolderTrack.h"
 #include "Edit.h"
-#include "PluginList.h"
 
 namespace tracktion_engine
 {
@@ -10,16 +9,11 @@ FolderTrack::FolderTrack (Edit& e, const juce::ValueTree& v)
 {
 }
 
-FolderTrack::~FolderTrack()
-{
-    pluginList = nullptr;
-}
+FolderTrack::~FolderTrack() = default;
 
 void FolderTrack::initialise()
 {
-    plugins = std::make_unique<PluginList> (edit);
-    plugins->initialise (state);
-    pluginList = plugins.get();
+    createPluginList();
 }
 
 juce::Array<Track*> FolderTrack::getSubTracks() const
@@ -31,14 +25,6 @@ juce::Array<Track*> FolderTrack::getSubTracks() const
             result.add (t);
 
     return result;
-}
-
-void FolderTrack::detachFromEdit()
-{
-    if (plugins != nullptr)
-        plugins->detach();
-
-    Track::detachFromEdit();
 }
 
 } // namespace tracktion_engine

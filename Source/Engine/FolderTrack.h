@@ -5,8 +5,6 @@
 namespace tracktion_engine
 {
 
-class PluginList;
-
 /** A track holding other tracks (element FOLDERTRACK). */
 class FolderTrack  : public Track
 {
@@ -19,11 +17,6 @@ public:
 
     /** The tracks directly inside, in order. */
     juce::Array<Track*> getSubTracks() const;
-
-    void detachFromEdit() override;
-
-private:
-    std::unique_ptr<PluginList> plugins;
 
     JUCE_DECLARE_NON_COPYABLE (FolderTrack)
 };

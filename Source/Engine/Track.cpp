@@ -2,6 +2,7 @@
 #include "Edit.h"
 #include "FolderTrack.h"
 #include "IDs.h"
+#include "PluginList.h"
 
 namespace tracktion_engine
 {
@@ -19,6 +20,14 @@ Track::Track (Edit& e, const juce::ValueTree& v)
 Track::~Track()
 {
     notifyListenersOfDeletion();
+    pluginList = nullptr;
+}
+
+void Track::createPluginList()
+{
+    ownedPluginList = std::make_unique<PluginList> (edit);
+    ownedPluginList->initialise (state);
+    pluginList = ownedPluginList.get();
 }
 
 bool Track::isTrackState (const juce::ValueTree& v)
@@ -157,6 +166,9 @@ juce::String Track::getSelectableDescription()
 
 void Track::detachFromEdit()
 {
+    if (ownedPluginList != nullptr)
+        ownedPluginList->detach();
+
     detached = true;
     notifyListenersOfDeletion();
 }

@@ -81,9 +81,15 @@ public:
     static bool isTrackState (const juce::ValueTree&);
 
 protected:
+    /** For tracks that carry plugins: starts following the PLUGIN children of the state. */
+    void createPluginList();
+
     juce::CachedValue<bool> muted, soloed, soloIsolated;
     std::atomic<bool> audible { true };
     bool detached = false;
+
+private:
+    std::unique_ptr<PluginList> ownedPluginList;
 
     JUCE_DECLARE_NON_COPYABLE (Track)
 };

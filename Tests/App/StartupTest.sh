@@ -15,23 +15,16 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 work=$(mktemp -d)
 pids=()
+source "$(dirname "$0")/../Support/XSession.sh"
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    stop_x_session
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 130); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-    done
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-    export DISPLAY="$display"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    openbox >/dev/null 2>&1 & pids+=($!)
-    sleep 0.5
-fi
+[ -n "${DISPLAY:-}" ] || start_x_session || fail "no X display"
 
 # A private home: fresh settings and a single-instance lock of our own.
 export HOME="$work/home"
