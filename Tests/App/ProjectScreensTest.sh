@@ -56,15 +56,17 @@ done
 [ -n "$main" ] || fail "no main window"
 sleep 0.5
 
-# Clicks at a point of the window's content area.
-click_at() {
-    xdotool mousemove --window "$main" "$1" "$2" click --repeat "${3:-1}" --delay 120 1
-}
+source "$(dirname "$0")/../Support/WindowActions.sh"
 
+# The list starts 100 pixels down the start screen; its rows are 40 pixels high.
+# A click sent while the window manager is still settling the window can be
+# dropped, so each step is tried a few times and judged by its effect.
 open_first_recent() {
-    # The list starts 100 pixels down the start screen; its rows are 40 pixels high.
-    click_at 300 120 2
-    for _ in $(seq 100); do opened && return 0; sleep 0.05; done
+    local attempt
+    for attempt in 1 2 3; do
+        click_in_window "$main" 300 120 2
+        for _ in $(seq 40); do opened && return 0; sleep 0.05; done
+    done
     return 1
 }
 
@@ -72,18 +74,25 @@ open_first_recent || fail "double-clicking the recent project did not open it"
 sleep 0.5
 import -window root "$artifacts/project-edit-screen.png" 2>/dev/null
 
-# The edit screen's "Project" command, top left: an unchanged project closes at once.
-click_at 60 20
-sleep 1
-import -window root "$artifacts/project-start-screen.png" 2>/dev/null
+# The edit screen's "Project" command, top left: an unchanged project closes at
+# once; back on the start screen the list opens the project again (the entry is
+# reset first, so opening shows in the file).
+back_and_reopen() {
+    local attempt
+    for attempt in 1 2 3; do
+        click_in_window "$main" 60 20 1
+        sleep 0.7
+        [ "$attempt" -eq 1 ] && import -window root "$artifacts/project-start-screen.png" 2>/dev/null
+        write_recents
+        click_in_window "$main" 300 120 2
+        for _ in $(seq 40); do opened && return 0; sleep 0.05; done
+    done
+    return 1
+}
 
-# Back on the start screen, the list opens the project again (the entry is reset first).
-write_recents
-open_first_recent || fail "the start screen did not come back after closing the project"
+back_and_reopen || fail "the start screen did not come back after closing the project"
 
-wmctrl -i -c "$main" || fail "could not ask the window to close"
-for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
 wait "$app_pid"
 status=$?
 [ "$status" -eq 0 ] || fail "exit code $status after closing the window"

@@ -86,10 +86,10 @@ second_status=$?
 [ "$(main_windows | wc -l)" -eq 1 ] || fail "there is not exactly one main window after the second start"
 kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second started"
 
-# Closing the window quits with exit code 0.
-wmctrl -i -c "$main" || fail "could not ask the window to close"
-for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+# Closing the window quits with exit code 0. A close sent while the window
+# manager is still settling the new window can be dropped, so it is repeated.
+source "$(dirname "$0")/../Support/WindowActions.sh"
+close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
 wait "$app_pid"
 status=$?
 [ "$status" -eq 0 ] || { cat "$work/app.log"; fail "exit code $status after closing the window"; }

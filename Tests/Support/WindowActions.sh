@@ -1,0 +1,18 @@
+# Sourced by the window tests: mouse and window-manager actions on a program's window.
+
+# click_in_window WINDOW X Y [COUNT]: clicks at a point of the window's content area.
+click_in_window() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click --repeat "${4:-1}" --delay 120 1
+}
+
+# close_window_and_wait WINDOW PID: asks the window manager to close the window
+# (as its close button does) until the process has ended; false if it never does.
+close_window_and_wait() {
+    local attempt
+    for attempt in 1 2 3; do
+        wmctrl -i -c "$1" 2>/dev/null
+        for _ in $(seq 60); do kill -0 "$2" 2>/dev/null || return 0; sleep 0.05; done
+    done
+    ! kill -0 "$2" 2>/dev/null
+}
