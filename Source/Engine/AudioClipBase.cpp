@@ -2,6 +2,7 @@
 #include "Edit.h"
 #include "IDs.h"
 #include "SourceFileReference.h"
+#include "TimeStretchProxy.h"
 
 namespace tracktion_engine
 {
@@ -47,6 +48,12 @@ AudioFile AudioClipBase::getAudioFile() const
 
 AudioFile AudioClipBase::getPlaybackFile()
 {
+    // The stretched copy, once it has been made (see ProxyRenderJob).
+    auto proxy = TimeStretchProxy::getProxyFileForClip (*this);
+
+    if (proxy.existsAsFile())
+        return AudioFile (edit.engine, proxy);
+
     return getAudioFile();
 }
 

@@ -1,4 +1,5 @@
 #include "DeviceManager.h"
+#include "EditPlaybackContext.h"
 #include "Engine.h"
 #include "EngineBehaviour.h"
 #include "PropertyStorage.h"
@@ -64,11 +65,13 @@ void DeviceManager::initialise()
 
     if (deviceManager.getCurrentAudioDevice() == nullptr)
     {
-        if (error.isNotEmpty())
-            DBG ("Opening the audio device failed: " << error);
-
+        // Without a working device the program still runs, on the null device.
+        juce::ignoreUnused (error);
+        DBG ("Opening the audio device failed: " << error);
         openNullDevice();
     }
+
+    rebuildWaveDeviceList();
 }
 
 void DeviceManager::openNullDevice()
@@ -95,6 +98,10 @@ void DeviceManager::saveDeviceState()
 void DeviceManager::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     saveDeviceState();
+
+    if (isWaveDeviceListOutOfDate())
+        rebuildWaveDeviceList();
+
     sendSynchronousChangeMessage();
 }
 
@@ -187,6 +194,8 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
 
     ++callbackSequence;
 
+    measureInputLevels (inputs, numInputs, numSamples);
+
     if (auto* list = liveCallbacks.load())
     {
         for (int i = 0; i < list->size(); ++i)
@@ -214,6 +223,14 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
 
     ++callbackSequence;
     ++numCallbacks;
+}
+
+void DeviceManager::waitForAudioBlockToFinish() const
+{
+    // callbackSequence is odd while a block runs; any change means that block is over.
+    if (const auto sequence = callbackSequence.load(); (sequence & 1) != 0)
+        while (callbackSequence.load() == sequence)
+            juce::Thread::yield();
 }
 
 void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -249,6 +266,281 @@ void DeviceManager::audioDeviceError (const juce::String& message)
 
     for (auto* cb : *callbacks)
         cb->audioDeviceError (message);
+}
+
+//==============================================================================
+void DeviceManager::measureInputLevels (const float* const* inputs, int numInputs, int numSamples) noexcept
+{
+    auto* list = liveWaveList.load();
+
+    if (list == nullptr || inputs == nullptr)
+        return;
+
+    for (auto* device : *list)
+    {
+        if (! device->isEnabled())
+            continue;
+
+        const float* channels[2] = {};
+        auto& indexes = device->getInputIndexes();
+
+        for (int i = 0; i < indexes.size() && i < 2; ++i)
+            if (juce::isPositiveAndBelow (indexes.getUnchecked (i), numInputs))
+                channels[i] = inputs[indexes.getUnchecked (i)];
+
+        device->levelMeasurer.processChannels (channels, indexes.size(), numSamples);
+    }
+}
+
+int DeviceManager::getNumWaveInDevices() const
+{
+    return waveInputs.size();
+}
+
+WaveInputDevice* DeviceManager::getWaveInDevice (int index) const
+{
+    return waveInputs[index];
+}
+
+juce::String DeviceManager::getCurrentDeviceDescription() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return {};
+
+    return device->getTypeName() + "|" + device->getName() + "|" + device->getActiveInputChannels().toString (2);
+}
+
+bool DeviceManager::isWaveDeviceListOutOfDate() const
+{
+    auto description = getCurrentDeviceDescription();
+    return description.isNotEmpty() && description != waveListDeviceDescription;
+}
+
+// The pair-start channels (even) saved for a device, e.g. "0 6 8".
+juce::Array<int> DeviceManager::getSavedStereoPairs (const juce::String& deviceName) const
+{
+    juce::Array<int> pairs;
+    auto text = engine.getPropertyStorage().getPropertyItem (SettingID::waveInStereoPairs, deviceName).toString();
+
+    for (auto& token : juce::StringArray::fromTokens (text, " ", {}))
+        if (token.containsOnly ("0123456789"))
+            pairs.addIfNotAlreadyThere (token.getIntValue() & ~1);
+
+    return pairs;
+}
+
+juce::StringArray DeviceManager::getDisabledWaveInputs (const juce::String& deviceName) const
+{
+    juce::StringArray names;
+
+    if (auto xml = engine.getPropertyStorage().getXmlPropertyItem (SettingID::waveInEnabled, deviceName))
+        for (auto* e : xml->getChildWithTagNameIterator ("INPUT"))
+            if (! e->getBoolAttribute ("enabled", true))
+                names.add (e->getStringAttribute ("name"));
+
+    return names;
+}
+
+void DeviceManager::saveWaveInputEnablement()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (waveListDeviceName.isEmpty())
+        return;
+
+    // Inputs of other layouts (another pairing) keep their entries.
+    juce::XmlElement xml ("WAVEINPUTS");
+
+    if (auto old = engine.getPropertyStorage().getXmlPropertyItem (SettingID::waveInEnabled, waveListDeviceName))
+        for (auto* e : old->getChildWithTagNameIterator ("INPUT"))
+            if (getWaveInDeviceNamed (e->getStringAttribute ("name")) == nullptr)
+                xml.addChildElement (new juce::XmlElement (*e));
+
+    for (auto* device : waveInputs)
+    {
+        auto* e = xml.createNewChildElement ("INPUT");
+        e->setAttribute ("name", device->getName());
+        e->setAttribute ("enabled", device->isEnabled());
+    }
+
+    engine.getPropertyStorage().setXmlPropertyItem (SettingID::waveInEnabled, waveListDeviceName, xml);
+}
+
+void DeviceManager::setStereoPair (int deviceChannel, bool shouldBeStereo)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* context : contexts)
+        if (context->isRecording())
+            return;
+
+    if (waveListDeviceName.isEmpty() || deviceChannel < 0)
+        return;
+
+    auto pairs = getSavedStereoPairs (waveListDeviceName);
+    const auto pairStart = deviceChannel & ~1;
+
+    if (shouldBeStereo)
+        pairs.addIfNotAlreadyThere (pairStart);
+    else
+        pairs.removeFirstMatchingValue (pairStart);
+
+    pairs.sort();
+
+    juce::StringArray tokens;
+
+    for (auto p : pairs)
+        tokens.add (juce::String (p));
+
+    engine.getPropertyStorage().setPropertyItem (SettingID::waveInStereoPairs, waveListDeviceName, tokens.joinIntoString (" "));
+    rebuildWaveDeviceList();
+}
+
+void DeviceManager::rebuildWaveDeviceList()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    struct Layout
+    {
+        juce::String name;
+        juce::Array<int> channels, indexes;
+    };
+
+    juce::Array<Layout> layouts;
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    // While the device is closed (e.g. around other work on the card) the inputs stay as they are.
+    if (device == nullptr)
+        return;
+
+    {
+        const auto active = device->getActiveInputChannels();
+        const auto names = device->getInputChannelNames();
+        const auto pairs = getSavedStereoPairs (device->getName());
+
+        auto channelName = [&names] (int channel)
+        {
+            auto name = names[channel].trim();
+            return name.isNotEmpty() ? name : "Input " + juce::String (channel + 1);
+        };
+
+        // The callback gets the active channels packed together, in channel order.
+        juce::Array<int> activeChannels;
+
+        for (int ch = 0; ch <= active.getHighestBit(); ++ch)
+            if (active[ch])
+                activeChannels.add (ch);
+
+        for (int i = 0; i < activeChannels.size(); ++i)
+        {
+            const auto ch = activeChannels.getUnchecked (i);
+
+            if ((ch & 1) == 0 && pairs.contains (ch) && activeChannels[i + 1] == ch + 1)
+            {
+                layouts.add ({ channelName (ch) + " + " + channelName (ch + 1), { ch, ch + 1 }, { i, i + 1 } });
+                ++i;
+            }
+            else
+            {
+                layouts.add ({ channelName (ch), { ch }, { i } });
+            }
+        }
+    }
+
+    auto isKept = [&layouts] (const WaveInputDevice& d)
+    {
+        for (auto& l : layouts)
+            if (l.name == d.getName() && l.channels == d.getDeviceChannels() && l.indexes == d.getInputIndexes())
+                return true;
+
+        return false;
+    };
+
+    // Recording from an input that is about to go away ends here, keeping the takes.
+    for (auto* context : juce::Array<EditPlaybackContext*> (contexts))
+        if (context->isRecording())
+            for (auto* d : waveInputs)
+                if (! isKept (*d) && context->isRecordingFrom (*d))
+                    context->stopTransportKeepingTakes();
+
+    const auto deviceName = device->getName();
+    const auto disabled = getDisabledWaveInputs (deviceName);
+
+    juce::OwnedArray<WaveInputDevice> oldInputs;
+    oldInputs.swapWith (waveInputs);
+
+    for (auto& l : layouts)
+    {
+        WaveInputDevice* kept = nullptr;
+
+        for (int i = 0; i < oldInputs.size(); ++i)
+        {
+            auto* d = oldInputs.getUnchecked (i);
+
+            if (l.name == d->getName() && l.channels == d->getDeviceChannels() && l.indexes == d->getInputIndexes())
+            {
+                kept = oldInputs.removeAndReturn (i);
+                break;
+            }
+        }
+
+        if (kept == nullptr)
+        {
+            kept = new WaveInputDevice (engine, l.name, l.channels, l.indexes);
+
+            if (auto remembered = rememberedWaveSettings.find (l.name); remembered != rememberedWaveSettings.end())
+                kept->applySettings (remembered->second);
+
+            kept->InputDevice::setEnabled (! disabled.contains (l.name));
+        }
+
+        waveInputs.add (kept);
+    }
+
+    waveListDeviceDescription = getCurrentDeviceDescription();
+    waveListDeviceName = deviceName;
+
+    {
+        const juce::ScopedLock sl (callbackChangeLock);
+        auto newList = std::make_unique<WaveList> (waveInputs.begin(), waveInputs.size());
+        liveWaveList = newList.get();
+        waitForAudioBlockToFinish();
+        waveList = std::move (newList);
+    }
+
+    // The contexts let go of the replaced inputs before they are deleted.
+    for (auto* context : contexts)
+        context->rebuildInputs();
+
+    for (auto* d : oldInputs)
+        rememberedWaveSettings[d->getName()] = d->getSettings();
+
+    oldInputs.clear();
+    sendChangeMessage();
+}
+
+WaveInputDevice* DeviceManager::getWaveInDeviceNamed (const juce::String& name) const
+{
+    for (auto* d : waveInputs)
+        if (d->getName() == name)
+            return d;
+
+    return nullptr;
+}
+
+//==============================================================================
+void DeviceManager::addPlaybackContext (EditPlaybackContext& context)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    contexts.addIfNotAlreadyThere (&context);
+}
+
+void DeviceManager::removePlaybackContext (EditPlaybackContext& context)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    contexts.removeFirstMatchingValue (&context);
 }
 
 } // namespace tracktion_engine

@@ -2,12 +2,15 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
+#include <map>
 #include <memory>
+#include "WaveInputDevice.h"
 
 namespace tracktion_engine
 {
 
 class Engine;
+class EditPlaybackContext;
 class NullAudioIODevice;
 class NullAudioIODeviceType;
 
@@ -51,6 +54,47 @@ public:
     /** Blocks our callback has processed, across device restarts. */
     juce::int64 getNumCallbacks() const noexcept        { return numCallbacks.load(); }
 
+    /** Returns once no audio block that was running when it was called is running
+        any more: after swapping a pointer the audio thread reads, the old object may
+        then be deleted. Never call it from the audio thread. */
+    void waitForAudioBlockToFinish() const;
+
+    //==============================================================================
+    /** The wave inputs: the current device's active input channels in channel order,
+        each a mono input or, where paired, a stereo pair of channels 2k and 2k + 1.
+        Message thread. */
+    int getNumWaveInDevices() const;
+
+    /** nullptr when out of range. */
+    WaveInputDevice* getWaveInDevice (int index) const;
+
+    /** Makes the list again from the open device and the saved pairing. Inputs whose
+        channels are unchanged keep their objects (and settings), the others are
+        replaced, and every playback context re-creates the inputs it had of the
+        replaced ones, restoring their routing by name. Transports recording from a
+        replaced input are stopped first. */
+    void rebuildWaveDeviceList();
+
+    /** True when the open device differs (type, name or active inputs) from the one
+        the list was made from. False while no device is open, so the list survives
+        closing and reopening the device. */
+    bool isWaveDeviceListOutOfDate() const;
+
+    /** Pairs the channel with its even-aligned partner, or splits the pair holding
+        it, remembers that for the device in the settings and rebuilds the list.
+        Refused while an edit is recording. */
+    void setStereoPair (int deviceChannel, bool shouldBeStereo);
+
+    /** Writes which inputs of the open device are disabled into the settings. */
+    void saveWaveInputEnablement();
+
+    //==============================================================================
+    /** The playback contexts alive, in order of creation (message thread). Each
+        registers itself, so device-list changes reach its inputs. */
+    const juce::Array<EditPlaybackContext*>& getPlaybackContexts() const noexcept   { return contexts; }
+    void addPlaybackContext (EditPlaybackContext&);
+    void removePlaybackContext (EditPlaybackContext&);
+
     //==============================================================================
     /** The open device if it is the null device, else nullptr. */
     NullAudioIODevice* getNullDevice() const;
@@ -88,6 +132,13 @@ private:
     void saveDeviceState();
     void publishCallbacks (std::unique_ptr<CallbackList>);
 
+    using WaveList = juce::Array<WaveInputDevice*>;
+    juce::String getCurrentDeviceDescription() const;
+    juce::Array<int> getSavedStereoPairs (const juce::String& deviceName) const;
+    juce::StringArray getDisabledWaveInputs (const juce::String& deviceName) const;
+    WaveInputDevice* getWaveInDeviceNamed (const juce::String&) const;
+    void measureInputLevels (const float* const* inputs, int numInputs, int numSamples) noexcept;
+
     // Every input a card is likely to have, for recording from any of them; a podcast plays in stereo.
     static constexpr int numInputChannelsToOpen = 128;
     static constexpr int numOutputChannelsToOpen = 2;
@@ -104,6 +155,16 @@ private:
     juce::AudioBuffer<float> mixBuffer;
     std::atomic<juce::int64> numCallbacks { 0 };
     bool initialised = false;
+
+    // The inputs, owned here; the audio thread meters them through a published copy
+    // of the list, replaced like the callback list.
+    juce::OwnedArray<WaveInputDevice> waveInputs;
+    std::unique_ptr<WaveList> waveList { std::make_unique<WaveList>() };
+    std::atomic<const WaveList*> liveWaveList { waveList.get() };
+    juce::String waveListDeviceDescription, waveListDeviceName;
+    std::map<juce::String, WaveInputDevice::Settings> rememberedWaveSettings;
+
+    juce::Array<EditPlaybackContext*> contexts;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

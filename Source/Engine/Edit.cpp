@@ -7,6 +7,8 @@
 #include "PluginCache.h"
 #include "PluginList.h"
 #include "TempoSequence.h"
+#include "TransportControl.h"
+#include "EditPlaybackContext.h"
 #include "VolumeAndPanPlugin.h"
 #include "VolumeFaderMaths.h"
 
@@ -111,6 +113,8 @@ Edit::Edit (Options options)
 
     updateAudibility();
 
+    transportControl = std::make_unique<TransportControl> (*this, state.getChildWithName (IDs::TRANSPORT));
+
     state.addListener (this);
     undoManager.addChangeListener (this);
 }
@@ -120,6 +124,10 @@ Edit::~Edit()
     JUCE_ASSERT_MESSAGE_THREAD
 
     isBeingDestroyed = true;
+
+    // Playback lets go of the plugins and tracks before they go.
+    transportControl.reset();
+
     stopTimer();
     undoManager.removeChangeListener (this);
     state.removeListener (this);
@@ -412,12 +420,24 @@ void Edit::flushPluginStateIfNeeded (Plugin& plugin)
 //==============================================================================
 void Edit::undo()
 {
+    if (transportControl->isRecording())
+        transportControl->stop (false, false);
+
     undoManager.undo();
 }
 
 void Edit::redo()
 {
+    if (transportControl->isRecording())
+        transportControl->stop (false, false);
+
     undoManager.redo();
+}
+
+void Edit::restartPlayback()
+{
+    if (auto* context = transportControl->getCurrentPlaybackContext())
+        context->restartPlayback();
 }
 
 void Edit::resetChangedStatus()

@@ -16,6 +16,7 @@ class TempoSequence;
 class Plugin;
 class PluginCache;
 class PluginList;
+class TransportControl;
 class VolumeAndPanPlugin;
 
 /** One edit: tracks, clips, plugins and settings, all kept in the EDIT state
@@ -63,6 +64,8 @@ public:
 
     //==============================================================================
     juce::UndoManager& getUndoManager() noexcept        { return undoManager; }
+
+    /** Both stop a recording first (keeping its takes). */
     void undo();
     void redo();
 
@@ -135,6 +138,14 @@ public:
     void assignNewIDs (juce::ValueTree&);
 
     //==============================================================================
+    /** Plays and records the edit. */
+    TransportControl& getTransport() const noexcept     { return *transportControl; }
+
+    /** Builds the playback graph and input routing of the playback context again
+        (if there is one), keeping the transport's state. */
+    void restartPlayback();
+
+    //==============================================================================
     juce::CachedValue<bool> playInStopEnabled, recordingPunchInOut;
     juce::CachedValue<double> masterFadeIn, masterFadeOut;
 
@@ -150,6 +161,7 @@ private:
     std::unique_ptr<PluginList> masterPluginList;
     juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> masterVolumePlugin;
     Track::Array trackObjects;
+    std::unique_ptr<TransportControl> transportControl;
     bool isBeingDestroyed = false;
     juce::uint64 nextID = 1;
     bool changed = false;

@@ -8,7 +8,9 @@
 #include "RecordingThumbnailManager.h"
 #include "BackgroundJobManager.h"
 #include "PluginManager.h"
+#include "RenderManager.h"
 #include "DeviceManager.h"
+#include "TransportControl.h"
 
 namespace tracktion_engine
 {
@@ -45,6 +47,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage,
     recordingThumbnailManager = std::make_unique<RecordingThumbnailManager> (*this);
     backgroundJobManager      = std::make_unique<BackgroundJobManager> (engineBehaviour->getNumBackgroundThreads());
     pluginManager             = std::make_unique<PluginManager> (*this);
+    renderManager             = std::make_unique<RenderManager> (*this);
     deviceManager             = std::make_unique<DeviceManager> (*this);
 
     pluginManager->initialise();
@@ -57,7 +60,13 @@ Engine::~Engine()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Edits normally go first; any still playing stop here, before their device does.
+    TransportControl::stopAllTransports (*this, false, true);
+
     deviceManager.reset();
+
+    // Stops the renders (they run on the pool) and lets go of them.
+    renderManager.reset();
 
     // Jobs may still hold pointers into the managers below; give them a bounded time to finish.
     backgroundJobManager->pool.removeAllJobs (true, jobShutdownTimeoutMs);

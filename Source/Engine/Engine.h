@@ -15,6 +15,7 @@ class AudioFileManager;
 class RecordingThumbnailManager;
 class BackgroundJobManager;
 class PluginManager;
+class RenderManager;
 class DeviceManager;
 
 /** The audio engine: owns every engine-wide service. Build it on the message
@@ -40,6 +41,7 @@ public:
     RecordingThumbnailManager& getRecordingThumbnailManager() const { return *recordingThumbnailManager; }
     BackgroundJobManager& getBackgroundJobs() const         { return *backgroundJobManager; }
     PluginManager& getPluginManager() const                 { return *pluginManager; }
+    RenderManager& getRenderManager() const                 { return *renderManager; }
     DeviceManager& getDeviceManager() const                 { return *deviceManager; }
 
     /** How long the destructor waits for background jobs before it gives up on them. */
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<RecordingThumbnailManager> recordingThumbnailManager;
     std::unique_ptr<BackgroundJobManager> backgroundJobManager;
     std::unique_ptr<PluginManager> pluginManager;
+    std::unique_ptr<RenderManager> renderManager;
     std::unique_ptr<DeviceManager> deviceManager;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)

@@ -38,6 +38,9 @@
 
 #include "NullAudioIODevice.h"
 #include "NullAudioIODeviceType.h"
+#include "LevelMeasurer.h"
+#include "InputDevice.h"
+#include "WaveInputDevice.h"
 #include "DeviceManager.h"
 
 #include "IDs.h"
@@ -64,5 +67,20 @@
 #include "EditInsertPoint.h"
 #include "Clipboard.h"
 #include "ClipEditing.h"
+
+#include "TimeStretchProxy.h"
+#include "ProxyRenderJob.h"
+#include "EditGraph.h"
+
+#include "Renderer.h"
+#include "RenderOptions.h"
+#include "RenderManager.h"
+#include "EditRenderJob.h"
+
+#include "PlayHead.h"
+#include "InputDeviceInstance.h"
+#include "WaveInputRecorder.h"
+#include "EditPlaybackContext.h"
+#include "TransportControl.h"
 
 #include "Engine.h"

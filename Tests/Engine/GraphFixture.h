@@ -1,0 +1,97 @@
+#pragma once
+
+// What the mixing-core tests share: an edit with audio tracks, clips on WAV
+// fixtures, and a harness that plays a graph block by block through
+// EditGraph::Player::process, as playback and renders do.
+
+#include <gtest/gtest.h>
+
+#include "Engine/AudioTrack.h"
+#include "Engine/Edit.h"
+#include "Engine/EditGraph.h"
+#include "Engine/VolumeAndPanPlugin.h"
+#include "Support/TestEngine.h"
+#include "Support/WavFixtures.h"
+
+namespace voxlane_test
+{
+
+class GraphFixture
+{
+public:
+    explicit GraphFixture (int numAudioTracks = 1)
+    {
+        edit->ensureNumberOfAudioTracks (numAudioTracks);
+    }
+
+    tracktion_engine::AudioTrack& track (int audioTrackIndex = 0) const
+    {
+        auto* t = tracktion_engine::getAudioTracks (*edit)[audioTrackIndex];
+        jassert (t != nullptr);
+        return *t;
+    }
+
+    tracktion_engine::WaveAudioClip& addClip (const juce::File& source, double start, double length,
+                                              double offset = 0.0, int audioTrackIndex = 0) const
+    {
+        tracktion_engine::ClipPosition pos { { start, start + length }, offset };
+        auto clip = track (audioTrackIndex).insertWaveClip (source.getFileNameWithoutExtension(), source, pos, false);
+        jassert (clip != nullptr);
+        return *clip;
+    }
+
+    juce::File file (const juce::String& name) const    { return files.getChildFile (name); }
+
+    /** Plays the edit from start for numSamples, in blocks of blockSize. */
+    static juce::AudioBuffer<float> play (tracktion_engine::EditGraph::Player& player, double start, int numSamples,
+                                          int blockSize = 512)
+    {
+        juce::AudioBuffer<float> out (2, numSamples), block (2, blockSize);
+        auto rate = player.getSampleRate();
+
+        for (int done = 0; done < numSamples; done += blockSize)
+        {
+            auto n = juce::jmin (blockSize, numSamples - done);
+            block.setSize (2, n, false, false, true);
+            auto t = start + done / rate;
+            player.process ({ t, t + n / rate }, block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, done, block, ch, 0, n);
+        }
+
+        return out;
+    }
+
+    /** Builds a graph and plays seconds of it from start, as a render does. */
+    juce::AudioBuffer<float> render (double start, double seconds, double sampleRate = 48000.0,
+                                     const tracktion_engine::EditGraph::Options& options = {},
+                                     int blockSize = 512, int numThreads = 1) const
+    {
+        auto graph = tracktion_engine::EditGraph::build (*edit, options);
+        graph->createMissingProxies();
+
+        tracktion_engine::EditGraph::Player player (graph, sampleRate, blockSize);
+        player.setRendering (true);
+        player.setNumThreads (numThreads);
+        player.prepare();
+        auto out = play (player, start, (int) std::llround (seconds * sampleRate), blockSize);
+        player.release();
+        return out;
+    }
+
+    /** The index of the largest absolute sample of a channel. */
+    static int peakIndex (const juce::AudioBuffer<float>& b, int channel = 0)
+    {
+        auto* d = b.getReadPointer (channel);
+        return (int) (std::max_element (d, d + b.getNumSamples(),
+                                        [] (float x, float y) { return std::abs (x) < std::abs (y); }) - d);
+    }
+
+    TestEngine engine;
+    TemporaryFolder files;
+    std::unique_ptr<tracktion_engine::Edit> edit = std::make_unique<tracktion_engine::Edit> (
+        tracktion_engine::Edit::Options { *engine, {}, tracktion_engine::ProjectItemID (0, 1) });
+};
+
+} // namespace voxlane_test

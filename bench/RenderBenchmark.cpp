@@ -1,0 +1,381 @@
+// Render benchmark: a generated podcast-sized edit (by default 12 mono tracks of
+// 60 minutes at 48 kHz, 24 bit, a few clips per track with gains and fades, no
+// time stretch) rendered to a stereo 24-bit WAV through the engine, timed
+// against a plain `sox -m` mixdown of the same source files in the same run.
+//
+//   RenderBenchmark [--tracks N] [--minutes M] [--threads T] [--runs R] [--folder DIR] [--keep]
+//
+// Each is timed R times (default 3, alternating) and the medians are compared.
+// The target is a render no slower than 1.5 times the sox mixdown.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
+#include <sys/resource.h>
+#include <thread>
+#include "Engine/tracktion_engine.h"
+
+namespace
+{
+
+using namespace tracktion_engine;
+
+constexpr double sampleRate = 48000.0;
+
+struct BenchmarkStorage  : public PropertyStorage
+{
+    explicit BenchmarkStorage (const juce::File& f) : PropertyStorage ("Voxlane Render Benchmark"), folder (f) {}
+
+    juce::File getAppPrefsFolder() override
+    {
+        folder.createDirectory();
+        return folder;
+    }
+
+    juce::File folder;
+};
+
+struct BenchmarkBehaviour  : public EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override     { return false; }
+    bool addSystemAudioIODeviceTypes() override     { return false; }
+};
+
+struct Settings
+{
+    int numTracks = 12;
+    double minutes = 60.0;
+    int numThreads = 0;         // 0: one per core
+    int numRuns = 3;
+    juce::File folder;
+    bool keep = false;
+};
+
+Settings parseArguments (const juce::StringArray& args)
+{
+    Settings s;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        auto next = [&] { return args[++i]; };
+
+        if (args[i] == "--tracks")          s.numTracks = juce::jmax (1, next().getIntValue());
+        else if (args[i] == "--minutes")    s.minutes = juce::jmax (0.1, next().getDoubleValue());
+        else if (args[i] == "--threads")    s.numThreads = juce::jmax (0, next().getIntValue());
+        else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
+        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (args[i] == "--keep")       s.keep = true;
+    }
+
+    if (s.folder == juce::File())
+        s.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("voxlane-render-benchmark-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+
+    return s;
+}
+
+double cpuSeconds (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
+         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
+}
+
+double now()    { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+//==============================================================================
+/** A mono 24-bit source: quiet noise and a slow tone, different for every track. */
+bool writeSource (const juce::File& file, double seconds, int seed)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+
+    if (out == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, 1, 24, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    out.release();
+
+    juce::Random random (seed);
+    const auto total = (juce::int64) std::llround (seconds * sampleRate);
+    const double frequency = 110.0 * (1.0 + seed % 7);
+    juce::AudioBuffer<float> block (1, 65536);
+
+    for (juce::int64 done = 0; done < total;)
+    {
+        auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
+        auto* d = block.getWritePointer (0);
+
+        for (int i = 0; i < n; ++i)
+            d[i] = 0.05f * (random.nextFloat() * 2.0f - 1.0f)
+                 + 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (done + i) / sampleRate);
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return false;
+
+        done += n;
+    }
+
+    return true;
+}
+
+bool writeSources (const juce::Array<juce::File>& files, double seconds)
+{
+    std::atomic<bool> ok { true };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < files.size(); ++i)
+        threads.emplace_back ([&, i] { if (! writeSource (files[i], seconds, i + 1)) ok = false; });
+
+    for (auto& t : threads)
+        t.join();
+
+    return ok;
+}
+
+//==============================================================================
+/** Four clips per track over the whole length, each playing its own stretch of
+    the track's source, with gains, fades and track volumes; master fades too. */
+int buildEdit (Edit& edit, const juce::Array<juce::File>& sources, double length)
+{
+    edit.ensureNumberOfAudioTracks (sources.size());
+    auto tracks = getAudioTracks (edit);
+    const int clipsPerTrack = 4;
+    const double segment = length / clipsPerTrack;
+    int numClips = 0;
+
+    for (int t = 0; t < tracks.size(); ++t)
+    {
+        auto* track = tracks.getUnchecked (t);
+
+        if (auto* volume = track->getVolumePlugin())
+        {
+            volume->setVolumeDb (-3.0f + (float) (t % 4));
+            volume->setPan ((float) ((t % 3) - 1) * 0.3f);
+        }
+
+        for (int c = 0; c < clipsPerTrack; ++c)
+        {
+            // Small gaps between the clips, staggered per track; the last clip of
+            // the first track ends at the edit's end.
+            auto start = c * segment + (c == 0 ? 0.0 : 0.5 + 0.1 * t);
+            auto end = (c + 1) * segment - (c == clipsPerTrack - 1 && t == 0 ? 0.0 : 0.25 + 0.05 * t);
+            auto clip = track->insertWaveClip (sources[t].getFileNameWithoutExtension() + " " + juce::String (c + 1),
+                                               sources[t], { { start, end }, start }, false);
+
+            if (clip == nullptr)
+                continue;
+
+            clip->setGainDB (-2.0f + (float) ((t + c) % 5));
+            clip->setFadeIn (0.5 + 0.25 * c);
+            clip->setFadeOut (1.0 + 0.1 * t);
+            ++numClips;
+        }
+    }
+
+    edit.masterFadeIn = 2.0;
+    edit.masterFadeOut = 5.0;
+    return numClips;
+}
+
+//==============================================================================
+struct Timing
+{
+    double wallSeconds = 0.0, cpuSeconds = 0.0;
+    bool ok = false;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    auto n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+/** Every source from its start, summed (each scaled by 1/n, sox's default for -m). */
+Timing runSox (const juce::Array<juce::File>& sources, const juce::File& output)
+{
+    juce::StringArray command { "sox", "-m" };
+
+    for (auto& f : sources)
+        command.add (f.getFullPathName());
+
+    command.add (output.getFullPathName());
+    output.deleteFile();
+
+    Timing t;
+    juce::ChildProcess sox;
+    auto cpuBefore = cpuSeconds (RUSAGE_CHILDREN);
+    auto start = now();
+
+    if (! sox.start (command, 0))
+        return t;
+
+    sox.waitForProcessToFinish (-1);
+    t.wallSeconds = now() - start;
+    t.cpuSeconds = cpuSeconds (RUSAGE_CHILDREN) - cpuBefore;
+    t.ok = sox.getExitCode() == 0 && output.existsAsFile();
+    return t;
+}
+
+struct FinishListener  : public RenderManager::Job::Listener
+{
+    void jobFinished (RenderManager::Job&, bool ok) override
+    {
+        completedOk = ok;
+        finished = true;
+    }
+
+    bool finished = false, completedOk = false;
+};
+
+/** A general export of the edit, timed from asking for the job to hearing it has finished. */
+Timing runRender (Engine& engine, Edit& edit, const juce::File& output)
+{
+    auto options = RenderOptions::forGeneralExporter (edit);
+    options->setFilename (output.getFullPathName(), false);
+    options->setFormat (RenderOptions::wav);
+    options->setSampleRate ((int) sampleRate);
+    options->setBitDepth (24);
+    options->setStereo (true);
+    auto params = options->getRenderParameters (edit, nullptr, {});
+    output.deleteFile();
+
+    Timing t;
+    FinishListener listener;
+    auto cpuBefore = cpuSeconds (RUSAGE_SELF);
+    auto start = now();
+
+    auto job = EditRenderJob::getOrCreateRenderJob (engine, params, false, false, false);
+
+    if (job == nullptr)
+        return t;
+
+    job->addListener (&listener);
+
+    while (! listener.finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+
+    t.wallSeconds = now() - start;
+    t.cpuSeconds = cpuSeconds (RUSAGE_SELF) - cpuBefore;
+    t.ok = listener.completedOk;
+    job->removeListener (&listener);
+    return t;
+}
+
+int run (const Settings& settings)
+{
+    const double length = settings.minutes * 60.0;
+    auto& folder = settings.folder;
+    folder.createDirectory();
+
+    std::cout << "Render benchmark: " << settings.numTracks << " tracks x " << settings.minutes
+              << " min, 48 kHz 24-bit mono sources, " << settings.numRuns << " runs each, in "
+              << folder.getFullPathName() << std::endl;
+
+    juce::Array<juce::File> sources;
+
+    for (int i = 0; i < settings.numTracks; ++i)
+        sources.add (folder.getChildFile ("sources/track" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav"));
+
+    folder.getChildFile ("sources").createDirectory();
+
+    auto t0 = now();
+
+    if (! writeSources (sources, length))
+    {
+        std::cerr << "Could not write the source files." << std::endl;
+        return 1;
+    }
+
+    juce::int64 sourceBytes = 0;
+
+    for (auto& f : sources)
+        sourceBytes += f.getSize();
+
+    std::cout << "  sources written in " << juce::String (now() - t0, 1) << " s ("
+              << juce::String ((double) sourceBytes / 1.0e9, 2) << " GB)" << std::endl;
+
+    int result = 0;
+
+    {
+        Engine engine (std::make_unique<BenchmarkStorage> (folder.getChildFile ("settings")),
+                       std::make_unique<UIBehaviour>(),
+                       std::make_unique<BenchmarkBehaviour>());
+
+        if (settings.numThreads > 0)
+            EditRenderJob::setNumRenderThreads (settings.numThreads);
+
+        auto edit = std::make_unique<Edit> (Edit::Options { engine, {}, ProjectItemID (0, 1) });
+        auto numClips = buildEdit (*edit, sources, length);
+        std::cout << "  edit: " << numClips << " clips, " << juce::String (length, 1) << " s" << std::endl;
+
+        std::vector<double> soxTimes, soxCores, renderTimes, renderCores;
+
+        for (int i = 0; i < settings.numRuns && result == 0; ++i)
+        {
+            auto sox = runSox (sources, folder.getChildFile ("sox-mix.wav"));
+            auto render = runRender (engine, *edit, folder.getChildFile ("render.wav"));
+
+            if (! sox.ok || ! render.ok)
+            {
+                std::cerr << (sox.ok ? "The render failed." : "sox failed (is it installed?).") << std::endl;
+                result = 1;
+                break;
+            }
+
+            std::cout << "  run " << (i + 1) << ": sox " << juce::String (sox.wallSeconds, 2) << " s, render "
+                      << juce::String (render.wallSeconds, 2) << " s" << std::endl;
+
+            soxTimes.push_back (sox.wallSeconds);
+            soxCores.push_back (sox.cpuSeconds / sox.wallSeconds);
+            renderTimes.push_back (render.wallSeconds);
+            renderCores.push_back (render.cpuSeconds / render.wallSeconds);
+        }
+
+        if (result == 0)
+        {
+            auto soxTime = median (soxTimes);
+            auto renderTime = median (renderTimes);
+            auto ratio = renderTime / soxTime;
+
+            std::cout << "  sox -m mixdown:  " << juce::String (soxTime, 2) << " s median ("
+                      << juce::String (length / soxTime, 0) << "x real time, "
+                      << juce::String (median (soxCores), 1) << " cores busy)" << std::endl
+                      << "  engine render:   " << juce::String (renderTime, 2) << " s median (real-time factor "
+                      << juce::String (length / renderTime, 0) << "x, " << juce::String (median (renderCores), 1)
+                      << " cores busy, " << EditRenderJob::getNumRenderThreads() << " mix threads)" << std::endl
+                      << "  ratio render / sox: " << juce::String (ratio, 2) << "  (target <= 1.5: "
+                      << (ratio <= 1.5 ? "met" : "missed") << ")" << std::endl;
+        }
+
+        edit.reset();
+    }
+
+    // Saves the benchmark's settings file (in its folder) before the folder goes.
+    ApplicationSettings::deleteInstance();
+
+    if (! settings.keep)
+        folder.deleteRecursively();
+
+    return result;
+}
+
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    return run (parseArguments (args));
+}
