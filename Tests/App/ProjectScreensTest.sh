@@ -6,32 +6,10 @@
 # Usage: ProjectScreensTest.sh <path to the program>
 # Uses $DISPLAY when set (with a window manager running); otherwise starts its own
 # Xvfb and openbox. Screenshots go to $VOXLANE_TEST_ARTIFACTS when set.
-set -u
+source "$(dirname "$0")/../Support/WindowTest.sh"
 
-app="$1"
-title="ORVANT Voxlane"
-fail() { echo "FAIL: $*"; [ -f "${work:-}/app.log" ] && cat "$work/app.log"; exit 1; }
-[ -x "$app" ] || fail "no program at $app"
-
-work=$(mktemp -d)
-pids=()
-source "$(dirname "$0")/../Support/XSession.sh"
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    stop_x_session
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-[ -n "${DISPLAY:-}" ] || start_x_session || fail "no X display"
-
-export HOME="$work/home"
-unset XDG_CONFIG_HOME
 settings="$HOME/.config/DULM/$title"
 mkdir -p "$settings"
-artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
-mkdir -p "$artifacts"
 
 # A project made by hand, listed as the only recent project (not yet opened: no duration).
 project="$work/projects/E2E Show/E2E Show.vxe"
@@ -56,7 +34,6 @@ done
 [ -n "$main" ] || fail "no main window"
 sleep 0.5
 
-source "$(dirname "$0")/../Support/WindowActions.sh"
 
 # The list starts 100 pixels down the start screen; its rows are 40 pixels high.
 # A click sent while the window manager is still settling the window can be

@@ -6,32 +6,7 @@
 # Usage: StartupTest.sh <path to the program>
 # Uses $DISPLAY when set (with a window manager running); otherwise starts its own
 # Xvfb and openbox. Screenshots go to $VOXLANE_TEST_ARTIFACTS when set.
-set -u
-
-app="$1"
-title="ORVANT Voxlane"
-fail() { echo "FAIL: $*"; exit 1; }
-[ -x "$app" ] || fail "no program at $app"
-
-work=$(mktemp -d)
-pids=()
-source "$(dirname "$0")/../Support/XSession.sh"
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    stop_x_session
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-[ -n "${DISPLAY:-}" ] || start_x_session || fail "no X display"
-
-# A private home: fresh settings and a single-instance lock of our own.
-export HOME="$work/home"
-unset XDG_CONFIG_HOME
-mkdir -p "$HOME"
-artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
-mkdir -p "$artifacts"
+source "$(dirname "$0")/../Support/WindowTest.sh"
 
 visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null; }
 window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry/ {print $2}'; }
@@ -57,7 +32,7 @@ pids+=($app_pid)
 splash=""
 for _ in $(seq 100); do
     splash=$(find_splash) && break
-    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the program ended during start-up"; }
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during start-up"
     sleep 0.05
 done
 [ -n "$splash" ] || fail "no splash window appeared"
@@ -71,10 +46,12 @@ for _ in $(seq 200); do
     [ -n "$main" ] && break
     sleep 0.05
 done
-[ -n "$main" ] || { cat "$work/app.log"; fail "no main window titled '$title'"; }
+[ -n "$main" ] || fail "no main window titled '$title'"
 elapsed=$(echo "$(date +%s.%N) - $start" | bc)
 echo "main window after ${elapsed}s"
 (( $(echo "$elapsed >= 1.8" | bc) )) || fail "the main window came before the splash time was over (${elapsed}s)"
+# The splash goes as the main window comes (the window system may take a moment to unmap it).
+for _ in $(seq 20); do find_splash >/dev/null || break; sleep 0.05; done
 find_splash >/dev/null && fail "the splash is still showing beside the main window"
 sleep 0.5
 import -window root "$artifacts/startup-main.png" 2>/dev/null
@@ -88,11 +65,10 @@ kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second
 
 # Closing the window quits with exit code 0. A close sent while the window
 # manager is still settling the new window can be dropped, so it is repeated.
-source "$(dirname "$0")/../Support/WindowActions.sh"
 close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
 wait "$app_pid"
 status=$?
-[ "$status" -eq 0 ] || { cat "$work/app.log"; fail "exit code $status after closing the window"; }
+[ "$status" -eq 0 ] || fail "exit code $status after closing the window"
 
 # The settings folder is made at start; "Settings.xml" is written there once a setting changes.
 [ -d "$HOME/.config/DULM/$title" ] || fail "no settings folder ~/.config/DULM/$title"

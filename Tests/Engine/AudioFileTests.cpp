@@ -46,17 +46,17 @@ namespace
 
     /** Rewrites a file and puts back its old modification time, the way a fast
         overwrite on a coarse-timestamp file system looks. */
-    void rewriteKeepingModificationTime (const juce::File& file, voxlane_test::WavSpec spec, float level)
+    void rewriteKeepingModificationTime (const juce::File& file, voxlane_test::WavSpec wavSpec, float level)
     {
         auto time = file.getLastModificationTime();
-        voxlane_test::writeConstantWav (file, spec, level);
+        voxlane_test::writeConstantWav (file, wavSpec, level);
         file.setLastModificationTime (time);
     }
 
-    void rewriteWithNewModificationTime (const juce::File& file, voxlane_test::WavSpec spec, float level)
+    void rewriteWithNewModificationTime (const juce::File& file, voxlane_test::WavSpec wavSpec, float level)
     {
         auto time = file.getLastModificationTime();
-        voxlane_test::writeConstantWav (file, spec, level);
+        voxlane_test::writeConstantWav (file, wavSpec, level);
         file.setLastModificationTime (time + juce::RelativeTime::seconds (10.0));
     }
 
@@ -224,8 +224,8 @@ TEST (AudioFileManager, RewriteKeepingTheModificationTimeIsSeenOnlyAfterReleaseA
     voxlane_test::TemporaryFolder folder;
     auto& manager = engine->getAudioFileManager();
 
-    voxlane_test::WavSpec spec { 48000.0, 1, 16, 1.0 };
-    auto path = voxlane_test::writeConstantWav (folder.getChildFile ("take.wav"), spec, 0.25f);
+    voxlane_test::WavSpec wavSpec { 48000.0, 1, 16, 1.0 };
+    auto path = voxlane_test::writeConstantWav (folder.getChildFile ("take.wav"), wavSpec, 0.25f);
     AudioFile file (*engine, path);
 
     auto reader = manager.createReader (file);
@@ -233,8 +233,8 @@ TEST (AudioFileManager, RewriteKeepingTheModificationTimeIsSeenOnlyAfterReleaseA
     EXPECT_NEAR (firstSample (*reader), 0.25f, 1.0e-3f);
     EXPECT_DOUBLE_EQ (file.getLength(), 1.0);
 
-    spec.lengthSeconds = 2.0;
-    rewriteKeepingModificationTime (path, spec, 0.75f);
+    wavSpec.lengthSeconds = 2.0;
+    rewriteKeepingModificationTime (path, wavSpec, 0.75f);
 
     // Nothing tells the cache or the open reader yet.
     EXPECT_DOUBLE_EQ (file.getLength(), 1.0);
@@ -256,15 +256,15 @@ TEST (AudioFileManager, NewModificationTimeIsReparsedAndReported)
     ChangeRecorder recorder;
     manager.addListener (&recorder);
 
-    voxlane_test::WavSpec spec { 44100.0, 2, 24, 1.0 };
-    auto path = voxlane_test::writeConstantWav (folder.getChildFile ("take.wav"), spec, 0.25f);
+    voxlane_test::WavSpec wavSpec { 44100.0, 2, 24, 1.0 };
+    auto path = voxlane_test::writeConstantWav (folder.getChildFile ("take.wav"), wavSpec, 0.25f);
     AudioFile file (*engine, path);
     auto reader = manager.createReader (file);
     ASSERT_NE (reader, nullptr);
     EXPECT_DOUBLE_EQ (file.getLength(), 1.0);
 
-    spec.lengthSeconds = 0.5;
-    rewriteWithNewModificationTime (path, spec, 0.75f);
+    wavSpec.lengthSeconds = 0.5;
+    rewriteWithNewModificationTime (path, wavSpec, 0.75f);
 
     EXPECT_DOUBLE_EQ (file.getLength(), 0.5);
     EXPECT_NEAR (firstSample (*reader), 0.75f, 1.0e-3f);
@@ -282,8 +282,8 @@ TEST (AudioFileManager, AsyncCheckReportsOnlyRealChanges)
     ChangeRecorder recorder;
     manager.addListener (&recorder);
 
-    voxlane_test::WavSpec spec { 48000.0, 1, 16, 1.0 };
-    auto path = voxlane_test::writeConstantWav (folder.getChildFile ("take.wav"), spec, 0.25f);
+    voxlane_test::WavSpec wavSpec { 48000.0, 1, 16, 1.0 };
+    auto path = voxlane_test::writeConstantWav (folder.getChildFile ("take.wav"), wavSpec, 0.25f);
     AudioFile file (*engine, path);
     auto reader = manager.createReader (file);
     ASSERT_NE (reader, nullptr);
@@ -293,8 +293,8 @@ TEST (AudioFileManager, AsyncCheckReportsOnlyRealChanges)
     voxlane_test::pumpMessagesFor (100);
     EXPECT_TRUE (recorder.changed.isEmpty());
 
-    spec.lengthSeconds = 3.0;
-    rewriteWithNewModificationTime (path, spec, 0.75f);
+    wavSpec.lengthSeconds = 3.0;
+    rewriteWithNewModificationTime (path, wavSpec, 0.75f);
     manager.checkFileForChangesAsync (file);
 
     ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return ! recorder.changed.isEmpty(); }));

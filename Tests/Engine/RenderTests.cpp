@@ -350,9 +350,9 @@ TEST_F (RenderTest, FileHeaderAndLengthFollowBitDepthAndRate)
 
     const double editLength = 1.23457;
     auto& t = addTrack();
-    WavSpec spec;
-    spec.lengthSeconds = 2.0;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, editLength);
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 2.0;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, editLength);
 
     for (auto c : cases)
     {
@@ -379,9 +379,9 @@ TEST_F (RenderTest, MasterChainAndMuteSoloOnlyShapeTheGeneralExport)
 {
     // A DC clip of 0.5 over 0 … 2 s; master at −6 dB with 0.5 s fades at both ends.
     auto& t = addTrack();
-    WavSpec spec;
-    spec.lengthSeconds = 2.0;
-    auto& clip = addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, 2.0);
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 2.0;
+    auto& clip = addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
     edit->getMasterVolumePlugin()->setVolumeDb (-6.0f);
     edit->masterFadeIn = 0.5;
     edit->masterFadeOut = 0.5;
@@ -421,9 +421,9 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
     auto& t = addTrack();
     auto& probe = addProbe (t);
     probe.delayMs = 1;
-    WavSpec spec;
-    spec.lengthSeconds = 2.0;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, 2.0);
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 2.0;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
 
     auto one = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
     auto again = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
@@ -457,9 +457,9 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
     auto& t = addTrack();
     auto& probe = addProbe (t);
     probe.delayMs = 2;
-    WavSpec spec;
-    spec.lengthSeconds = 30.0;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, 30.0);
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 30.0;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 30.0);
 
     auto dest = folder.getChildFile ("out/render.wav");
     dest.create();
@@ -482,8 +482,8 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
 TEST_F (RenderTest, CompletionArrivesOnTheMessageThreadWithTheFileReadable)
 {
     auto& t = addTrack();
-    WavSpec spec;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, 1.0);
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
 
     auto dest = folder.getChildFile ("done.wav");
     dest.replaceWithText ("an earlier render");
@@ -520,8 +520,8 @@ TEST_F (RenderTest, RendersOfOneEditRunOneAfterAnother)
     auto& t = addTrack();
     auto& probe = addProbe (t);
     probe.delayMs = 1;
-    WavSpec spec;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, 1.0);
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
 
     juce::StringArray log;
     EditLog editLog (log);
@@ -546,8 +546,8 @@ TEST_F (RenderTest, RendersOfOneEditRunOneAfterAnother)
 TEST_F (RenderTest, RendersThatCannotCompleteLeaveTheDestinationAlone)
 {
     auto& t = addTrack();
-    WavSpec spec;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), spec, 0.5f), 0.0, 1.0);
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
 
     auto lockedFolder = folder.getChildFile ("locked");
     lockedFolder.createDirectory();

@@ -25,44 +25,44 @@ juce::File writeBufferWav (const juce::File& file, const juce::AudioBuffer<float
     return file;
 }
 
-static juce::AudioBuffer<float> makeBuffer (const WavSpec& spec)
+static juce::AudioBuffer<float> makeBuffer (const WavSpec& wavSpec)
 {
-    juce::AudioBuffer<float> buffer (spec.numChannels, (int) std::llround (spec.lengthSeconds * spec.sampleRate));
+    juce::AudioBuffer<float> buffer (wavSpec.numChannels, (int) std::llround (wavSpec.lengthSeconds * wavSpec.sampleRate));
     buffer.clear();
     return buffer;
 }
 
-juce::File writeSineWav (const juce::File& file, WavSpec spec, double frequencyHz, float peak)
+juce::File writeSineWav (const juce::File& file, WavSpec wavSpec, double frequencyHz, float peak)
 {
-    auto buffer = makeBuffer (spec);
+    auto buffer = makeBuffer (wavSpec);
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * frequencyHz * i / spec.sampleRate));
+            buffer.setSample (ch, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * frequencyHz * i / wavSpec.sampleRate));
 
-    return writeBufferWav (file, buffer, spec.sampleRate, spec.bitsPerSample);
+    return writeBufferWav (file, buffer, wavSpec.sampleRate, wavSpec.bitsPerSample);
 }
 
-juce::File writeImpulseWav (const juce::File& file, WavSpec spec, double impulseTimeSeconds, float value)
+juce::File writeImpulseWav (const juce::File& file, WavSpec wavSpec, double impulseTimeSeconds, float value)
 {
-    auto buffer = makeBuffer (spec);
-    auto index = (int) std::llround (impulseTimeSeconds * spec.sampleRate);
+    auto buffer = makeBuffer (wavSpec);
+    auto index = (int) std::llround (impulseTimeSeconds * wavSpec.sampleRate);
 
     if (juce::isPositiveAndBelow (index, buffer.getNumSamples()))
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.setSample (ch, index, value);
 
-    return writeBufferWav (file, buffer, spec.sampleRate, spec.bitsPerSample);
+    return writeBufferWav (file, buffer, wavSpec.sampleRate, wavSpec.bitsPerSample);
 }
 
-juce::File writeConstantWav (const juce::File& file, WavSpec spec, float value)
+juce::File writeConstantWav (const juce::File& file, WavSpec wavSpec, float value)
 {
-    auto buffer = makeBuffer (spec);
+    auto buffer = makeBuffer (wavSpec);
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
 
-    return writeBufferWav (file, buffer, spec.sampleRate, spec.bitsPerSample);
+    return writeBufferWav (file, buffer, wavSpec.sampleRate, wavSpec.bitsPerSample);
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRateOut)

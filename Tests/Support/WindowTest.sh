@@ -1,0 +1,34 @@
+# Sourced first by every end-to-end window test, with the program's path as $1:
+# a scratch folder ($work) that goes at the end, a list of processes to end
+# ($pids), an X display (the caller's, or a private one), a private home (fresh
+# settings and a single-instance lock of its own), $artifacts for screenshots,
+# and fail().
+
+set -u
+
+app="$1"
+title="ORVANT Voxlane"
+work=$(mktemp -d)
+pids=()
+
+fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+[ -x "$app" ] || fail "no program at $app"
+
+source "$(dirname "${BASH_SOURCE[0]}")/XSession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/WindowActions.sh"
+
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    stop_x_session
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+[ -n "${DISPLAY:-}" ] || start_x_session || fail "no X display"
+
+export HOME="$work/home"
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
+artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
+mkdir -p "$artifacts"
