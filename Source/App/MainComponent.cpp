@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 #include "ApplicationHelpers.h"
 #include "Edit/EditPanel.h"
+#include "Engine/TransportControl.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Project/ProjectPanel.h"
@@ -126,6 +127,12 @@ bool MainComponent::isStartScreenShowing() const
 void MainComponent::saveChangesThen (std::function<void (bool)> then)
 {
     auto project = getProjectManager().getCurrentProject();
+
+    // A recording stops first and keeps its takes; the question comes after that has settled.
+    if (project != nullptr)
+        if (auto edit = project->getEdit())
+            if (edit->getTransport().isRecording())
+                edit->getTransport().stop (false, false, true, false);
 
     juce::MessageManager::callAsync ([project, then = std::move (then)]
     {

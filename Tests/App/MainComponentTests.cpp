@@ -4,6 +4,9 @@
 #include "App/MainComponent.h"
 #include "Edit/EditPanel.h"
 #include "Engine/AudioTrack.h"
+#include "Engine/EditPlaybackContext.h"
+#include "Engine/InputDeviceInstance.h"
+#include "Engine/TransportControl.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Project/ProjectPanel.h"
@@ -100,4 +103,47 @@ TEST_F (ApplicationFixture, AFileThatIsNotAProjectKeepsTheStartScreen)
     EXPECT_TRUE (main.isStartScreenShowing());
     EXPECT_EQ (app.projectManager->getCurrentProject(), nullptr);
     EXPECT_EQ (warnings, juce::StringArray ("The project file is invalid"));
+}
+
+TEST_F (ApplicationFixture, ClosingWhileRecordingStopsFirstAndKeepsTheTake)
+{
+    createProject ("Live");
+    MainComponent main;
+    main.projectPanel->openRow (0);
+
+    auto project = app.projectManager->getCurrentProject();
+    auto edit = project->getEdit();
+    auto& transport = edit->getTransport();
+    auto* context = transport.ensureContextAllocated();
+    ASSERT_NE (context, nullptr);
+
+    auto* track = tracktion_engine::getAudioTracks (*edit).getFirst();
+    auto* input = context->waveInputs.getFirst();
+    ASSERT_NE (input, nullptr);
+    input->owner.setEndToEnd (false);
+    ASSERT_TRUE (input->setTargetTrack (*track, 0, false).wasOk());
+    input->setRecordingEnabled (*track, true);
+
+    transport.record (false);
+    ASSERT_TRUE (transport.isRecording());
+    voxlane_test::pumpMessagesFor (300);
+
+    bool asked = false;
+    bool wasRecordingWhenAsked = true;
+    MainComponent::saveQuestionOverride = [&] (std::function<void (int)> reply)
+    {
+        asked = true;
+        wasRecordingWhenAsked = transport.isRecording();
+        reply (0);
+    };
+
+    MainComponent::saveChangesThen ([] (bool) {});
+    EXPECT_FALSE (transport.isRecording());   // stopped before the question is even posted
+
+    voxlane_test::pumpMessagesUntil ([&] { return asked; }, 2000);
+    MainComponent::saveQuestionOverride = nullptr;
+
+    EXPECT_TRUE (asked);
+    EXPECT_FALSE (wasRecordingWhenAsked);
+    EXPECT_EQ (track->getClips().size(), 1);   // the take stays in the edit
 }
