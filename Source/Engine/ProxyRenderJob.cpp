@@ -11,13 +11,26 @@ namespace
     struct RunningJobs
     {
         juce::CriticalSection lock;
-        juce::Array<juce::File> files;
+        juce::Array<juce::File> files, sources;   // the proxy each job makes, and what it is made from
     };
 
     RunningJobs& getRunningJobs()
     {
         static RunningJobs running;
         return running;
+    }
+
+    void removeRunningJob (const juce::File& proxyFile)
+    {
+        auto& running = getRunningJobs();
+        const juce::ScopedLock sl (running.lock);
+        auto index = running.files.indexOf (proxyFile);
+
+        if (index >= 0)
+        {
+            running.files.remove (index);
+            running.sources.remove (index);
+        }
     }
 
     juce::Array<ProxyRenderJob::Listener*>& getListeners()
@@ -38,9 +51,7 @@ ProxyRenderJob::ProxyRenderJob (Engine& e, const TimeStretchProxy::Params& p)
 
 ProxyRenderJob::~ProxyRenderJob()
 {
-    auto& running = getRunningJobs();
-    const juce::ScopedLock sl (running.lock);
-    running.files.removeFirstMatchingValue (proxyFile);
+    removeRunningJob (proxyFile);
 }
 
 bool ProxyRenderJob::startIfNeeded (Engine& engine, const TimeStretchProxy::Params& params)
@@ -60,6 +71,7 @@ bool ProxyRenderJob::startIfNeeded (Engine& engine, const TimeStretchProxy::Para
             return false;
 
         running.files.add (file);
+        running.sources.add (params.source);
     }
 
     engine.getBackgroundJobs().addJob (new ProxyRenderJob (engine, params), true);
@@ -71,6 +83,13 @@ bool ProxyRenderJob::isBeingMade (const juce::File& file)
     auto& running = getRunningJobs();
     const juce::ScopedLock sl (running.lock);
     return running.files.contains (file);
+}
+
+bool ProxyRenderJob::isMakingProxyOf (const juce::File& sourceFile)
+{
+    auto& running = getRunningJobs();
+    const juce::ScopedLock sl (running.lock);
+    return running.sources.contains (sourceFile);
 }
 
 void ProxyRenderJob::addListener (Listener* l)
@@ -89,12 +108,8 @@ juce::ThreadPoolJob::JobStatus ProxyRenderJob::runJob()
 {
     auto ok = TimeStretchProxy::render (engine, params, [this] { return shouldExit(); }, &progress);
 
-    {
-        // Off the list before anyone hears of it, so a rebuild sees the file as made.
-        auto& running = getRunningJobs();
-        const juce::ScopedLock sl (running.lock);
-        running.files.removeFirstMatchingValue (proxyFile);
-    }
+    // Off the list before anyone hears of it, so a rebuild sees the file as made.
+    removeRunningJob (proxyFile);
 
     juce::MessageManager::callAsync ([file = proxyFile, ok]
     {

@@ -23,6 +23,9 @@ public:
     /** True while a job is making this proxy file (thumbnails show "out of date"). Any thread. */
     static bool isBeingMade (const juce::File& proxyFile);
 
+    /** True while a job is making a stretched copy of this source file. Any thread. */
+    static bool isMakingProxyOf (const juce::File& sourceFile);
+
     /** Told on the message thread when a job has finished; ok is false when it was
         stopped or failed (and the file wasn't made). */
     struct Listener

@@ -20,11 +20,13 @@ SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, juce::Component& 
 {
     JUCE_ASSERT_MESSAGE_THREAD
     engine.getAudioFileManager().addListener (this);
+    ProxyRenderJob::addListener (this);
     loadFile();
 }
 
 SmartThumbnail::~SmartThumbnail()
 {
+    ProxyRenderJob::removeListener (this);
     engine.getAudioFileManager().removeListener (this);
     stopTimer();
 }
@@ -60,7 +62,11 @@ void SmartThumbnail::loadFile()
 
 bool SmartThumbnail::isOutOfDate() const
 {
-    return ! thumbnail.isFullyLoaded();
+    // While a clip's stretched copy is being made, its waveform (source or copy)
+    // is out of date: the clip shows the copy once it exists.
+    return ! thumbnail.isFullyLoaded()
+            || ProxyRenderJob::isBeingMade (file.getFile())
+            || ProxyRenderJob::isMakingProxyOf (file.getFile());
 }
 
 int SmartThumbnail::getNumChannels() const
@@ -102,6 +108,12 @@ void SmartThumbnail::timerCallback()
 void SmartThumbnail::audioFileChanged (const AudioFile& changed)
 {
     if (changed == file)
+        loadFile();
+}
+
+void SmartThumbnail::proxyJobFinished (const juce::File& proxyFile, bool)
+{
+    if (proxyFile == file.getFile())
         loadFile();
 }
 

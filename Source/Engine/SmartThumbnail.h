@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include "AudioFile.h"
 #include "AudioFileManager.h"
+#include "ProxyRenderJob.h"
 #include "EditTimeRange.h"
 
 namespace tracktion_engine
@@ -15,7 +16,8 @@ class Edit;
     shared thumbnail cache. While it loads, the given component is repainted every
     so often; a file rewritten on disk is loaded again. Message thread only. */
 class SmartThumbnail  : private juce::Timer,
-                        private AudioFileManager::Listener
+                        private AudioFileManager::Listener,
+                        private ProxyRenderJob::Listener
 {
 public:
     SmartThumbnail (Engine&, const AudioFile&, juce::Component& componentToRepaint, Edit*);
@@ -53,6 +55,7 @@ private:
     void loadFile();
     void timerCallback() override;
     void audioFileChanged (const AudioFile&) override;
+    void proxyJobFinished (const juce::File& proxyFile, bool ok) override;
 
     JUCE_DECLARE_NON_COPYABLE (SmartThumbnail)
 };

@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 #include "Engine/Engine.h"
 #include "Engine/ProxyRenderJob.h"
+#include "Engine/SmartThumbnail.h"
 #include "Engine/TemporaryFileManager.h"
 #include "Engine/TimeStretchProxy.h"
 #include "Support/MessagePump.h"
@@ -259,6 +260,32 @@ TEST (TimeStretchProxyTests, ACancelledOrFailedProxyLeavesNoFile)
     missing.source = f.file ("missing.wav");
     EXPECT_FALSE (TimeStretchProxy::render (*f.engine, missing));
     EXPECT_EQ (f.proxiesFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST (TimeStretchProxyTests, ThumbnailsAreOutOfDateWhileTheProxyIsMadeAndThenShowIt)
+{
+    StretchFixture f;
+    auto& clip = f.addStretchedClip (0.5);
+    auto proxy = TimeStretchProxy::getProxyFileForClip (clip);
+
+    juce::Component lane;
+    SmartThumbnail thumbnail (*f.engine, clip.getPlaybackFile(), lane, f.edit.get());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! thumbnail.isOutOfDate(); }));
+
+    ASSERT_TRUE (ProxyRenderJob::startIfNeeded (*f.engine, TimeStretchProxy::Params::forClip (clip)));
+    EXPECT_TRUE (ProxyRenderJob::isBeingMade (proxy));
+    EXPECT_TRUE (thumbnail.isOutOfDate());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! ProxyRenderJob::isBeingMade (proxy); }, 30000));
+    EXPECT_TRUE (proxy.existsAsFile());
+    EXPECT_FALSE (ProxyRenderJob::isMakingProxyOf (clip.getCurrentSourceFile()));
+    EXPECT_FALSE (thumbnail.isOutOfDate());
+
+    // Ready: the clip's waveform is the stretched copy, twice as long.
+    thumbnail.setNewFile (clip.getPlaybackFile());
+    EXPECT_EQ (thumbnail.getFile().getFile(), proxy);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! thumbnail.isOutOfDate(); }));
+    EXPECT_NEAR (thumbnail.getTotalLength(), 2.0, 0.01);
 }
 
 } // namespace voxlane_test
