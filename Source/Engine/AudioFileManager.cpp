@@ -83,11 +83,13 @@ AudioFileManager::AudioFileManager (Engine& e)
     : engine (e),
       thumbnailCache (std::make_unique<juce::AudioThumbnailCache> (100))
 {
+    readAheadThread.startThread (juce::Thread::Priority::high);
 }
 
 AudioFileManager::~AudioFileManager()
 {
     cancelPendingUpdate();
+    readAheadThread.stopThread (2000);
 
     // Readers from createReader() call back into this object when deleted.
     jassert (readers.isEmpty());

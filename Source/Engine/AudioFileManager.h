@@ -56,6 +56,9 @@ public:
     /** The cache and background thread that every file thumbnail loads through. */
     juce::AudioThumbnailCache& getThumbnailCache() noexcept     { return *thumbnailCache; }
 
+    /** The thread that reads ahead for playback, so the audio thread never waits on the disk. */
+    juce::TimeSliceThread& getReadAheadThread() noexcept        { return readAheadThread; }
+
     Engine& engine;
 
 private:
@@ -72,6 +75,7 @@ private:
 
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
+    juce::TimeSliceThread readAheadThread { "audio file read-ahead" };
 
     void fileHasChanged (const juce::File&);
     void releaseReadersFor (const juce::File&);

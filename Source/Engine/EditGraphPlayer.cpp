@@ -8,6 +8,12 @@
 namespace tracktion_engine
 {
 
+// How far playback reads ahead of the play position (about ten seconds), and how
+// long a block may wait for the read-ahead to catch up (after a jump) before it
+// plays silence instead.
+static constexpr int readAheadSamples = 480000;
+static constexpr int readAheadTimeoutMs = 500;
+
 namespace
 {
     // Positions closer than this (in samples) count as the same, so times that went
@@ -258,10 +264,21 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
             // A track's clips play one after another on one thread, so they share readers.
             if (readerIndex < 0)
             {
-                auto reader = clipInfo.file.getEngine().getAudioFileManager().createReader (clipInfo.file);
+                auto& files = clipInfo.file.getEngine().getAudioFileManager();
+                auto reader = files.createReader (clipInfo.file);
 
                 if (reader == nullptr || reader->sampleRate <= 0.0)
                     continue;
+
+                // Playback reads through a buffer filled ahead on another thread, so the
+                // audio thread never waits on the disk; a render reads the file directly.
+                if (! rendering)
+                {
+                    auto buffered = std::make_unique<juce::BufferingAudioReader> (reader.release(), files.getReadAheadThread(),
+                                                                                  readAheadSamples);
+                    buffered->setReadTimeout (readAheadTimeoutMs);
+                    reader = std::move (buffered);
+                }
 
                 readerIndex = ts->readers.size();
                 ts->readers.add (reader.release());
