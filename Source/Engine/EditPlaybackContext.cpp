@@ -323,6 +323,7 @@ std::vector<EditPlaybackContext::Take> EditPlaybackContext::stopRecording()
         take.mergeMode = r->mergeMode;
         take.start = r->getStartTime();
         take.length = (double) r->getNumSamplesRecorded() / r->sampleRate;
+        take.incomplete = r->isIncomplete();
         takes.push_back (take);
 
         edit.engine.getAudioFileManager().checkFileForChangesAsync (AudioFile (edit.engine, r->file));

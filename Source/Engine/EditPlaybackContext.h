@@ -101,10 +101,14 @@ public:
         EditItemID track;
         int mergeMode = 0;
         double start = 0.0, length = 0.0;
+        bool incomplete = false;    // audio went missing on its way to the file
     };
 
     /** Takes the takes back from the audio thread and closes their files. */
     std::vector<Take> stopRecording();
+
+    /** The thread that writes the takes, once a recording has started (nullptr before). */
+    juce::TimeSliceThread* getTakeWriterThread() const noexcept     { return writerThread.get(); }
 
     bool isRecording() const;
     bool isRecordingFrom (const InputDevice&) const;

@@ -202,6 +202,17 @@ void TransportControl::finishTakes (bool discard)
     }
 
     undoManager.beginNewTransaction();
+
+    // Audio that never reached a take's file is said out loud, never lost in silence.
+    juce::StringArray incomplete;
+
+    for (auto& take : takes)
+        if (take.incomplete)
+            incomplete.add (take.file.getFileName());
+
+    if (! incomplete.isEmpty())
+        edit.engine.getUIBehaviour().showWarningMessage (TRANS ("Part of the recording could not be written to disk and is missing from:")
+                                                          + "\n" + incomplete.joinIntoString ("\n"));
 }
 
 void TransportControl::timerCallback()

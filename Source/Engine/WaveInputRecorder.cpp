@@ -58,7 +58,9 @@ public:
             if (num <= 0)
                 return;
 
-            fileWriter->writeFromAudioSampleBuffer (buffer, start, num);
+            if (! fileWriter->writeFromAudioSampleBuffer (buffer, start, num))
+                failed = true;
+
             thumbnail.addBlock (samplesWritten, buffer, start, num);
             samplesWritten += num;
             samplesSinceHeaderUpdate += num;
@@ -70,14 +72,20 @@ public:
         // What is in the file so far becomes readable: the header's sizes are rewritten.
         if (samplesSinceHeaderUpdate >= headerInterval)
         {
-            fileWriter->flush();
+            if (! fileWriter->flush())
+                failed = true;
+
             samplesSinceHeaderUpdate = 0;
         }
     }
 
+    /** True once a write to the file has failed (a full disk, a lost drive). */
+    bool hasFailed() const noexcept     { return failed.load(); }
+
     static constexpr int pollIntervalMs = 10;
 
 private:
+    std::atomic<bool> failed { false };
     std::unique_ptr<juce::AudioFormatWriter> fileWriter;
     RecordingThumbnailManager::Thumbnail& thumbnail;
     juce::AbstractFifo fifo;
@@ -263,6 +271,7 @@ void WaveInputRecorder::finish()
     // here and deleting the file writer completes the header and closes the file.
     writerThread->removeTimeSliceClient (writer.get());
     writer->writePending();
+    writeFailed = writer->hasFailed();
     writer.reset();
 }
 

@@ -74,6 +74,12 @@ public:
     /** Samples lost because the writer fell behind. */
     juce::int64 getNumSamplesDropped() const noexcept   { return numSamplesDropped.load(); }
 
+    /** After finish(): true when writing the file failed somewhere. */
+    bool hasWriteFailed() const noexcept                { return writeFailed; }
+
+    /** After finish(): true when the file lacks audio that was recorded (dropped or not written). */
+    bool isIncomplete() const noexcept                  { return writeFailed || getNumSamplesDropped() > 0; }
+
     RecordingThumbnailManager::Thumbnail::Ptr thumbnail;
 
 private:
@@ -87,6 +93,7 @@ private:
     std::atomic<double> startTime;
     std::atomic<juce::int64> numSamplesRecorded { 0 }, numSamplesDropped { 0 };
     std::atomic<bool> reachedPunchOut { false };
+    bool writeFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE (WaveInputRecorder)
 };

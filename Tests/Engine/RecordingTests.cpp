@@ -295,6 +295,48 @@ TEST (Recording, TakeFilesFollowTheTemplate)
 
 //==============================================================================
 // Run by the next test in a child process, which it kills in the middle of a take.
+TEST (Recording, AudioThatNeverReachedTheTakeIsReported)
+{
+    PlaybackFixture f (1);
+    setUpInputs (f, { 0 }, InputDevice::overlay);
+
+    auto& t = f.transport();
+    t.setCurrentPosition (0.0);
+    t.setLoopIn (0.0);
+    t.record (false);
+    ASSERT_TRUE (t.isRecording());
+
+    // Hold up the take writer while far more audio arrives than it can queue.
+    struct Stall  : public juce::TimeSliceClient
+    {
+        int useTimeSlice() override
+        {
+            while (holding)
+                juce::Thread::sleep (5);
+
+            return 100;
+        }
+
+        std::atomic<bool> holding { true };
+    } stall;
+
+    auto* writerThread = f.context().getTakeWriterThread();
+    ASSERT_NE (writerThread, nullptr);
+    writerThread->addTimeSliceClient (&stall);
+    writerThread->moveToFrontOfQueue (&stall);
+
+    f.device().setRealTime (false);
+    ASSERT_TRUE (f.waitForDeviceTime (12.0, 20000));
+
+    stall.holding = false;
+    t.stop (false, false);
+    writerThread->removeTimeSliceClient (&stall);
+
+    ASSERT_EQ (f.ui->warnings.size(), 1);
+    EXPECT_TRUE (f.ui->warnings[0].startsWith ("Part of the recording could not be written to disk and is missing from:"));
+    EXPECT_TRUE (f.ui->warnings[0].contains (f.track (0).getClips().getFirst()->getName()));
+}
+
 TEST (RecordingChild, DISABLED_RecordsUntilKilled)
 {
     const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (childFolderVariable, {}));
