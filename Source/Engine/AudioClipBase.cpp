@@ -88,29 +88,21 @@ void AudioClipBase::setFadeOut (double length)
         fadeOutValue = v;
 }
 
-double AudioClipBase::getFadeIn() const
+std::pair<double, double> AudioClipBase::getEffectiveFades() const
 {
     auto length = getPosition().getLength();
     auto in = juce::jlimit (0.0, length, fadeInValue.get());
     auto out = juce::jlimit (0.0, length, fadeOutValue.get());
 
+    // Fades that would overlap are shrunk in proportion until they meet.
     if (in + out > length && in + out > 0.0)
-        return in * length / (in + out);
+        return { in * length / (in + out), out * length / (in + out) };
 
-    return in;
+    return { in, out };
 }
 
-double AudioClipBase::getFadeOut() const
-{
-    auto length = getPosition().getLength();
-    auto in = juce::jlimit (0.0, length, fadeInValue.get());
-    auto out = juce::jlimit (0.0, length, fadeOutValue.get());
-
-    if (in + out > length && in + out > 0.0)
-        return out * length / (in + out);
-
-    return out;
-}
+double AudioClipBase::getFadeIn() const     { return getEffectiveFades().first; }
+double AudioClipBase::getFadeOut() const    { return getEffectiveFades().second; }
 
 float AudioClipBase::getGainDB() const          { return gainValue.get(); }
 void AudioClipBase::setGainDB (float db)        { if (db != gainValue.get()) gainValue = db; }

@@ -69,6 +69,8 @@ public:
     bool usesTimeStretchedProxy() const;
 
 protected:
+    std::pair<double, double> getEffectiveFades() const;
+
     juce::CachedValue<double> fadeInValue, fadeOutValue, speedValue, loopLengthValue;
     juce::CachedValue<float> gainValue, panValue;
 

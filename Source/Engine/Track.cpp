@@ -50,56 +50,25 @@ void Track::setName (const juce::String& newName)
         state.setProperty (IDs::name, n, &edit.getUndoManager());
 }
 
-bool Track::isMuted (bool includeMutingByDestination) const
+bool Track::isFlagSetHereOrAbove (juce::CachedValue<bool> Track::* flag, bool includeParents) const
 {
-    if (muted.get())
+    if ((this->*flag).get())
         return true;
 
-    if (includeMutingByDestination)
+    if (includeParents)
         if (auto* parent = getParentTrack())
-            return parent->isMuted (true);
+            return parent->isFlagSetHereOrAbove (flag, true);
 
     return false;
 }
 
-void Track::setMute (bool shouldMute)
-{
-    muted = shouldMute;
-}
+bool Track::isMuted (bool includeMutingByDestination) const     { return isFlagSetHereOrAbove (&Track::muted, includeMutingByDestination); }
+bool Track::isSolo (bool includeIndirectSolo) const             { return isFlagSetHereOrAbove (&Track::soloed, includeIndirectSolo); }
+bool Track::isSoloIsolate (bool includeIndirectSolo) const      { return isFlagSetHereOrAbove (&Track::soloIsolated, includeIndirectSolo); }
 
-bool Track::isSolo (bool includeIndirectSolo) const
-{
-    if (soloed.get())
-        return true;
-
-    if (includeIndirectSolo)
-        if (auto* parent = getParentTrack())
-            return parent->isSolo (true);
-
-    return false;
-}
-
-void Track::setSolo (bool shouldSolo)
-{
-    soloed = shouldSolo;
-}
-
-bool Track::isSoloIsolate (bool includeIndirectSolo) const
-{
-    if (soloIsolated.get())
-        return true;
-
-    if (includeIndirectSolo)
-        if (auto* parent = getParentTrack())
-            return parent->isSoloIsolate (true);
-
-    return false;
-}
-
-void Track::setSoloIsolate (bool shouldIsolate)
-{
-    soloIsolated = shouldIsolate;
-}
+void Track::setMute (bool shouldMute)               { muted = shouldMute; }
+void Track::setSolo (bool shouldSolo)               { soloed = shouldSolo; }
+void Track::setSoloIsolate (bool shouldIsolate)     { soloIsolated = shouldIsolate; }
 
 void Track::updateAudibility (bool anyTracksSolo)
 {

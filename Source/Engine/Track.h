@@ -85,6 +85,9 @@ protected:
     void createPluginList();
 
     juce::CachedValue<bool> muted, soloed, soloIsolated;
+
+    /** A flag of this track, or (when asked) of a folder it lies in. */
+    bool isFlagSetHereOrAbove (juce::CachedValue<bool> Track::* flag, bool includeParents) const;
     std::atomic<bool> audible { true };
     bool detached = false;
 
