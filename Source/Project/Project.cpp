@@ -11,6 +11,23 @@
 namespace Brevane
 {
 
+/** A stored path with this platform's separators (files written on Windows use backslashes). */
+static juce::String withPlatformSeparators (juce::String path)
+{
+   #if ! JUCE_WINDOWS
+    path = path.replaceCharacter ('\\', '/');
+   #endif
+
+    return path;
+}
+
+/** A stored path taken below the project folder, unless it is absolute. */
+static juce::File resolveStoredPath (const juce::File& projectFolder, const juce::String& path)
+{
+    auto p = withPlatformSeparators (path);
+    return juce::File::isAbsolutePath (p) ? juce::File (p) : projectFolder.getChildFile (p);
+}
+
 static constexpr int undoLevelsForEditing = 10;
 static constexpr int undoLevelsWhileCreating = 30;
 
@@ -64,16 +81,7 @@ std::shared_ptr<tracktion_engine::Edit> Project::createEdit (int numUndoLevels)
     options.editFileRetriever = [fileForEdit] { return fileForEdit; };
     options.filePathResolver = [folder] (const juce::String& path) -> juce::File
     {
-        if (path.isEmpty())
-            return {};
-
-        auto p = path;
-
-       #if ! JUCE_WINDOWS
-        p = p.replaceCharacter ('\\', '/');
-       #endif
-
-        return juce::File::isAbsolutePath (p) ? juce::File (p) : folder.getChildFile (p);
+        return path.isEmpty() ? juce::File() : resolveStoredPath (folder, path);
     };
 
     return std::make_shared<tracktion_engine::Edit> (std::move (options));
@@ -218,15 +226,8 @@ void Project::addReferencedFile (const juce::String& path, bool relativeToProjec
     if (path.isEmpty())
         return;
 
-    auto p = path;
-
-   #if ! JUCE_WINDOWS
-    p = p.replaceCharacter ('\\', '/');
-   #endif
-
-    auto file = relativeToProjectFolder && ! juce::File::isAbsolutePath (p)
-                    ? projectFile.getParentDirectory().getChildFile (p)
-                    : juce::File (p);
+    auto file = relativeToProjectFolder ? resolveStoredPath (projectFile.getParentDirectory(), path)
+                                        : juce::File (withPlatformSeparators (path));
 
     referencedFiles.addIfNotAlreadyThere (file);
 }

@@ -32,7 +32,6 @@ void KettoraManager::removeListener (Listener* l)
 void KettoraManager::timerCallback()
 {
     // The mixer's ports are looked for here once the MIDI link exists; until then no mixer is ever found.
-    ++heartbeatCount;
 }
 
 } // namespace Brevane

@@ -49,9 +49,6 @@ public:
     std::atomic<bool> automaticClockSync { false };
     std::atomic<bool> clockSynced { false };
 
-    /** How many heartbeats have run (for diagnostics and tests). */
-    std::atomic<int> heartbeatCount { 0 };
-
 private:
     juce::CriticalSection listenerLock;
     juce::Array<Listener*> listeners;
