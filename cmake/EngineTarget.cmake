@@ -1,5 +1,6 @@
-# The audio engine: Source/Engine, namespace tracktion_engine.
-file(GLOB VOXLANE_ENGINE_SOURCES CONFIGURE_DEPENDS
+# The audio engine: Source/Engine, namespace tracktion_engine, one folder per
+# concern (core, audio_files, model, editing, plugins, playback, devices, render).
+file(GLOB_RECURSE VOXLANE_ENGINE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/Engine/*.cpp"
     "${CMAKE_SOURCE_DIR}/Source/Engine/*.h")
 

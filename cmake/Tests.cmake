@@ -1,8 +1,11 @@
 # GoogleTest programs registered with CTest.
 #
-# Tests/<Folder>/*Tests.cpp     -> <folder>_tests       (no display needed)
-# Tests/<Folder>/*GuiTests.cpp  -> <folder>_gui_tests   (labelled "gui": run under Xvfb)
-# Tests/<Folder>/*Test.sh       -> one CTest test each  (end-to-end scripts, labelled "gui")
+# Tests/<Folder>/**/*Tests.cpp     -> <folder>_tests       (no display needed)
+# Tests/<Folder>/**/*GuiTests.cpp  -> <folder>_gui_tests   (labelled "gui": run under Xvfb)
+# Tests/<Folder>/*Test.sh          -> one CTest test each  (end-to-end scripts, labelled "gui")
+#
+# A folder's sub-folders mirror those of Source/<Folder>; they build into the
+# folder's one test program.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -35,8 +38,8 @@ foreach(folder IN LISTS VOXLANE_TEST_FOLDERS)
     endif()
     string(TOLOWER "${folder}" lower)
 
-    file(GLOB all_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*Tests.cpp")
-    file(GLOB gui_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*GuiTests.cpp")
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*Tests.cpp")
+    file(GLOB_RECURSE gui_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Tests/${folder}/*GuiTests.cpp")
     set(plain_sources ${all_sources})
     if(gui_sources)
         list(REMOVE_ITEM plain_sources ${gui_sources})

@@ -1,7 +1,7 @@
 #include "Application.h"
 #include "AssetManager.h"
 #include "AudioDeviceTypeFilter.h"
-#include "BrevaneLookAndFeel.h"
+#include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "ExtendedUIBehaviour.h"
 #include "MainWindow.h"
 #include "MyPropertyStorage.h"

@@ -1,6 +1,6 @@
 #include "ApplicationHelpers.h"
 #include "Application.h"
-#include "BrevaneLookAndFeel.h"
+#include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "MainWindow.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>

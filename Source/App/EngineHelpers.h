@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Engine/Edit.h"
-#include "Engine/AudioTrack.h"
+#include "Engine/tracktion_engine.h"
 
 namespace Brevane
 {

@@ -1,7 +1,7 @@
 #include "MainComponent.h"
 #include "ApplicationHelpers.h"
 #include "Edit/EditPanel.h"
-#include "Engine/TransportControl.h"
+#include "Engine/tracktion_engine.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Project/ProjectPanel.h"

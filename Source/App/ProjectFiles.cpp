@@ -4,8 +4,7 @@
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "SoundPad/PadAssign.h"
-#include "Engine/AudioTrack.h"
-#include "Engine/Edit.h"
+#include "Engine/tracktion_engine.h"
 
 namespace Brevane
 {

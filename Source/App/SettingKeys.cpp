@@ -1,5 +1,5 @@
 #include "SettingKeys.h"
-#include "Engine/ApplicationSettings.h"
+#include "Engine/tracktion_engine.h"
 
 namespace Brevane
 {

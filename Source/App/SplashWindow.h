@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrevaneDialogWindow.h"
+#include "App/Dialogs/BrevaneDialogWindow.h"
 
 namespace Brevane
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/AudioTrack.h"
+#include "Engine/tracktion_engine.h"
 
 namespace Brevane::EditOperations
 {

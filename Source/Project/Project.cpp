@@ -4,8 +4,7 @@
 #include "ProjectManager.h"
 #include "App/Application.h"
 #include "App/EngineHelpers.h"
-#include "Engine/VolumeAndPanPlugin.h"
-#include "Engine/VolumeFaderMaths.h"
+#include "Engine/tracktion_engine.h"
 #include "SoundPad/PadAssign.h"
 
 namespace Brevane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Engine/tracktion_engine.h"
-#include "Engine/Edit.h"
 
 namespace Brevane
 {

@@ -3,7 +3,7 @@
 #include "ProjectIDs.h"
 #include "App/Application.h"
 #include "App/ProjectFiles.h"
-#include "Engine/AudioFileManager.h"
+#include "Engine/tracktion_engine.h"
 
 namespace Brevane
 {

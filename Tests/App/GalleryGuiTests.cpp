@@ -4,12 +4,12 @@
 
 #include "UiTestSupport.h"
 #include "App/AssetManager.h"
-#include "App/BrevaneAlertWindow.h"
-#include "App/BrevaneTabbedButtonBar.h"
-#include "App/BurgerMenu.h"
-#include "App/IconTextButton.h"
-#include "App/LevelBarGraph.h"
-#include "App/ProgressDialog.h"
+#include "App/Dialogs/BrevaneAlertWindow.h"
+#include "App/Widgets/BrevaneTabbedButtonBar.h"
+#include "App/Widgets/BurgerMenu.h"
+#include "App/Widgets/IconTextButton.h"
+#include "App/Widgets/LevelBarGraph.h"
+#include "App/Dialogs/ProgressDialog.h"
 #include "App/SplashWindow.h"
 #include "Support/MessagePump.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/MainComponent.h"
-#include "Engine/AudioTrack.h"
+#include "Engine/model/tracks/AudioTrack.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Support/MessagePump.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "App/BrevaneLookAndFeel.h"
+#include "App/LookAndFeel/BrevaneLookAndFeel.h"
 
 namespace voxlane_test
 {

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/AudioTrack.h"
-#include "Engine/Clipboard.h"
-#include "Engine/ClipEditing.h"
-#include "Engine/Edit.h"
-#include "Engine/EditInsertPoint.h"
-#include "Engine/IDs.h"
-#include "Engine/MarkerTrack.h"
-#include "Engine/SelectableClass.h"
-#include "Engine/SelectionManager.h"
+#include "Engine/model/tracks/AudioTrack.h"
+#include "Engine/editing/Clipboard.h"
+#include "Engine/editing/ClipEditing.h"
+#include "Engine/model/Edit.h"
+#include "Engine/model/EditInsertPoint.h"
+#include "Engine/core/IDs.h"
+#include "Engine/model/tracks/MarkerTrack.h"
+#include "Engine/editing/SelectableClass.h"
+#include "Engine/editing/SelectionManager.h"
 #include "Support/TestEngine.h"
 
 namespace voxlane_test

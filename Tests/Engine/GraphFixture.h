@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/AudioTrack.h"
-#include "Engine/Edit.h"
-#include "Engine/EditGraph.h"
-#include "Engine/VolumeAndPanPlugin.h"
+#include "Engine/model/tracks/AudioTrack.h"
+#include "Engine/model/Edit.h"
+#include "Engine/playback/EditGraph.h"
+#include "Engine/plugins/VolumeAndPanPlugin.h"
 #include "Support/TestEngine.h"
 #include "Support/WavFixtures.h"
 

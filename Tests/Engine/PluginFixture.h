@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/AudioTrack.h"
-#include "Engine/Edit.h"
-#include "Engine/IDs.h"
-#include "Engine/LevelMeterPlugin.h"
-#include "Engine/PluginCache.h"
-#include "Engine/PluginList.h"
-#include "Engine/PluginManager.h"
-#include "Engine/VolumeAndPanPlugin.h"
+#include "Engine/model/tracks/AudioTrack.h"
+#include "Engine/model/Edit.h"
+#include "Engine/core/IDs.h"
+#include "Engine/plugins/LevelMeterPlugin.h"
+#include "Engine/plugins/PluginCache.h"
+#include "Engine/plugins/PluginList.h"
+#include "Engine/plugins/PluginManager.h"
+#include "Engine/plugins/VolumeAndPanPlugin.h"
 #include "Support/TestEngine.h"
 
 namespace voxlane_test

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Engine/AudioTrack.h"
+#include "Engine/model/tracks/AudioTrack.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Support/MessagePump.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Engine/AudioTrack.h"
-#include "Engine/Edit.h"
+#include "Engine/model/tracks/AudioTrack.h"
+#include "Engine/model/Edit.h"
 #include "Project/EditOperations.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"

@@ -1,6 +1,6 @@
 #include "KettoraManager.h"
 #include "App/SettingKeys.h"
-#include "Engine/ApplicationSettings.h"
+#include "Engine/tracktion_engine.h"
 
 namespace Brevane
 {

@@ -1,0 +1,45 @@
+#include "AudioFileInfo.h"
+#include "AudioFile.h"
+#include "AudioFileFormatManager.h"
+#include "Engine/core/Engine.h"
+
+namespace tracktion_engine
+{
+
+AudioFileInfo::AudioFileInfo (Engine& e)
+    : engine (&e)
+{
+}
+
+AudioFileInfo AudioFileInfo::parse (const AudioFile& audioFile)
+{
+    auto& e = audioFile.getEngine();
+    AudioFileInfo info (e);
+
+    if (audioFile.isNull())
+        return info;
+
+    const auto& file = audioFile.getFile();
+
+    // Taken before opening, so a write that lands while the header is read makes
+    // the cached entry look out of date rather than current.
+    info.fileModificationTime = file.getLastModificationTime();
+
+    if (auto reader = e.getAudioFileFormatManager().createReaderFor (file))
+    {
+        if (reader->sampleRate > 0.0 && reader->numChannels > 0)
+        {
+            info.wasParsedOk     = true;
+            info.sampleRate      = reader->sampleRate;
+            info.lengthInSamples = reader->lengthInSamples;
+            info.numChannels     = (int) reader->numChannels;
+            info.bitsPerSample   = (int) reader->bitsPerSample;
+            info.isFloatingPoint = reader->usesFloatingPointData;
+            info.metadata        = reader->metadataValues;
+        }
+    }
+
+    return info;
+}
+
+} // namespace tracktion_engine

@@ -1,0 +1,246 @@
+#include "AudioFileManager.h"
+#include "AudioFileFormatManager.h"
+#include "Engine/core/Engine.h"
+
+namespace tracktion_engine
+{
+
+/** Forwards to a reader of the file that can be closed and reopened underneath it. */
+class AudioFileManager::ReleasableReader final  : public juce::AudioFormatReader
+{
+public:
+    ReleasableReader (AudioFileManager& m, const juce::File& f, std::unique_ptr<juce::AudioFormatReader> opened)
+        : juce::AudioFormatReader (nullptr, opened->getFormatName()),
+          file (f), owner (m), source (std::move (opened))
+    {
+        sampleRate            = source->sampleRate;
+        bitsPerSample         = source->bitsPerSample;
+        lengthInSamples       = source->lengthInSamples;
+        numChannels           = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+        metadataValues        = source->metadataValues;
+
+        const juce::ScopedLock sl (owner.readerLock);
+        owner.readers.add (this);
+    }
+
+    ~ReleasableReader() override
+    {
+        // Unregister first: releaseAllFiles() may be using this object right now.
+        const juce::ScopedLock sl (owner.readerLock);
+        owner.readers.removeFirstMatchingValue (this);
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        const juce::ScopedLock sl (sourceLock);
+
+        if (source == nullptr)
+            reopen();
+
+        if (source != nullptr)
+            return source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer,
+                                        startSampleInFile, numSamples);
+
+        for (int i = 0; i < numDestChannels; ++i)
+            if (destChannels[i] != nullptr)
+                juce::zeromem (destChannels[i] + startOffsetInDestBuffer, sizeof (int) * (size_t) numSamples);
+
+        return false;
+    }
+
+    void release()
+    {
+        const juce::ScopedLock sl (sourceLock);
+        source.reset();
+    }
+
+    const juce::File file;
+
+private:
+    AudioFileManager& owner;
+    juce::CriticalSection sourceLock;
+    std::unique_ptr<juce::AudioFormatReader> source;
+
+    void reopen()
+    {
+        auto r = owner.engine.getAudioFileFormatManager().createReaderFor (file);
+
+        // Callers size and interpret their buffers from this reader's properties.
+        if (r != nullptr
+             && r->numChannels == numChannels
+             && juce::roundToInt (r->sampleRate) == juce::roundToInt (sampleRate)
+             && r->usesFloatingPointData == usesFloatingPointData)
+            source = std::move (r);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (ReleasableReader)
+};
+
+//==============================================================================
+AudioFileManager::AudioFileManager (Engine& e)
+    : engine (e),
+      thumbnailCache (std::make_unique<juce::AudioThumbnailCache> (100))
+{
+    readAheadThread.startThread (juce::Thread::Priority::high);
+}
+
+AudioFileManager::~AudioFileManager()
+{
+    cancelPendingUpdate();
+    readAheadThread.stopThread (2000);
+
+    // Readers from createReader() call back into this object when deleted.
+    jassert (readers.isEmpty());
+}
+
+AudioFileInfo AudioFileManager::getInfo (const AudioFile& audioFile)
+{
+    if (audioFile.isNull())
+        return AudioFileInfo (engine);
+
+    const auto& file = audioFile.getFile();
+    auto path = file.getFullPathName();
+    auto modificationTime = file.getLastModificationTime();
+    bool hadOlderInfo = false;
+
+    {
+        const juce::ScopedLock sl (infoLock);
+        auto found = infos.find (path);
+
+        if (found != infos.end())
+        {
+            if (found->second.fileModificationTime == modificationTime)
+                return found->second;
+
+            hadOlderInfo = true;
+        }
+    }
+
+    // Parsed outside the lock: opening a long MP3 can take a while.
+    auto info = AudioFileInfo::parse (audioFile);
+
+    {
+        const juce::ScopedLock sl (infoLock);
+        infos.insert_or_assign (path, info);
+    }
+
+    if (hadOlderInfo)
+        fileHasChanged (file);
+
+    return info;
+}
+
+void AudioFileManager::clearFiles()
+{
+    const juce::ScopedLock sl (infoLock);
+    infos.clear();
+}
+
+void AudioFileManager::releaseAllFiles()
+{
+    const juce::ScopedLock sl (readerLock);
+
+    for (auto* r : readers)
+        r->release();
+}
+
+void AudioFileManager::releaseReadersFor (const juce::File& file)
+{
+    const juce::ScopedLock sl (readerLock);
+
+    for (auto* r : readers)
+        if (r->file == file)
+            r->release();
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileManager::createReader (const AudioFile& audioFile)
+{
+    if (auto opened = engine.getAudioFileFormatManager().createReaderFor (audioFile.getFile()))
+        return std::make_unique<ReleasableReader> (*this, audioFile.getFile(), std::move (opened));
+
+    return {};
+}
+
+void AudioFileManager::checkFileForChangesAsync (const AudioFile& audioFile)
+{
+    if (audioFile.isNull())
+        return;
+
+    {
+        const juce::ScopedLock sl (pendingLock);
+        filesToCheck.addIfNotAlreadyThere (audioFile.getFile());
+    }
+
+    triggerAsyncUpdate();
+}
+
+void AudioFileManager::fileHasChanged (const juce::File& file)
+{
+    releaseReadersFor (file);
+
+    {
+        const juce::ScopedLock sl (pendingLock);
+        changedFiles.addIfNotAlreadyThere (file);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void AudioFileManager::addListener (Listener* l)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.add (l);
+}
+
+void AudioFileManager::removeListener (Listener* l)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.remove (l);
+}
+
+void AudioFileManager::handleAsyncUpdate()
+{
+    juce::Array<juce::File> toCheck;
+
+    {
+        const juce::ScopedLock sl (pendingLock);
+        toCheck.swapWith (filesToCheck);
+    }
+
+    for (auto& file : toCheck)
+    {
+        bool changed = false;
+
+        {
+            const juce::ScopedLock sl (infoLock);
+            auto found = infos.find (file.getFullPathName());
+
+            if (found != infos.end() && found->second.fileModificationTime != file.getLastModificationTime())
+            {
+                // The next getInfo() reads it again.
+                infos.erase (found);
+                changed = true;
+            }
+        }
+
+        if (changed)
+            fileHasChanged (file);
+    }
+
+    juce::Array<juce::File> changed;
+
+    {
+        const juce::ScopedLock sl (pendingLock);
+        changed.swapWith (changedFiles);
+    }
+
+    for (auto& file : changed)
+    {
+        AudioFile audioFile (engine, file);
+        listeners.call ([&audioFile] (Listener& l) { l.audioFileChanged (audioFile); });
+    }
+}
+
+} // namespace tracktion_engine

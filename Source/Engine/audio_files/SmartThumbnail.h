@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include "AudioFile.h"
+#include "AudioFileManager.h"
+#include "Engine/playback/ProxyRenderJob.h"
+#include "Engine/core/EditTimeRange.h"
+
+namespace tracktion_engine
+{
+
+class Engine;
+class Edit;
+
+/** The waveform of an audio file, loaded in the background through the engine's
+    shared thumbnail cache. While it loads, the given component is repainted every
+    so often; a file rewritten on disk is loaded again. Message thread only. */
+class SmartThumbnail  : private juce::Timer,
+                        private AudioFileManager::Listener,
+                        private ProxyRenderJob::Listener
+{
+public:
+    SmartThumbnail (Engine&, const AudioFile&, juce::Component& componentToRepaint, Edit*);
+    ~SmartThumbnail() override;
+
+    /** Starts loading another file; does nothing when it is the current one. */
+    void setNewFile (const AudioFile&);
+    const AudioFile& getFile() const noexcept       { return file; }
+
+    /** True while the waveform is still being loaded. */
+    bool isOutOfDate() const;
+
+    int getNumChannels() const;
+    /** The file's length in seconds, once known. */
+    double getTotalLength() const;
+
+    /** Draws every channel stacked in the area, the time range spanning its width.
+        When zoomed in past the stored detail the thumbnail reads the file itself,
+        whatever useHighRes says: it only has one stored resolution. */
+    void drawChannels (juce::Graphics&, juce::Rectangle<int> area, bool useHighRes,
+                       EditTimeRange time, float verticalZoom);
+
+    /** Draws one channel over the whole area. */
+    void drawChannel (juce::Graphics&, juce::Rectangle<int> area, bool useHighRes,
+                      EditTimeRange time, int channel, float verticalZoom);
+
+    Engine& engine;
+    Edit* const edit;
+
+private:
+    AudioFile file;
+    juce::Component& component;
+    juce::AudioThumbnail thumbnail;
+
+    void loadFile();
+    void timerCallback() override;
+    void audioFileChanged (const AudioFile&) override;
+    void proxyJobFinished (const juce::File& proxyFile, bool ok) override;
+
+    JUCE_DECLARE_NON_COPYABLE (SmartThumbnail)
+};
+
+} // namespace tracktion_engine

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+#include <functional>
+#include <memory>
+#include "Engine/core/EditItemID.h"
+#include "Engine/core/EditTimeRange.h"
+
+namespace tracktion_engine
+{
+
+class Edit;
+class Plugin;
+class Track;
+
+/** The engine's one mixing core: playback and offline renders both turn an edit
+    into sound through it, so what is heard is what is rendered.
+
+    A graph is a snapshot of the edit's structure, built on the message thread:
+    per audio track its clips (the file to read, position, offset, speed, gain,
+    pan, effective fades), its plugin chain, its volume plugin and level meters;
+    for the whole mix the master plugins, the master volume and the master fades.
+    It never changes once built and never reads the model again, so any thread
+    may hold it. Values that move while playing (faders, pans, mute and solo,
+    plugin enablement, parameters) are read every block from the tracks' and
+    plugins' atomics; anything else (clips, sources, positions, speed, gain and
+    fades of clips, adding, removing or reordering plugins) needs a new graph,
+    which RebuildTrigger asks for.
+
+    Signal path, per block:
+      clips summed per track (a mono source feeds both channels)
+      → the track's enabled plugins in list order
+      → the track's volume and pan
+      → the track's level meters (not while rendering)
+      → mute and solo (Track::isAudible)
+      → master sum → enabled master plugins → master volume → master fades.
+
+    A graph holds its tracks and plugins, so let go of the last reference on the
+    message thread: the model objects it keeps alive may go with it.
+*/
+class EditGraph
+{
+public:
+    struct Options
+    {
+        /** Indices in getAllTracks (edit) order; empty = every track. */
+        juce::BigInteger tracksToDo;
+
+        /** Empty = every clip. */
+        juce::Array<EditItemID> allowedClips;
+
+        /** The tracks' plugin chains; each track's volume and pan applies regardless. */
+        bool usePlugins = true;
+
+        /** Master plugins, master volume and master fades. */
+        bool useMasterChain = true;
+
+        /** Off: every built track sounds, whatever its mute and solo. */
+        bool honourMuteAndSolo = true;
+
+        /** Time-stretched clips whose proxy doesn't exist yet:
+            - true (renders): the graph plays the proxy file; createMissingProxies() makes
+              the missing ones, on the render's thread, before the Player is prepared.
+            - false (playback): those clips stay silent in this graph while a ProxyRenderJob
+              makes their proxy in the background; RebuildTrigger asks for a new graph
+              when it is done. */
+        bool buildMissingProxiesNow = false;
+    };
+
+    /** Message thread. */
+    static std::shared_ptr<const EditGraph> build (Edit&, const Options&);
+
+    ~EditGraph();
+
+    /** Renders: makes the missing time-stretch proxies synchronously (call it on the
+        render's thread, before Player::prepare). False when cancelled or when a proxy
+        couldn't be written. Nothing to do returns true at once. */
+    bool createMissingProxies (const std::function<bool()>& shouldCancel = {}) const;
+
+    /** True while some clip's proxy file is still missing. Any thread. */
+    bool hasMissingProxies() const;
+
+    /** Edit::getLength() when the graph was built (where the master fade-out ends). */
+    double getEditLength() const noexcept;
+
+    /** How many audio tracks the graph mixes. */
+    int getNumTracks() const noexcept;
+
+    //==============================================================================
+    /** Plays a graph: one per playback context or per render. Owns the file readers,
+        the per-clip stream state and the scratch buffers, and prepares the graph's
+        plugins. */
+    class Player
+    {
+    public:
+        Player (std::shared_ptr<const EditGraph>, double sampleRate, int maxBlockSize);
+
+        /** Releases the player if it is still prepared. */
+        ~Player();
+
+        /** Before prepare(): what plugins are told in their render context. The
+            default is playback (playing, not rendering). Level meters run only
+            when not rendering, so a render leaves the track meters idle. */
+        void setRendering (bool isRendering);
+
+        /** Before prepare(): mix the tracks of each block on this many threads
+            (the calling thread included); the samples are the same whatever the
+            number. For renders: the helper threads spin between blocks, so
+            playback keeps 1. */
+        void setNumThreads (int numThreads);
+
+        /** Live audio for tracks (input monitoring): whatever it adds to a track's
+            buffer is mixed in after the clips, before the track's plugins. */
+        struct TrackInputs
+        {
+            virtual ~TrackInputs() = default;
+
+            /** Called on the processing thread for every audible track in every
+                block (numSamples of the two-channel buffer); must neither allocate
+                nor wait. */
+            virtual void addTrackInputs (const Track&, juce::AudioBuffer<float>& trackBuffer, int numSamples) = 0;
+        };
+
+        /** Before prepare(); nullptr (the default) for none. */
+        void setTrackInputs (TrackInputs*) noexcept;
+
+        /** Opens the readers, sizes the buffers and initialises the plugins at this
+            rate (the render's thread for renders, the message thread for playback).
+            When this player replaces another one of the same edit that is still
+            running (a rebuilt graph), pass it: the plugins both share are already
+            initialised and are left alone, so the running one isn't disturbed. */
+        void prepare (const Player* takingOverFrom = nullptr);
+
+        /** Deinitialises the plugins (those the successor still plays are kept) and
+            closes the readers. Call it once this player no longer processes. */
+        void release (const Player* handingOverTo = nullptr);
+
+        bool isPrepared() const noexcept;
+
+        /** Clears the plugins' tails and the clips' stream state, e.g. after a jump.
+            Call it on the thread that processes, between blocks. */
+        void reset();
+
+        /** Fills stereoOut (cleared first) with the edit's audio for editTime (start
+            inclusive); numSamples = stereoOut.getNumSamples() (a longer buffer is
+            done in blocks of the maximum block size; with several threads, up to
+            16 blocks per call let each thread take its tracks through all of them
+            before the master sums them block by block, so the threads meet once
+            per call). A one-channel buffer gets (L + R) / 2. Neither allocates nor
+            waits on the message thread. */
+        void process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut);
+
+        /** The same, saying whether the edit is playing. While it isn't (a stopped
+            transport that keeps playback running for monitoring and meters), the
+            clips stay silent, plugins are told isPlaying false, the master fades
+            are left out and editTime only tells where the play head rests. */
+        void process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut, bool isPlaying);
+
+        const EditGraph& getGraph() const noexcept          { return *graph; }
+        double getSampleRate() const noexcept               { return sampleRate; }
+        int getMaxBlockSize() const noexcept                { return maxBlockSize; }
+
+    private:
+        struct ClipStream;
+        struct TrackState;
+        class Worker;
+
+        std::shared_ptr<const EditGraph> graph;
+        const double sampleRate;
+        const int maxBlockSize;
+        bool rendering = false, prepared = false, playing = true;
+        int numThreads = 1;
+        TrackInputs* trackInputs = nullptr;
+
+        juce::OwnedArray<TrackState> tracks;
+        juce::AudioBuffer<float> masterBuffer;
+        juce::Array<Plugin*> initialisedPlugins;
+        std::unique_ptr<Worker> worker;
+
+        void processTrack (TrackState&, EditTimeRange, int numSamples);
+        void processTrackAhead (TrackState&, EditTimeRange callTime, int totalSamples);
+
+        /** The most blocks one process() call lets the threads run ahead by. */
+        static constexpr int maxBlocksAhead = 16;
+        void processTracks (EditTimeRange, int numSamples);
+        void processMaster (EditTimeRange, int numSamples);
+
+        JUCE_DECLARE_NON_COPYABLE (Player)
+    };
+
+    //==============================================================================
+    /** Tells the owner of a playback graph when the graph has to be built again:
+        on structural changes in the EDIT tree, when a source file changes on disk
+        and when a time-stretch proxy is finished. Changes arriving together give
+        one call, asynchronously on the message thread. */
+    class RebuildTrigger
+    {
+    public:
+        RebuildTrigger (Edit&, std::function<void()> rebuildGraph);
+        ~RebuildTrigger();
+
+        /** Asks for a rebuild (coalesced with any other). */
+        void triggerRebuild();
+
+        /** Makes a pending call now. */
+        void handleUpdateNowIfNeeded();
+
+        bool isRebuildPending() const;
+
+    private:
+        class Impl;
+        std::unique_ptr<Impl> impl;
+
+        JUCE_DECLARE_NON_COPYABLE (RebuildTrigger)
+    };
+
+private:
+    struct ClipInfo;
+    struct TrackInfo;
+    struct MasterInfo;
+
+    EditGraph();
+
+    std::vector<std::unique_ptr<TrackInfo>> trackInfos;
+    std::unique_ptr<MasterInfo> master;
+    double editLength = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE (EditGraph)
+};
+
+} // namespace tracktion_engine

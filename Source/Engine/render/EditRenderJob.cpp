@@ -1,0 +1,210 @@
+#include "EditRenderJob.h"
+#include "Engine/audio_files/AudioFileFormatManager.h"
+#include "Engine/core/BlockingFunction.h"
+#include "Engine/model/Edit.h"
+#include "Engine/playback/EditGraph.h"
+#include "Engine/core/Engine.h"
+#include <cmath>
+
+namespace tracktion_engine
+{
+
+namespace
+{
+    std::atomic<int> numRenderThreads { 0 };   // 0: one per core
+}
+
+void EditRenderJob::setNumRenderThreads (int n)     { numRenderThreads = juce::jmax (0, n); }
+
+int EditRenderJob::getNumRenderThreads()
+{
+    auto n = numRenderThreads.load();
+    return n > 0 ? n : juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
+//==============================================================================
+RenderManager::Job::Ptr EditRenderJob::getOrCreateRenderJob (Engine& engine, const Renderer::Parameters& params,
+                                                            bool deleteOnCompletion, bool silenceOnBackup, bool reverse)
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        RenderManager::Job::Ptr job;
+        callBlocking ([&] { job = getOrCreateRenderJob (engine, params, deleteOnCompletion, silenceOnBackup, reverse); });
+        return job;
+    }
+
+    auto& manager = engine.getRenderManager();
+
+    if (auto existing = manager.findJob (params.destFile))
+        return existing;
+
+    if (params.edit == nullptr)
+        return {};
+
+    RenderManager::Job::Ptr job (new EditRenderJob (engine, params));
+    manager.addJob (job);
+    return job;
+}
+
+EditRenderJob::EditRenderJob (Engine& e, const Renderer::Parameters& p)
+    : RenderManager::Job (e, "Render " + p.destFile.getFileName(), p.edit, p.destFile),
+      params (p)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (params.edit != nullptr);
+
+    auto& renderedEdit = *params.edit;
+    engine.getRenderManager().editRenderJobCreated (renderedEdit);
+
+    if (params.time.isEmpty())
+        return;
+
+    // Track and clip renders are heard dry of the master chain and whatever the
+    // mute and solo states; a mix of the edit sounds as playback does.
+    EditGraph::Options options;
+    options.tracksToDo = params.tracksToDo;
+    options.allowedClips = params.allowedClips;
+    options.usePlugins = params.usePlugins;
+    options.useMasterChain = params.useMasterPlugins;
+    options.honourMuteAndSolo = params.useMasterPlugins;
+    options.buildMissingProxiesNow = true;
+
+    graph = EditGraph::build (renderedEdit, options);
+}
+
+EditRenderJob::~EditRenderJob() = default;
+
+void EditRenderJob::releaseResources()
+{
+    graph.reset();
+}
+
+//==============================================================================
+bool EditRenderJob::render()
+{
+    const auto sampleRate = params.sampleRateForAudio;
+
+    if (graph == nullptr || sampleRate <= 0.0 || destFile == juce::File())
+        return false;
+
+    if ((juce::int64) std::llround (params.time.getLength() * sampleRate) <= 0)
+        return false;
+
+    if (! graph->createMissingProxies ([this] { return shouldStop(); }) || shouldStop())
+        return false;
+
+    auto* format = params.audioFormat != nullptr ? params.audioFormat
+                                                 : engine.getAudioFileFormatManager().getWavFormat();
+
+    if (format == nullptr)
+        return false;
+
+    auto folder = destFile.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return false;
+
+    // Written beside the destination and moved over it only when complete; the
+    // temporary file is deleted whatever happens.
+    juce::TemporaryFile temp (destFile);
+    const int numChannels = params.mustRenderInMono ? 1 : 2;
+
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+
+        {
+            auto out = temp.getFile().createOutputStream();
+
+            if (out == nullptr || out->failedToOpen())
+                return false;
+
+            writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels,
+                                                   params.bitDepth, {}, params.quality));
+
+            if (writer == nullptr)
+                return false;
+
+            out.release();  // the writer owns it now
+        }
+
+        if (! writeBlocks (*writer))
+            return false;
+    }   // the writer is flushed and the file closed here
+
+    // A full disk may only show when the last buffered bytes are written.
+    if (format == engine.getAudioFileFormatManager().getWavFormat())
+    {
+        const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
+        const auto expectedBytes = numFrames * numChannels * (params.bitDepth / 8);
+
+        if (temp.getFile().getSize() < expectedBytes)
+            return false;
+    }
+
+    if (shouldStop())
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
+{
+    const auto sampleRate = params.sampleRateForAudio;
+    const auto start = params.time.getStart();
+    const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
+    const int blockSize = juce::jmax (1, params.blockSizeForAudio);
+
+    // The player mixes several blocks per call (its threads then take their tracks
+    // through all of them before meeting); the file gets them block by block.
+    const int chunkSize = blockSize * blocksPerCall;
+
+    EditGraph::Player player (graph, sampleRate, blockSize);
+    player.setRendering (true);
+    player.setNumThreads (getNumRenderThreads());
+    player.prepare();
+
+    juce::AudioBuffer<float> mix (2, chunkSize), mono (1, chunkSize);
+    bool ok = true;
+
+    for (juce::int64 done = 0; done < numFrames && ok;)
+    {
+        if (shouldStop())
+        {
+            ok = false;
+            break;
+        }
+
+        const int n = (int) juce::jmin ((juce::int64) chunkSize, numFrames - done);
+        const EditTimeRange chunkTime (start + (double) done / sampleRate,
+                                       start + (double) (done + n) / sampleRate);
+
+        mix.setSize (2, n, false, false, true);
+        player.process (chunkTime, mix);
+
+        const juce::AudioBuffer<float>* output = &mix;
+
+        if (params.mustRenderInMono)
+        {
+            mono.setSize (1, n, false, false, true);
+            auto* dest = mono.getWritePointer (0);
+            auto* left = mix.getReadPointer (0);
+            auto* right = mix.getReadPointer (1);
+
+            for (int i = 0; i < n; ++i)
+                dest[i] = (left[i] + right[i]) * 0.5f;
+
+            output = &mono;
+        }
+
+        for (int offset = 0; offset < n && ok; offset += blockSize)
+            ok = writer.writeFromAudioSampleBuffer (*output, offset, juce::jmin (blockSize, n - offset));
+
+        done += n;
+        setProgress ((float) ((double) done / (double) numFrames));
+    }
+
+    player.release();
+    return ok;
+}
+
+} // namespace tracktion_engine

@@ -1,0 +1,645 @@
+// Offline renders: what ends up in the file (ranges, tracks, clips, master
+// chain, mono, formats), and how jobs behave (sharing, cancelling, ordering,
+// failures leaving the destination alone).
+
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "Engine/model/tracks/AudioTrack.h"
+#include "Engine/model/Edit.h"
+#include "Engine/render/EditRenderJob.h"
+#include "Engine/plugins/PluginCache.h"
+#include "Engine/plugins/PluginList.h"
+#include "Engine/plugins/PluginManager.h"
+#include "Engine/render/RenderManager.h"
+#include "Engine/render/RenderOptions.h"
+#include "Engine/plugins/VolumeAndPanPlugin.h"
+#include "Support/MessagePump.h"
+#include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
+#include "Support/WavFixtures.h"
+
+namespace voxlane_test
+{
+namespace
+{
+
+using namespace tracktion_engine;
+
+constexpr double rate = 48000.0;
+
+/** Counts the blocks it is given and notices two threads inside applyToBuffer
+    at once; can be slowed down to keep a render running. */
+class RenderProbePlugin  : public Plugin
+{
+public:
+    explicit RenderProbePlugin (PluginCreationInfo info) : Plugin (info) {}
+    ~RenderProbePlugin() override     { notifyListenersOfDeletion(); }
+
+    static constexpr const char* xmlTypeName = "renderprobe";
+
+    juce::String getSelectableDescription() override    { return getName(); }
+    juce::String getPluginType() override               { return xmlTypeName; }
+    juce::String getName() const override               { return "Render Probe"; }
+
+    void applyToBuffer (const PluginRenderContext&) override
+    {
+        if (++inside > 1)
+            overlapped = true;
+
+        ++blocks;
+
+        if (auto ms = delayMs.load())
+            juce::Thread::sleep (ms);
+
+        --inside;
+    }
+
+    std::atomic<int> inside { 0 }, blocks { 0 }, delayMs { 0 };
+    std::atomic<bool> overlapped { false };
+};
+
+/** Records what a job tells its listeners, and what the file held at the end. */
+struct RecordingListener  : public RenderManager::Job::Listener
+{
+    explicit RecordingListener (juce::StringArray* sharedLog = nullptr, juce::String tag = {})
+        : log (sharedLog), name (std::move (tag)) {}
+
+    void jobStarted (RenderManager::Job&) override
+    {
+        ++numStarted;
+
+        if (log != nullptr)
+            log->add ("start " + name);
+    }
+
+    void jobFinished (RenderManager::Job& job, bool ok) override
+    {
+        ++numFinished;
+        completedOk = ok;
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        framesReadableAtEnd = readWav (job.destFile).getNumSamples();
+
+        if (log != nullptr)
+            log->add ("end " + name);
+
+        job.removeListener (this);
+    }
+
+    juce::StringArray* log;
+    juce::String name;
+    int numStarted = 0, numFinished = 0, framesReadableAtEnd = -1;
+    bool completedOk = false, onMessageThread = false;
+};
+
+/** Deterministic noise, so any misplaced sample shows. */
+juce::AudioBuffer<float> makeNoise (int numChannels, double seconds, int seed, float level = 0.4f)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> b (numChannels, (int) std::llround (seconds * rate));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+
+    return b;
+}
+
+int frames (double seconds)    { return (int) std::llround (seconds * rate); }
+
+/** Adds a clip of source (at the render rate) to a stereo buffer starting at the frame of renderStart. */
+void addClipTo (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& source,
+                double clipStart, double clipEnd, double offset, double renderStart = 0.0)
+{
+    const int first = frames (clipStart) - frames (renderStart);
+    const int count = frames (clipEnd) - frames (clipStart);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < count; ++i)
+            if (juce::isPositiveAndBelow (first + i, out.getNumSamples()))
+                out.addSample (ch, first + i, source.getSample (juce::jmin (ch, source.getNumChannels() - 1),
+                                                                frames (offset) + i));
+}
+
+/** Largest difference between two buffers of the same shape. */
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return worst;
+}
+
+class RenderTest  : public ::testing::Test
+{
+protected:
+    RenderTest()
+    {
+        engine->getPluginManager().createBuiltInType<RenderProbePlugin>();
+        edit = std::make_unique<Edit> (Edit::Options { *engine, {}, ProjectItemID (0, 1) });
+    }
+
+    ~RenderTest() override
+    {
+        edit.reset();
+    }
+
+    AudioTrack& addTrack()
+    {
+        edit->ensureNumberOfAudioTracks (getAudioTracks (*edit).size() + 1);
+        return *getAudioTracks (*edit).getLast();
+    }
+
+    Clip& addClip (AudioTrack& track, const juce::File& source, double start, double end, double offset = 0.0)
+    {
+        auto clip = track.insertWaveClip (source.getFileNameWithoutExtension(), source,
+                                          { { start, end }, offset }, false);
+        jassert (clip != nullptr);
+        return *clip;
+    }
+
+    juce::File writeSource (const juce::String& name, const juce::AudioBuffer<float>& content)
+    {
+        return writeBufferWav (folder.getChildFile ("sources/" + name + ".wav"), content, rate, 32);
+    }
+
+    RenderProbePlugin& addProbe (AudioTrack& track)
+    {
+        auto plugin = edit->getPluginCache().createNewPlugin (RenderProbePlugin::xmlTypeName, {});
+        track.pluginList->insertPlugin (plugin, 0, nullptr);
+        return *dynamic_cast<RenderProbePlugin*> (plugin.get());
+    }
+
+    /** A mix of the edit, the way the export does it. */
+    Renderer::Parameters generalExport (const juce::File& dest, int bitDepth = 32, int sampleRate = 48000)
+    {
+        auto options = RenderOptions::forGeneralExporter (*edit);
+        options->setFilename (dest.getFullPathName(), false);
+        options->setFormat (RenderOptions::wav);
+        options->setSampleRate (sampleRate);
+        options->setBitDepth (bitDepth);
+        auto params = options->getRenderParameters (*edit, nullptr, {});
+        params.category = 0;
+        return params;
+    }
+
+    /** One track alone, the way the per-track export does it. */
+    Renderer::Parameters trackRender (const Track& track, const juce::File& dest, bool stereo = true)
+    {
+        RenderOptions options (*engine);
+        options.setToDefault();
+        options.type = RenderOptions::track;
+        options.loadFromUserSettings (edit->getProjectItemID().toString());
+        options.tracks.add (track.itemID);
+        options.addRenderOptions = RenderOptions::nothing;
+        options.updateDefaultFilename (edit.get());
+        options.getHash();
+        options.setFilename (dest.getFullPathName(), false);
+        options.setSampleRate (48000);
+        options.setStereo (stereo);
+        options.setBitDepth (32);
+        auto params = options.getRenderParameters (*edit, nullptr, {});
+        params.category = 0;
+        return params;
+    }
+
+    /** Just these clips, the way clip combining does it. */
+    Renderer::Parameters clipRender (juce::Array<Clip*> clips, const juce::File& dest)
+    {
+        auto options = RenderOptions::forClipRender (clips, false);
+        options->updateDefaultFilename (edit.get());
+        options->setFilename (dest.getFullPathName(), false);
+        auto params = options->getRenderParameters (*edit, nullptr, {});
+        params.sampleRateForAudio = 48000;
+        params.bitDepth = 32;
+        return params;
+    }
+
+    RecordingListener renderAndWait (const Renderer::Parameters& params)
+    {
+        RecordingListener listener;
+        auto job = EditRenderJob::getOrCreateRenderJob (*engine, params, false, false, false);
+
+        if (job == nullptr)
+            return listener;
+
+        job->addListener (&listener);
+        pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 30000);
+        job->removeListener (&listener);
+        return listener;
+    }
+
+    juce::AudioBuffer<float> render (const Renderer::Parameters& params)
+    {
+        auto outcome = renderAndWait (params);
+        EXPECT_TRUE (outcome.completedOk) << params.destFile.getFullPathName();
+        return readWav (params.destFile);
+    }
+
+    TestEngine engine;
+    TemporaryFolder folder;
+    std::unique_ptr<Edit> edit;
+};
+
+//==============================================================================
+TEST_F (RenderTest, GeneralExportOfTwoTracksIsExactlyTheSumOfTheirTrackRenders)
+{
+    auto& a = addTrack();
+    auto& b = addTrack();
+    addClip (a, writeSource ("a", makeNoise (1, 1.5, 1)), 0.5, 1.5, 0.25);
+    addClip (b, writeSource ("b", makeNoise (2, 1.5, 2)), 1.0, 2.2);
+
+    auto [masterLeft, masterRight] = edit->getMasterVolumePlugin()->getChannelGains();
+    ASSERT_EQ (1.0f, masterLeft);
+    ASSERT_EQ (1.0f, masterRight);
+
+    auto mix = render (generalExport (folder.getChildFile ("mix.wav")));
+    auto aAlone = render (trackRender (a, folder.getChildFile ("a.wav")));
+    auto bAlone = render (trackRender (b, folder.getChildFile ("b.wav")));
+
+    ASSERT_EQ (2, mix.getNumChannels());
+    ASSERT_EQ (frames (2.2), mix.getNumSamples());
+    ASSERT_EQ (mix.getNumSamples(), aAlone.getNumSamples());
+    ASSERT_EQ (mix.getNumSamples(), bAlone.getNumSamples());
+
+    int mismatches = 0;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            if (mix.getSample (ch, i) != aAlone.getSample (ch, i) + bAlone.getSample (ch, i))
+                ++mismatches;
+
+    EXPECT_EQ (0, mismatches);
+    EXPECT_GT (mix.getMagnitude (frames (1.0), frames (0.5)), 0.1f);
+}
+
+TEST_F (RenderTest, TrackRenderCoversTheWholeEditWithOnlyThatTrack)
+{
+    auto& a = addTrack();
+    auto& b = addTrack();
+    auto aSource = makeNoise (1, 1.5, 3);
+    addClip (a, writeSource ("a", aSource), 0.5, 1.5, 0.25);
+    addClip (b, writeSource ("b", makeNoise (2, 3.0, 4)), 1.0, 3.0);
+
+    auto aAlone = render (trackRender (a, folder.getChildFile ("a.wav")));
+
+    juce::AudioBuffer<float> expected (2, frames (3.0));
+    expected.clear();
+    addClipTo (expected, aSource, 0.5, 1.5, 0.25);
+
+    ASSERT_EQ (2, aAlone.getNumChannels());
+    ASSERT_EQ (expected.getNumSamples(), aAlone.getNumSamples());
+    EXPECT_LT (maxDifference (expected, aAlone), 1.0e-5f);
+}
+
+TEST_F (RenderTest, ClipRenderCoversItsClipsSpanWithOnlyThoseClips)
+{
+    auto& a = addTrack();
+    auto& b = addTrack();
+    auto aSource = makeNoise (1, 2.0, 5);
+    auto bSource = makeNoise (2, 2.0, 6);
+    auto aFile = writeSource ("a", aSource);
+    addClip (a, aFile, 0.5, 1.5);                       // overlaps the span, not rendered
+    auto& a2 = addClip (a, aFile, 2.0, 2.5, 0.5);
+    auto& b1 = addClip (b, writeSource ("b", bSource), 1.0, 2.2);
+    addClip (b, writeSource ("late", makeNoise (1, 1.0, 7)), 2.6, 3.0);   // after the span
+
+    auto rendered = render (clipRender ({ &b1, &a2 }, folder.getChildFile ("clips.wav")));
+
+    juce::AudioBuffer<float> expected (2, frames (2.5) - frames (1.0));
+    expected.clear();
+    addClipTo (expected, bSource, 1.0, 2.2, 0.0, 1.0);
+    addClipTo (expected, aSource, 2.0, 2.5, 0.5, 1.0);
+
+    ASSERT_EQ (2, rendered.getNumChannels());
+    ASSERT_EQ (expected.getNumSamples(), rendered.getNumSamples());
+    EXPECT_LT (maxDifference (expected, rendered), 1.0e-5f);
+}
+
+TEST_F (RenderTest, MonoRenderIsTheMeanOfLeftAndRight)
+{
+    auto& t = addTrack();
+    auto source = makeNoise (2, 1.0, 8);
+    addClip (t, writeSource ("stereo", source), 0.0, 1.0);
+
+    auto stereo = render (trackRender (t, folder.getChildFile ("stereo.wav"), true));
+    auto mono = render (trackRender (t, folder.getChildFile ("mono.wav"), false));
+
+    ASSERT_EQ (2, stereo.getNumChannels());
+    ASSERT_EQ (1, mono.getNumChannels());
+    ASSERT_EQ (stereo.getNumSamples(), mono.getNumSamples());
+
+    int mismatches = 0;
+
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        if (mono.getSample (0, i) != (stereo.getSample (0, i) + stereo.getSample (1, i)) * 0.5f)
+            ++mismatches;
+
+    EXPECT_EQ (0, mismatches);
+    EXPECT_GT (std::abs (stereo.getSample (0, 100) - stereo.getSample (1, 100)), 0.0f);
+}
+
+TEST_F (RenderTest, FileHeaderAndLengthFollowBitDepthAndRate)
+{
+    struct Case { int bitDepth; int sampleRate; };
+    const Case cases[] = { { 16, 44100 }, { 16, 48000 }, { 16, 96000 },
+                           { 24, 44100 }, { 24, 48000 }, { 24, 96000 } };
+
+    const double editLength = 1.23457;
+    auto& t = addTrack();
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 2.0;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, editLength);
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bitDepth) + " bit, " + juce::String (c.sampleRate) + " Hz");
+        auto dest = folder.getChildFile ("out_" + juce::String (c.bitDepth) + "_" + juce::String (c.sampleRate) + ".wav");
+        ASSERT_TRUE (renderAndWait (generalExport (dest, c.bitDepth, c.sampleRate)).completedOk);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (dest.createInputStream().release(), true));
+        ASSERT_NE (nullptr, reader);
+        EXPECT_EQ ((double) c.sampleRate, reader->sampleRate);
+        EXPECT_EQ ((unsigned int) c.bitDepth, reader->bitsPerSample);
+        EXPECT_FALSE (reader->usesFloatingPointData);
+        EXPECT_EQ (2u, reader->numChannels);
+        EXPECT_EQ (std::llround (editLength * c.sampleRate), reader->lengthInSamples);
+
+        juce::AudioBuffer<float> middle (2, 16);
+        reader->read (&middle, 0, 16, reader->lengthInSamples / 2, true, true);
+        EXPECT_NEAR (0.5f, middle.getSample (1, 0), 0.01f);
+    }
+}
+
+TEST_F (RenderTest, MasterChainAndMuteSoloOnlyShapeTheGeneralExport)
+{
+    // A DC clip of 0.5 over 0 … 2 s; master at −6 dB with 0.5 s fades at both ends.
+    auto& t = addTrack();
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 2.0;
+    auto& clip = addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
+    edit->getMasterVolumePlugin()->setVolumeDb (-6.0f);
+    edit->masterFadeIn = 0.5;
+    edit->masterFadeOut = 0.5;
+    const float master = juce::Decibels::decibelsToGain (-6.0f);
+
+    enum Kind { general, trackAlone, clipAlone };
+    struct Case { const char* name; Kind kind; bool muted; float atQuarter, atMiddle; };
+    const Case cases[] = {
+        { "general",         general,    false, 0.25f * master, 0.5f * master },
+        { "general, muted",  general,    true,  0.0f,           0.0f },
+        { "track, muted",    trackAlone, true,  0.5f,           0.5f },
+        { "clip, muted",     clipAlone,  true,  0.5f,           0.5f },
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        t.setMute (c.muted);
+        auto dest = folder.getChildFile ("master" + juce::String (n++) + ".wav");
+        auto params = c.kind == general    ? generalExport (dest)
+                    : c.kind == trackAlone ? trackRender (t, dest)
+                                           : clipRender ({ &clip }, dest);
+        auto out = render (params);
+
+        ASSERT_EQ (frames (2.0), out.getNumSamples());
+        EXPECT_NEAR (c.atQuarter, out.getSample (0, frames (0.25)), 0.002f);
+        EXPECT_NEAR (c.atMiddle, out.getSample (1, frames (1.0)), 0.002f);
+        EXPECT_NEAR (c.atQuarter, out.getSample (0, frames (1.75)), 0.002f);
+    }
+}
+
+//==============================================================================
+TEST_F (RenderTest, OneDestinationSharesOneJob)
+{
+    auto& t = addTrack();
+    auto& probe = addProbe (t);
+    probe.delayMs = 1;
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 2.0;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
+
+    auto one = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
+    auto again = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
+    auto other = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("other.wav")), false, false, false);
+
+    ASSERT_TRUE (one != nullptr);
+    EXPECT_EQ (one.get(), again.get());
+    EXPECT_NE (one.get(), other.get());
+
+    // Asked from a pool thread (clip combining does), the job is looked up on the message thread.
+    RenderManager::Job::Ptr fromThread;
+    std::atomic<bool> asked { false };
+    std::thread asker ([&]
+    {
+        fromThread = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
+        asked = true;
+    });
+    pumpMessagesUntil ([&] { return asked.load(); }, 10000);
+    asker.join();
+    EXPECT_EQ (one.get(), fromThread.get());
+    fromThread = nullptr;
+
+    probe.delayMs = 0;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 30000));
+    EXPECT_TRUE (one->hasCompletedOk());
+    EXPECT_TRUE (other->hasCompletedOk());
+}
+
+TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile)
+{
+    auto& t = addTrack();
+    auto& probe = addProbe (t);
+    probe.delayMs = 2;
+    WavSpec wavSpec;
+    wavSpec.lengthSeconds = 30.0;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 30.0);
+
+    auto dest = folder.getChildFile ("out/render.wav");
+    dest.create();
+    dest.replaceWithText ("an earlier render");
+
+    RecordingListener listener;
+    auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
+    job->addListener (&listener);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getCurrentTaskProgress() > 0.01f; }, 10000));
+    job = nullptr;
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
+    EXPECT_FALSE (listener.completedOk);
+    EXPECT_EQ (juce::String ("an earlier render"), dest.loadFileAsString());
+    EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles));
+    EXPECT_LT (probe.blocks.load(), frames (30.0) / 512 / 2);
+}
+
+TEST_F (RenderTest, CompletionArrivesOnTheMessageThreadWithTheFileReadable)
+{
+    auto& t = addTrack();
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    auto dest = folder.getChildFile ("done.wav");
+    dest.replaceWithText ("an earlier render");
+
+    RecordingListener outcome, late;
+    auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
+    job->addListener (&outcome);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numFinished > 0; }, 30000));
+
+    // Whoever starts listening after the end still hears of it.
+    job->addListener (&late);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return late.numFinished > 0; }, 5000));
+    EXPECT_TRUE (late.completedOk);
+
+    EXPECT_TRUE (outcome.completedOk);
+    EXPECT_EQ (1, outcome.numStarted);
+    EXPECT_EQ (1, outcome.numFinished);
+    EXPECT_TRUE (outcome.onMessageThread);
+    EXPECT_EQ (frames (1.0), outcome.framesReadableAtEnd);
+    EXPECT_EQ (1, folder.getFolder().getNumberOfChildFiles (juce::File::findFiles));
+}
+
+TEST_F (RenderTest, RendersOfOneEditRunOneAfterAnother)
+{
+    struct EditLog  : public RenderManager::EditRenderListener
+    {
+        explicit EditLog (juce::StringArray& l) : log (l) {}
+        void editRenderJobCreated (Edit&) override  { log.add ("created"); }
+        void editRendersStarted (Edit&) override    { log.add ("busy"); }
+        void editRendersFinished (Edit&) override   { log.add ("idle"); }
+        juce::StringArray& log;
+    };
+
+    auto& t = addTrack();
+    auto& probe = addProbe (t);
+    probe.delayMs = 1;
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    juce::StringArray log;
+    EditLog editLog (log);
+    engine->getRenderManager().addEditRenderListener (&editLog);
+    RecordingListener first (&log, "first"), second (&log, "second");
+
+    auto a = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("a.wav")), false, false, false);
+    auto b = EditRenderJob::getOrCreateRenderJob (*engine, trackRender (t, folder.getChildFile ("b.wav")), false, false, false);
+    a->addListener (&first);
+    b->addListener (&second);
+
+    pumpMessagesUntil ([&] { return second.numFinished > 0 && first.numFinished > 0; }, 30000);
+    engine->getRenderManager().removeEditRenderListener (&editLog);
+
+    EXPECT_TRUE (first.completedOk);
+    EXPECT_TRUE (second.completedOk);
+    EXPECT_FALSE (probe.overlapped.load());
+    EXPECT_EQ (2 * 94, probe.blocks.load());   // 48000 frames in blocks of 512, the last one partial
+    EXPECT_EQ (juce::String ("created busy created start first end first start second end second idle"), log.joinIntoString (" "));
+}
+
+TEST_F (RenderTest, RendersThatCannotCompleteLeaveTheDestinationAlone)
+{
+    auto& t = addTrack();
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    auto lockedFolder = folder.getChildFile ("locked");
+    lockedFolder.createDirectory();
+    lockedFolder.getChildFile ("render.wav").replaceWithText ("an earlier render");
+    ScopedUnwritableFolder unwritable (lockedFolder);
+
+    struct Case { const char* name; juce::File dest; EditTimeRange range; const char* earlier; };
+    const Case cases[] = {
+        { "empty range, no earlier file",   folder.getChildFile ("empty.wav"), { 0.5, 0.5 }, nullptr },
+        { "empty range, earlier file",      folder.getChildFile ("kept.wav"),  { 0.5, 0.5 }, "an earlier render" },
+        { "unwritable folder",              lockedFolder.getChildFile ("render.wav"), { 0.0, 1.0 }, "an earlier render" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (juce::String (c.name) == "unwritable folder" && ! unwritable.isUnwritable())
+            continue;
+
+        if (c.earlier != nullptr && ! c.dest.existsAsFile())
+            c.dest.replaceWithText (c.earlier);
+
+        auto params = generalExport (c.dest);
+        params.time = c.range;
+        auto outcome = renderAndWait (params);
+
+        EXPECT_EQ (1, outcome.numFinished);
+        EXPECT_FALSE (outcome.completedOk);
+
+        if (c.earlier == nullptr)
+            EXPECT_FALSE (c.dest.exists());
+        else
+            EXPECT_EQ (juce::String (c.earlier), c.dest.loadFileAsString());
+    }
+}
+
+TEST_F (RenderTest, StoredFormatSettingsRoundTripAndMalformedOnesAreIgnored)
+{
+    auto& storage = engine->getPropertyStorage();
+    auto& t = addTrack();
+
+    auto loaded = [&] (const juce::String& editId)
+    {
+        auto options = std::make_unique<RenderOptions> (*engine);
+        options->setToDefault();
+        options->type = RenderOptions::track;
+        options->tracks.add (t.itemID);
+        options->loadFromUserSettings (editId);
+        return options;
+    };
+
+    // Not settings at all, or settings with nonsense values: the defaults stay.
+    storage.setXmlPropertyItem (SettingID::renderSettings, "p_root", juce::XmlElement ("SOMETHINGELSE"));
+    juce::XmlElement nonsense ("RENDERSETTINGS");
+    nonsense.setAttribute ("format", 42);
+    nonsense.setAttribute ("sampleRate", "fast");
+    nonsense.setAttribute ("bitDepth", 7);
+    nonsense.setAttribute ("stereo", "maybe");
+    nonsense.setAttribute ("endAllowance", -3.0);
+    storage.setXmlPropertyItem (SettingID::renderSettings, "p_types", nonsense);
+
+    for (auto editId : { "p_root", "p_types", "p_never_stored" })
+    {
+        SCOPED_TRACE (editId);
+        auto options = loaded (editId);
+        EXPECT_EQ (RenderOptions::wav, options->getFormat());
+        EXPECT_EQ (44100, options->getSampleRate());
+        EXPECT_EQ (24, options->getBitDepth());
+        EXPECT_TRUE (options->stereo);
+        EXPECT_EQ (0.0, options->endAllowance);
+    }
+
+    // Stored for one edit: that edit gets them back; the render's own choices stay.
+    RenderOptions stored (*engine);
+    stored.setToDefault();
+    stored.setFormat (RenderOptions::flac);
+    stored.setSampleRate (96000);
+    stored.setBitDepth (16);
+    stored.setStereo (false);
+    stored.endAllowance = 1.5;
+    stored.saveToUserSettings ("p_1");
+
+    auto options = loaded ("p_1");
+    EXPECT_EQ (RenderOptions::flac, options->getFormat());
+    EXPECT_EQ (96000, options->getSampleRate());
+    EXPECT_EQ (16, options->getBitDepth());
+    EXPECT_FALSE (options->stereo);
+    EXPECT_EQ (1.5, options->endAllowance);
+    EXPECT_EQ (RenderOptions::track, options->type);
+    EXPECT_EQ (juce::Array<EditItemID> { t.itemID }, options->tracks);
+}
+
+} // namespace
+} // namespace voxlane_test
