@@ -35,7 +35,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage,
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (propertyStorage == nullptr)  propertyStorage = std::make_unique<PropertyStorage> ("Tracktion Engine");
+    if (propertyStorage == nullptr)  propertyStorage = std::make_unique<PropertyStorage> ("Voxlane Engine");
     if (uiBehaviour == nullptr)      uiBehaviour = std::make_unique<UIBehaviour>();
     if (engineBehaviour == nullptr)  engineBehaviour = std::make_unique<EngineBehaviour>();
 
