@@ -33,25 +33,40 @@ add_custom_command(
     VERBATIM)
 add_custom_target(voxlane_icons DEPENDS "${VOXLANE_GENERATED_ASSETS}/icons.stamp")
 
-function(voxlane_place_assets_beside target)
-    set(dest "$<TARGET_FILE_DIR:${target}>")
-    add_dependencies(${target} voxlane_icons)
-    add_custom_command(TARGET ${target} POST_BUILD
+# The commands that fill <dest>/Assets and <dest>/Bin.
+function(voxlane_assets_commands dest out_var)
+    set(cmds
         COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CMAKE_SOURCE_DIR}/Assets" "${dest}/Assets"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${dest}/Assets/Fonts" "${dest}/Assets/Icons"
                                                       "${dest}/Assets/Sounds/DefaultSounds" "${dest}/Bin"
-        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VOXLANE_GENERATED_ASSETS}/Icons" "${dest}/Assets/Icons"
-        VERBATIM)
+        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VOXLANE_GENERATED_ASSETS}/Icons" "${dest}/Assets/Icons")
     foreach(font IN LISTS VOXLANE_ASSET_FONTS)
         if(EXISTS "${font}")
-            add_custom_command(TARGET ${target} POST_BUILD
-                COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${font}" "${dest}/Assets/Fonts/"
-                VERBATIM)
+            list(APPEND cmds COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${font}" "${dest}/Assets/Fonts/")
         endif()
     endforeach()
     if(VOXLANE_LAME_PROGRAM)
-        add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND "${CMAKE_COMMAND}" -E create_symlink "${VOXLANE_LAME_PROGRAM}" "${dest}/Bin/lame"
-            VERBATIM)
+        list(APPEND cmds COMMAND "${CMAKE_COMMAND}" -E create_symlink "${VOXLANE_LAME_PROGRAM}" "${dest}/Bin/lame")
     endif()
+    set(${out_var} ${cmds} PARENT_SCOPE)
 endfunction()
+
+# The application has a folder of its own: it fills it after every build.
+function(voxlane_place_assets_beside target)
+    add_dependencies(${target} voxlane_icons)
+    voxlane_assets_commands("$<TARGET_FILE_DIR:${target}>" cmds)
+    add_custom_command(TARGET ${target} POST_BUILD ${cmds} VERBATIM)
+endfunction()
+
+# The test programs share the build folder, so one target fills it once for all
+# of them; copies made by several programs at once would collide.
+file(GLOB_RECURSE VOXLANE_ASSET_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Assets/*")
+voxlane_assets_commands("${CMAKE_BINARY_DIR}" shared_asset_commands)
+add_custom_command(
+    OUTPUT "${CMAKE_BINARY_DIR}/assets-placed.stamp"
+    ${shared_asset_commands}
+    COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/assets-placed.stamp"
+    DEPENDS ${VOXLANE_ASSET_SOURCES} "${VOXLANE_GENERATED_ASSETS}/icons.stamp"
+    COMMENT "Placing the assets beside the test programs"
+    VERBATIM)
+add_custom_target(voxlane_shared_assets DEPENDS "${CMAKE_BINARY_DIR}/assets-placed.stamp")

@@ -21,7 +21,7 @@ target_link_libraries(voxlane_test_support
 function(voxlane_add_test_program name label)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE voxlane_test_support voxlane_flags)
-    voxlane_place_assets_beside(${name})
+    add_dependencies(${name} voxlane_shared_assets)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120
         PROPERTIES LABELS "${label}" TIMEOUT 600
