@@ -15,7 +15,7 @@ file(GLOB VOXLANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
 add_library(voxlane_test_support STATIC ${VOXLANE_TEST_SUPPORT_SOURCES})
 target_include_directories(voxlane_test_support PUBLIC "${CMAKE_SOURCE_DIR}/Tests")
 target_link_libraries(voxlane_test_support
-    PUBLIC voxlane_core GTest::gtest GTest::gmock
+    PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11
     PRIVATE voxlane_flags)
 
 function(voxlane_add_test_program name label)

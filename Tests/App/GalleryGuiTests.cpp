@@ -11,6 +11,7 @@
 #include "App/Widgets/LevelBarGraph.h"
 #include "App/Dialogs/ProgressDialog.h"
 #include "App/SplashWindow.h"
+#include "Support/FakeCompositorState.h"
 #include "Support/MessagePump.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -48,15 +49,6 @@ namespace
         g.fillAll (backdrop);
         g.drawImageAt (snapshot, 20, 20);
         return image;
-    }
-
-    /** Dialogs are drawn as the desktop shows them where it can show see-through
-        windows, whatever this display can do. */
-    juce::Image dialogOnBackdrop (juce::DocumentWindow& window)
-    {
-        window.removeFromDesktop();
-        window.setOpaque (false);
-        return onBackdrop (window);
     }
 
     /** A light panel holding widgets, as a dialog's content would. */
@@ -397,52 +389,64 @@ void Gallery::renderAll (const juce::File& folder)
         menu.setLookAndFeel (nullptr);
     }
 
-    // A dialog with a title bar and form content, and the splash without one.
+    // Dialogs, alerts and progress dialogs as a desktop with a compositing
+    // manager shows them, with their soft shadow, and as one without shows them.
+    for (auto compositing : { true, false })
     {
-        BrevaneDialogWindow dialog (TRANS ("New Project"), false);
-        auto content = std::make_unique<Sheet> (420, 220, lf);
-        content->label (TRANS ("Project"), { 20, 20, 380, 24 });
-        content->add (new juce::TextEditor(), { 20, 50, 380, 36 }).setText ("Episode 12");
-        content->add (new juce::TextButton (TRANS ("Cancel")), { 160, 150, 110, 36 });
-        content->add (new juce::TextButton ("btnExecute@default"), { 290, 150, 110, 36 }).setButtonText (TRANS ("OK"));
-        dialog.setContent (std::move (content));
-        dialog.setVisible (true);
-        save (dialogOnBackdrop (dialog), folder.getChildFile ("dialog.png"));
+        auto compositor = std::make_shared<FakeCompositorState> (compositing);
+        juce::String suffix (compositing ? ".png" : "-no-compositor.png");
 
-        SplashWindow splash ({}, [] {});
-        save (dialogOnBackdrop (splash), folder.getChildFile ("splash.png"));
-    }
-
-    // Alerts: each icon, one to three buttons.
-    {
-        struct AlertDef { const char* file; juce::MessageBoxIconType icon; const char* title; const char* message; int buttons; };
-        const AlertDef alerts[] = {
-            { "alert-question.png", juce::MessageBoxIconType::QuestionIcon, "ORVANT Voxlane", "Do you want to save the chages?", 3 },
-            { "alert-warning.png", juce::MessageBoxIconType::WarningIcon, "", "Cannot access SD card. Please check if the SD card is not locked and inserted properly.", 1 },
-            { "alert-information.png", juce::MessageBoxIconType::InfoIcon, "Complete", "", 1 },
-            { "alert-no-icon.png", juce::MessageBoxIconType::NoIcon, "Failed", "The project could not be saved.", 2 },
-        };
-
-        for (auto& a : alerts)
+        // A dialog with a title bar and form content, and the splash without one.
         {
-            std::unique_ptr<juce::AlertWindow> alert (lf.createAlertWindow (TRANS (a.title), TRANS (a.message),
-                                                                            a.buttons == 3 ? TRANS ("Save") : TRANS ("OK"),
-                                                                            a.buttons == 3 ? TRANS ("Discard changes") : TRANS ("Cancel"),
-                                                                            TRANS ("Cancel"), a.icon, a.buttons, nullptr));
-            alert->setVisible (true);
-            save (onBackdrop (*alert), folder.getChildFile (a.file));
-        }
-    }
-
-    // Progress dialogs: with and without "Cancel".
-    {
-        for (auto cancellable : { true, false })
-        {
-            ProgressDialog dialog (TRANS ("Processing..."), [] {}, cancellable);
-            dialog.setProgress (cancellable ? 0.4 : 0.7);
-            pumpMessagesFor (50);
+            BrevaneDialogWindow dialog (TRANS ("New Project"), false);
+            dialog.setCompositorState (compositor);
+            auto content = std::make_unique<Sheet> (420, 220, lf);
+            content->label (TRANS ("Project"), { 20, 20, 380, 24 });
+            content->add (new juce::TextEditor(), { 20, 50, 380, 36 }).setText ("Episode 12");
+            content->add (new juce::TextButton (TRANS ("Cancel")), { 160, 150, 110, 36 });
+            content->add (new juce::TextButton ("btnExecute@default"), { 290, 150, 110, 36 }).setButtonText (TRANS ("OK"));
+            dialog.setContent (std::move (content));
             dialog.setVisible (true);
-            save (dialogOnBackdrop (dialog), folder.getChildFile (cancellable ? "progress-cancellable.png" : "progress.png"));
+            save (onBackdrop (dialog), folder.getChildFile ("dialog" + suffix));
+
+            SplashWindow splash ({}, [] {});
+            splash.setCompositorState (compositor);
+            save (onBackdrop (splash), folder.getChildFile ("splash" + suffix));
+        }
+
+        // Alerts: each icon, one to three buttons.
+        {
+            struct AlertDef { const char* file; juce::MessageBoxIconType icon; const char* title; const char* message; int buttons; };
+            const AlertDef alerts[] = {
+                { "alert-question", juce::MessageBoxIconType::QuestionIcon, "ORVANT Voxlane", "Do you want to save the chages?", 3 },
+                { "alert-warning", juce::MessageBoxIconType::WarningIcon, "", "Cannot access SD card. Please check if the SD card is not locked and inserted properly.", 1 },
+                { "alert-information", juce::MessageBoxIconType::InfoIcon, "Complete", "", 1 },
+                { "alert-no-icon", juce::MessageBoxIconType::NoIcon, "Failed", "The project could not be saved.", 2 },
+            };
+
+            for (auto& a : alerts)
+            {
+                std::unique_ptr<juce::AlertWindow> alert (lf.createAlertWindow (TRANS (a.title), TRANS (a.message),
+                                                                                a.buttons == 3 ? TRANS ("Save") : TRANS ("OK"),
+                                                                                a.buttons == 3 ? TRANS ("Discard changes") : TRANS ("Cancel"),
+                                                                                TRANS ("Cancel"), a.icon, a.buttons, nullptr));
+                dynamic_cast<BrevaneAlertWindow&> (*alert).setCompositorState (compositor);
+                alert->setVisible (true);
+                save (onBackdrop (*alert), folder.getChildFile (juce::String (a.file) + suffix));
+            }
+        }
+
+        // Progress dialogs: with and without "Cancel".
+        {
+            for (auto cancellable : { true, false })
+            {
+                ProgressDialog dialog (TRANS ("Processing..."), [] {}, cancellable);
+                dialog.setCompositorState (compositor);
+                dialog.setProgress (cancellable ? 0.4 : 0.7);
+                pumpMessagesFor (50);
+                dialog.setVisible (true);
+                save (onBackdrop (dialog), folder.getChildFile (juce::String (cancellable ? "progress-cancellable" : "progress") + suffix));
+            }
         }
     }
 
@@ -490,7 +494,7 @@ TEST_F (Gallery, DrawsEveryWidgetAndDialogInEachLanguage)
         renderAll (folder);
 
         auto pictures = folder.findChildFiles (juce::File::findFiles, false, "*.png");
-        EXPECT_EQ (pictures.size(), 16);
+        EXPECT_EQ (pictures.size(), 24);
 
         for (auto& picture : pictures)
             EXPECT_GT (picture.getSize(), 1000) << picture.getFileName();

@@ -10,12 +10,12 @@ source "$(dirname "$0")/../Support/WindowTest.sh"
 
 visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null; }
 window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry/ {print $2}'; }
-# The splash picture is 520 x 320 inside the dialog's 8-pixel transparent margin,
-# so its window is 536 x 336; the window manager may add a thin border.
+# The splash picture is 520 x 320; where a compositor shows the dialog's 8-pixel
+# transparent margin its window is 536 x 336; the window manager may add a thin border.
 find_splash() {
     for w in $(visible_windows); do
         IFS=x read -r width height <<< "$(window_size "$w")"
-        if [ "${width:-0}" -ge 536 ] && [ "${width:-0}" -le 546 ] && [ "${height:-0}" -ge 336 ] && [ "${height:-0}" -le 346 ]; then
+        if [ "${width:-0}" -ge 520 ] && [ "${width:-0}" -le 546 ] && [ "${height:-0}" -ge 320 ] && [ "${height:-0}" -le 346 ]; then
             echo "$w"; return 0
         fi
     done
@@ -28,7 +28,7 @@ start=$(date +%s.%N)
 app_pid=$!
 pids+=($app_pid)
 
-# The splash: a 536 x 336 window before any main window.
+# The splash window comes before any main window.
 splash=""
 for _ in $(seq 100); do
     splash=$(find_splash) && break

@@ -37,16 +37,26 @@ BrevaneAlertWindow::~BrevaneAlertWindow()
 void BrevaneAlertWindow::resized()
 {
     if (clipper != nullptr)
-        clipper->setBounds (getLocalBounds().reduced (8));
-
-    for (auto* child : getChildren())
-        child->setTopLeftPosition (child->getPosition().translated (0, -8));
+        clipper->setBounds (getLocalBounds().reduced (getShadowMargin()));
 }
 
 void BrevaneAlertWindow::childBoundsChanged (juce::Component* child)
 {
     if (child != nullptr && child == contentComponent.getComponent() && resizeToFitContent)
-        setSize (child->getWidth() + 16, child->getHeight() + 16);
+        setSize (child->getWidth() + 2 * getShadowMargin(), child->getHeight() + 2 * getShadowMargin());
+}
+
+void BrevaneAlertWindow::shadowMarginChanged (int oldMargin)
+{
+    // The panel and everything on it stay where they are on the screen.
+    auto change = getShadowMargin() - oldMargin;
+    setBounds (getBounds().expanded (change));
+
+    for (auto* child : getChildren())
+        if (child != clipper.get())
+            child->setTopLeftPosition (child->getPosition().translated (change, change));
+
+    repaint();
 }
 
 int BrevaneAlertWindow::getDesktopWindowStyleFlags() const
@@ -152,11 +162,14 @@ juce::AlertWindow* BrevaneLookAndFeel::createAlertWindow (const juce::String& ti
         }
     }
 
-    alert->setBounds (alert->getBounds().expanded (25));
+    // The panel is 17 pixels larger than the framework's box on each side, its
+    // buttons 17 to the right and 24 down; the shadow margin goes around it.
+    auto margin = alert->getShadowMargin();
+    alert->setBounds (alert->getBounds().expanded (17 + margin));
 
     for (auto* child : alert->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            button->setBounds (button->getBounds() + juce::Point<int> (25, 40));
+            button->setBounds (button->getBounds() + juce::Point<int> (17 + margin, 24 + margin));
 
     return alert;
 }
@@ -164,18 +177,38 @@ juce::AlertWindow* BrevaneLookAndFeel::createAlertWindow (const juce::String& ti
 void BrevaneLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                        const juce::Rectangle<int>&, juce::TextLayout& textLayout)
 {
-    auto w = alert.getWidth(), h = alert.getHeight();
+    juce::Graphics::ScopedSaveState saved (g);
+
+    auto* brevaneAlert = dynamic_cast<BrevaneAlertWindow*> (&alert);
+    auto margin = brevaneAlert != nullptr ? brevaneAlert->getShadowMargin() : ShadowMargin::width;
+
+    // Everything below is placed for a box with the margin; without it the
+    // window is the panel alone and the drawing moves with the panel's corner.
+    auto missing = ShadowMargin::width - margin;
+    g.setOrigin (-missing, -missing);
+
+    auto w = alert.getWidth() + 2 * missing, h = alert.getHeight() + 2 * missing;
     juce::Rectangle<int> panel (juce::Point<int> (8, 8), juce::Point<int> (w - 8, h - 8));
 
-    juce::Path shadowShape;
-    shadowShape.addRoundedRectangle (panel.expanded (4).toFloat(), alertCornerSize);
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 76), 4, {}).drawForPath (g, shadowShape);
+    if (margin > 0)
+    {
+        juce::Path shadowShape;
+        shadowShape.addRoundedRectangle (panel.expanded (4).toFloat(), alertCornerSize);
+        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 76), 4, {}).drawForPath (g, shadowShape);
 
-    juce::Path body;
-    body.addRoundedRectangle (panel.toFloat(), alertCornerSize);
-    g.setColour (getPaletteColour (0));
-    g.fillPath (body);
-    g.reduceClipRegion (body);
+        juce::Path body;
+        body.addRoundedRectangle (panel.toFloat(), alertCornerSize);
+        g.setColour (getPaletteColour (0));
+        g.fillPath (body);
+        g.reduceClipRegion (body);
+    }
+    else
+    {
+        // Whole pixels: a filled path leaves the far edges a shade see-through.
+        g.setColour (getPaletteColour (0));
+        g.fillRect (panel);
+        g.reduceClipRegion (panel);
+    }
 
     auto icon = iconFor (alert.getAlertType());
 

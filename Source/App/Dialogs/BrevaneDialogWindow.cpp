@@ -6,6 +6,44 @@ namespace Brevane
 {
 
 //==============================================================================
+ShadowMargin::ShadowMargin (std::function<void (int)> onChangeToUse)
+    : onChange (std::move (onChangeToUse)),
+      state (CompositorState::getForDisplay()),
+      margin (marginFor (*state))
+{
+    // No call back yet: the window is still being built around the margin.
+    state->addListener (this);
+}
+
+ShadowMargin::~ShadowMargin()
+{
+    state->removeListener (this);
+}
+
+void ShadowMargin::setCompositorState (std::shared_ptr<CompositorState> newState)
+{
+    jassert (newState != nullptr);
+
+    state->removeListener (this);
+    state = std::move (newState);
+    state->addListener (this);
+    compositorChanged (*state);
+}
+
+int ShadowMargin::marginFor (const CompositorState& s)
+{
+    return s.isCompositing() ? width : 0;
+}
+
+void ShadowMargin::compositorChanged (CompositorState& s)
+{
+    auto oldMargin = std::exchange (margin, marginFor (s));
+
+    if (margin != oldMargin && onChange != nullptr)
+        onChange (oldMargin);
+}
+
+//==============================================================================
 /* The framework restores a component's clip region before it paints the
    children, so a clip set in paint() never reaches the content. The rendered
    content is masked to the outline instead. */
@@ -48,9 +86,28 @@ void ClippingComponent::setContent (std::unique_ptr<juce::Component> newContent)
     setSize (content->getWidth(), content->getHeight());
 }
 
+void ClippingComponent::setRoundedCorners (bool shouldBeRounded)
+{
+    if (rounded == shouldBeRounded)
+        return;
+
+    rounded = shouldBeRounded;
+
+    // Square content needs no mask, and rendering through one costs an image per paint.
+    setComponentEffect (rounded ? mask.get() : nullptr);
+    repaint();
+}
+
 juce::Path ClippingComponent::getClipOutline() const
 {
     juce::Path outline;
+
+    if (! rounded)
+    {
+        outline.addRectangle (getLocalBounds().toFloat());
+        return outline;
+    }
+
     outline.addRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
 
     // Under a title bar the top corners are square: the title band above is the rounded part.
@@ -87,7 +144,7 @@ void ClippingComponent::childrenChanged()
 
 //==============================================================================
 BrevaneDialogWindow::BrevaneDialogWindow (const juce::String& title, bool noTitleBar)
-    : juce::DialogWindow (title, juce::Colours::transparentBlack, true, true)
+    : juce::DialogWindow (title, juce::Colours::transparentBlack, true, false)
 {
     setUsingNativeTitleBar (false);
     setResizable (false, false);
@@ -95,7 +152,14 @@ BrevaneDialogWindow::BrevaneDialogWindow (const juce::String& title, bool noTitl
     setDropShadowEnabled (false);
 
     clipper = std::make_unique<ClippingComponent> (noTitleBar);
+    clipper->setRoundedCorners (getShadowMargin() > 0);
     setContentNonOwned (clipper.get(), true);
+
+    // The framework makes a window with a see-through background opaque where
+    // nothing composites; this one always paints its own pixels, and keeping
+    // it semi-transparent lets a compositor arrive without a new native window.
+    setOpaque (false);
+    addToDesktop();
 }
 
 BrevaneDialogWindow::~BrevaneDialogWindow()
@@ -122,7 +186,7 @@ bool BrevaneDialogWindow::escapeKeyPressed()
 
 juce::BorderSize<int> BrevaneDialogWindow::getBorderThickness()
 {
-    return juce::BorderSize<int> (borderThickness);
+    return juce::BorderSize<int> (getShadowMargin());
 }
 
 void BrevaneDialogWindow::resized()
@@ -130,9 +194,20 @@ void BrevaneDialogWindow::resized()
     juce::DialogWindow::resized();
 
     // The corner handle sits inside the transparent margin's inner edge.
+    auto inset = getShadowMargin() + 18;
+
     for (auto* child : getChildren())
         if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child))
-            corner->setBounds (getWidth() - 26, getHeight() - 26, 18, 18);
+            corner->setBounds (getWidth() - inset, getHeight() - inset, 18, 18);
+}
+
+void BrevaneDialogWindow::shadowMarginChanged (int oldMargin)
+{
+    clipper->setRoundedCorners (getShadowMargin() > 0);
+
+    // The title bar and the content stay where they are on the screen.
+    setBounds (getBounds().expanded (getShadowMargin() - oldMargin));
+    repaint();
 }
 
 //==============================================================================
@@ -187,6 +262,13 @@ namespace
 
         return (peer->getStyleFlags() & juce::ComponentPeer::windowIsSemiTransparent) != 0;
     }
+
+    /** A dialog without its shadow margin: a plain opaque rectangle. */
+    bool isSquareDialog (juce::Component& window)
+    {
+        auto* dialog = dynamic_cast<BrevaneDialogWindow*> (&window);
+        return dialog != nullptr && dialog->getShadowMargin() == 0;
+    }
 }
 
 void BrevaneLookAndFeel::drawResizableFrame (juce::Graphics&, int, int, const juce::BorderSize<int>&)
@@ -198,6 +280,14 @@ void BrevaneLookAndFeel::fillResizableWindowBackground (juce::Graphics& g, int w
                                                         juce::ResizableWindow& window)
 {
     juce::Graphics::ScopedSaveState state (g);
+
+    // A dialog's native window is semi-transparent even where nothing would
+    // show its margin, so it goes by its margin.
+    if (isSquareDialog (window))
+    {
+        g.fillAll (getPaletteColour (0));
+        return;
+    }
 
     if (! isOnSemiTransparentPeer (window))
     {
@@ -237,11 +327,19 @@ void BrevaneLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& windo
     if (w * h == 0)
         return;
 
-    juce::Path band;
-    band.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, frameCornerSize);
-    band.addRectangle (0.0f, frameCornerSize, (float) w, (float) h - frameCornerSize);
     g.setColour (getPaletteColour (9));
-    g.fillPath (band);
+
+    if (isSquareDialog (window))
+    {
+        g.fillRect (0, 0, w, h);
+    }
+    else
+    {
+        juce::Path band;
+        band.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, frameCornerSize);
+        band.addRectangle (0.0f, frameCornerSize, (float) w, (float) h - frameCornerSize);
+        g.fillPath (band);
+    }
 
     juce::Font font ((float) h * 0.44f, juce::Font::plain);
     g.setFont (font);

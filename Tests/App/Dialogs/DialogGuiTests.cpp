@@ -3,7 +3,9 @@
 #include "App/UiTestSupport.h"
 #include "App/Dialogs/BrevaneAlertWindow.h"
 #include "App/Dialogs/ProgressDialog.h"
+#include "Support/FakeCompositorState.h"
 #include "Support/MessagePump.h"
+#include "Support/TestDisplay.h"
 
 #include <thread>
 
@@ -26,6 +28,37 @@ namespace
     }
 
     bool isRed (juce::Colour c)     { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60 && c.getAlpha() > 200; }
+
+    /** For the see-through look whatever the test display can show. */
+    std::shared_ptr<FakeCompositorState> compositing()     { return std::make_shared<FakeCompositorState> (true); }
+
+    /** Pixels of the outermost ring that anything behind the window would show through. */
+    int countTranslucentEdgePixels (const juce::Image& image)
+    {
+        int count = 0;
+        auto w = image.getWidth(), h = image.getHeight();
+
+        for (int x = 0; x < w; ++x)
+            count += (image.getPixelAt (x, 0).getAlpha() < 255) + (image.getPixelAt (x, h - 1).getAlpha() < 255);
+
+        for (int y = 1; y < h - 1; ++y)
+            count += (image.getPixelAt (0, y).getAlpha() < 255) + (image.getPixelAt (w - 1, y).getAlpha() < 255);
+
+        return count;
+    }
+
+    /** How many pixels of the area of a differ from those of b at the same place moved by offset. */
+    int countDifferentPixels (const juce::Image& a, juce::Rectangle<int> area, const juce::Image& b, juce::Point<int> offset)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x + offset.x, y + offset.y))
+                    ++count;
+
+        return count;
+    }
 }
 
 /** The look-and-feel is the desktop's default, as in the program, so that
@@ -58,19 +91,21 @@ using DialogWindowTests = WithDefaultLookAndFeel;
 
 TEST_F (DialogWindowTests, TheWindowFollowsItsContentPlusBordersAndTitleBar)
 {
-    struct Case { bool noTitleBar; int width, height; };
-    const Case cases[] = { { false, 316, 266 }, { true, 316, 216 } };
+    struct Case { bool noTitleBar, compositing; int width, height, widthAfter; };
+    const Case cases[] = { { false, true, 316, 266, 366 }, { true, true, 316, 216, 366 },
+                           { false, false, 300, 250, 350 }, { true, false, 300, 200, 350 } };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.noTitleBar ? "no title bar" : "title bar");
+        SCOPED_TRACE (juce::String (c.noTitleBar ? "no title bar" : "title bar") + (c.compositing ? ", compositing" : ""));
         BrevaneDialogWindow dialog ("Title", c.noTitleBar);
+        dialog.setCompositorState (std::make_shared<FakeCompositorState> (c.compositing));
         dialog.setContent (std::make_unique<SolidContent> (300, 200));
         EXPECT_EQ (dialog.getWidth(), c.width);
         EXPECT_EQ (dialog.getHeight(), c.height);
 
         dialog.getContent()->setSize (350, 120);
-        EXPECT_EQ (dialog.getWidth(), 366);
+        EXPECT_EQ (dialog.getWidth(), c.widthAfter);
         EXPECT_EQ (dialog.getHeight(), c.height - 80);
         EXPECT_EQ (dialog.getContent()->getBounds(), juce::Rectangle<int> (0, 0, 350, 120));
 
@@ -83,6 +118,7 @@ TEST_F (DialogWindowTests, TheWindowFollowsItsContentPlusBordersAndTitleBar)
 TEST_F (DialogWindowTests, TheCloseButtonSitsInTheTitleBandAndEscapeIsItsShortcut)
 {
     BrevaneDialogWindow dialog ("Title", false);
+    dialog.setCompositorState (compositing());
     dialog.setContent (std::make_unique<SolidContent> (300, 200));
 
     auto* close = dialog.getCloseButton();
@@ -137,6 +173,7 @@ TEST_F (DialogWindowTests, ADialogIsCentredOnTheActiveWindow)
 TEST_F (DialogWindowTests, AResizableSubclassKeepsItsCornerHandleInsideTheMargin)
 {
     BrevaneDialogWindow dialog ("Title", false);
+    dialog.setCompositorState (compositing());
     dialog.setContent (std::make_unique<SolidContent> (300, 200));
     dialog.setResizable (true, true);
     dialog.setSize (400, 300);
@@ -160,6 +197,7 @@ TEST_F (DialogWindowTests, ContentCornersFollowTheBodyOutline)
     {
         SCOPED_TRACE (c.noTitleBar ? "no title bar" : "title bar");
         BrevaneDialogWindow dialog ("Title", c.noTitleBar);
+        dialog.setCompositorState (compositing());
         dialog.setContent (std::make_unique<SolidContent> (300, 200));
         dialog.setVisible (true);
 
@@ -173,17 +211,75 @@ TEST_F (DialogWindowTests, ContentCornersFollowTheBodyOutline)
         EXPECT_TRUE (isRed (image.getPixelAt (20, top + 2)));
         EXPECT_TRUE (isRed (image.getPixelAt (20, bottom - 10)));
 
-        // Outside the body only the soft shadow, where the desktop can show
-        // semi-transparent windows at all (X11 needs a compositing manager).
-        if (juce::Desktop::canUseSemiTransparentWindows())
-        {
-            EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 80);
-        }
+        // Outside the body only the soft shadow.
+        EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 80);
 
         if (! c.noTitleBar)
         {
             EXPECT_TRUE (coloursMatch (image.getPixelAt (30, 30), juce::Colour (0xfff2f2f2)));
         }
+    }
+}
+
+TEST_F (DialogWindowTests, TheShadowMarginComesAndGoesWithTheCompositor)
+{
+    for (auto noTitleBar : { false, true })
+    {
+        SCOPED_TRACE (noTitleBar ? "no title bar" : "title bar");
+        auto compositor = std::make_shared<FakeCompositorState> (false);
+        BrevaneDialogWindow dialog ("Title", noTitleBar);
+        dialog.setCompositorState (compositor);
+        dialog.setContent (std::make_unique<SolidContent> (300, 200));
+        dialog.setTopLeftPosition (100, 100);
+        dialog.enterModalState (false);
+
+        auto* content = dialog.getContent();
+        auto contentOnScreen = content->getScreenBounds();
+        auto band = noTitleBar ? 0 : 50;
+
+        struct Step { bool compositing; juce::Rectangle<int> bounds; int margin; };
+        const Step steps[] = { { false, { 100, 100, 300, 200 + band }, 0 },
+                               { true,  { 92, 92, 316, 216 + band }, 8 },
+                               { false, { 100, 100, 300, 200 + band }, 0 } };
+
+        for (auto& step : steps)
+        {
+            SCOPED_TRACE (step.compositing ? "compositing" : "not compositing");
+            compositor->setCompositing (step.compositing);
+
+            EXPECT_EQ (dialog.getBounds(), step.bounds);
+            EXPECT_EQ (dialog.getBorderThickness(), juce::BorderSize<int> (step.margin));
+            EXPECT_EQ (content->getScreenBounds(), contentOnScreen);
+            EXPECT_TRUE (dialog.isCurrentlyModal());
+
+            auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
+            auto w = image.getWidth(), h = image.getHeight();
+
+            if (step.compositing)
+            {
+                EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 80);
+                EXPECT_GT (countTranslucentEdgePixels (image), 0);
+                EXPECT_FALSE (isRed (image.getPixelAt (8, h - 9)));     // the content's rounded corner
+            }
+            else
+            {
+                // Square and opaque to the last pixel: the content fills the bottom
+                // corners, the title band (or the content) the top ones.
+                EXPECT_EQ (countTranslucentEdgePixels (image), 0);
+                EXPECT_TRUE (isRed (image.getPixelAt (0, h - 1)));
+                EXPECT_TRUE (isRed (image.getPixelAt (w - 1, h - 1)));
+
+                for (auto x : { 0, w - 1 })
+                {
+                    if (noTitleBar)
+                        EXPECT_TRUE (isRed (image.getPixelAt (x, 0)));
+                    else
+                        EXPECT_TRUE (coloursMatch (image.getPixelAt (x, 0), juce::Colour (0xfff2f2f2)));
+                }
+            }
+        }
+
+        dialog.exitModalState (0);
     }
 }
 
@@ -255,12 +351,15 @@ using AlertWindowTests = WithDefaultLookAndFeel;
 
 namespace
 {
-    std::unique_ptr<juce::AlertWindow> makeAlert (int numButtons, juce::MessageBoxIconType icon = juce::MessageBoxIconType::InfoIcon,
-                                                  const juce::String& title = "Title")
+    std::unique_ptr<BrevaneAlertWindow> makeAlert (int numButtons, juce::MessageBoxIconType icon = juce::MessageBoxIconType::InfoIcon,
+                                                   const juce::String& title = "Title",
+                                                   std::shared_ptr<CompositorState> compositor = compositing())
     {
-        return std::unique_ptr<juce::AlertWindow> (juce::LookAndFeel::getDefaultLookAndFeel()
+        std::unique_ptr<BrevaneAlertWindow> alert (dynamic_cast<BrevaneAlertWindow*> (juce::LookAndFeel::getDefaultLookAndFeel()
             .createAlertWindow (title, "A message long enough to wrap over a line or two of the box.",
-                                "Save", "Discard changes", "Cancel", icon, numButtons, nullptr));
+                                "Save", "Discard changes", "Cancel", icon, numButtons, nullptr)));
+        alert->setCompositorState (std::move (compositor));
+        return alert;
     }
 
     /** The same box laid out by the framework alone. */
@@ -387,6 +486,48 @@ TEST_F (AlertWindowTests, TheWindowIsTransparentWithoutANativeShadow)
     EXPECT_TRUE (coloursMatch (image.getPixelAt (alert->getWidth() / 2, 12), juce::Colour (0xffe5e5e5)));
 }
 
+TEST_F (AlertWindowTests, TheShadowMarginComesAndGoesWithTheCompositor)
+{
+    auto compositor = std::make_shared<FakeCompositorState> (true);
+    auto alert = makeAlert (2, juce::MessageBoxIconType::WarningIcon, "Title", compositor);
+
+    auto withMargin = alert->getBounds();
+    auto seeThrough = alert->createComponentSnapshot (alert->getLocalBounds());
+    std::vector<juce::Point<int>> buttonsOnScreen;
+
+    for (auto* b : buttonsOf (*alert))
+        buttonsOnScreen.push_back (b->getScreenPosition());
+
+    auto expectButtonsInPlace = [&]
+    {
+        auto buttons = buttonsOf (*alert);
+
+        for (size_t i = 0; i < buttonsOnScreen.size(); ++i)
+            EXPECT_EQ (buttons[(int) i]->getScreenPosition(), buttonsOnScreen[i]);
+    };
+
+    compositor->setCompositing (false);
+    EXPECT_EQ (alert->getShadowMargin(), 0);
+    EXPECT_EQ (alert->getBounds(), withMargin.reduced (8));
+    expectButtonsInPlace();
+
+    // The panel alone, square and opaque, drawn as it was inside the margin
+    // (away from the rounded corners it had there).
+    auto square = alert->createComponentSnapshot (alert->getLocalBounds());
+    EXPECT_EQ (countTranslucentEdgePixels (square), 0);
+    EXPECT_TRUE (coloursMatch (square.getPixelAt (0, 0), juce::Colour (0xffe5e5e5)));
+    EXPECT_TRUE (coloursMatch (square.getPixelAt (square.getWidth() - 1, square.getHeight() - 1), juce::Colour (0xffe5e5e5)));
+    EXPECT_EQ (countDifferentPixels (square, square.getBounds().reduced (6), seeThrough, { 8, 8 }), 0);
+
+    compositor->setCompositing (true);
+    EXPECT_EQ (alert->getShadowMargin(), 8);
+    EXPECT_EQ (alert->getBounds(), withMargin);
+    expectButtonsInPlace();
+
+    auto again = alert->createComponentSnapshot (alert->getLocalBounds());
+    EXPECT_EQ (countDifferentPixels (again, again.getBounds(), seeThrough, {}), 0);
+}
+
 TEST_F (AlertWindowTests, TheTextStartsBesideTheIconAndBelowTheTitleSpace)
 {
     // A one-glyph layout drawn the way the box draws its text.
@@ -441,6 +582,7 @@ TEST_F (ProgressDialogTests, TheBarAndTheButtonHaveFixedPlaces)
     {
         SCOPED_TRACE (c.cancellable);
         ProgressDialog dialog ("Processing...", {}, c.cancellable);
+        dialog.setCompositorState (compositing());
         auto& content = dialog.getContentComponent();
 
         EXPECT_EQ (dialog.getWidth(), 416);
@@ -541,4 +683,144 @@ TEST_F (ProgressDialogTests, ManyThreadsReportingAndALateRepaintAreHarmless)
     dialog.reset();
     pumpMessagesFor (100);
     SUCCEED();
+}
+
+//==============================================================================
+// What the X server really shows: a window's see-through pixels become black
+// on a display without a compositing manager, which a snapshot cannot tell.
+
+namespace
+{
+    const juce::Colour bodyColour (0xffe5e5e5), titleBandColour (0xfff2f2f2);
+
+    /** Content that paints nothing, so the window's own background shows. */
+    struct EmptyContent  : public juce::Component
+    {
+        EmptyContent (int w, int h)     { setSize (w, h); }
+    };
+
+    /** The window as the screen shows it, once it has been painted there. */
+    juce::Image captureOnceShown (juce::Component& window, juce::Point<int> bodyPoint)
+    {
+        juce::Image image;
+
+        pumpMessagesUntil ([&]
+        {
+            image = captureScreen (window.getScreenBounds());
+            return image.isValid() && coloursMatch (image.getPixelAt (bodyPoint.x, bodyPoint.y), bodyColour, 3);
+        }, 3000);
+
+        return image;
+    }
+
+    struct ScreenPoint { const char* where; juce::Point<int> point; juce::Colour expected; };
+
+    void expectColoursAt (const juce::Image& image, const std::vector<ScreenPoint>& points)
+    {
+        ASSERT_TRUE (image.isValid());
+
+        for (auto& p : points)
+            EXPECT_TRUE (coloursMatch (image.getPixelAt (p.point.x, p.point.y), p.expected, 3)) << p.where;
+    }
+}
+
+using OnScreenTests = WithDefaultLookAndFeel;
+
+TEST_F (OnScreenTests, WithoutACompositorAnAlertIsItsPanelWithNoDarkFrame)
+{
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        GTEST_SKIP() << "the test display has a compositing manager";
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Title", "A message for the screen.");
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+
+    auto w = alert->getWidth(), h = alert->getHeight();
+    auto image = captureOnceShown (*alert, { w / 2, 12 });
+
+    expectColoursAt (image, { { "top left",     { 0, 0 },          bodyColour },
+                              { "top right",    { w - 1, 0 },      bodyColour },
+                              { "bottom left",  { 0, h - 1 },      bodyColour },
+                              { "bottom right", { w - 1, h - 1 },  bodyColour },
+                              { "left edge",    { 4, h / 2 },      bodyColour },
+                              { "right edge",   { w - 5, h / 2 },  bodyColour },
+                              { "top edge",     { w / 2, 4 },      bodyColour },
+                              { "bottom edge",  { w / 2, h - 5 },  bodyColour } });
+}
+
+TEST_F (OnScreenTests, WithoutACompositorADialogIsItsTitleBandAndContentWithNoDarkFrame)
+{
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        GTEST_SKIP() << "the test display has a compositing manager";
+
+    juce::Component::SafePointer<BrevaneDialogWindow> dialog (showModalDialog ("Title", std::make_unique<EmptyContent> (300, 200)));
+    ASSERT_NE (dialog.getComponent(), nullptr);
+
+    // Exactly the title band above the content.
+    EXPECT_EQ (dialog->getWidth(), 300);
+    EXPECT_EQ (dialog->getHeight(), 250);
+
+    auto w = dialog->getWidth(), h = dialog->getHeight();
+    auto image = captureOnceShown (*dialog, { w / 2, 150 });
+
+    expectColoursAt (image, { { "top left",     { 0, 0 },          titleBandColour },
+                              { "top right",    { w - 1, 0 },      titleBandColour },
+                              { "bottom left",  { 0, h - 1 },      bodyColour },
+                              { "bottom right", { w - 1, h - 1 },  bodyColour },
+                              { "left edge",    { 4, 150 },        bodyColour },
+                              { "right edge",   { w - 5, 150 },    bodyColour },
+                              { "bottom edge",  { w / 2, h - 5 },  bodyColour },
+                              { "band's last row",   { 20, 49 },   titleBandColour },
+                              { "content's first row", { 20, 50 }, bodyColour } });
+
+    delete dialog.getComponent();
+}
+
+TEST_F (OnScreenTests, OpenDialogsFollowACompositorThatComesAndGoesAndStayModal)
+{
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        GTEST_SKIP() << "the test display has a compositing manager";
+
+    struct Case { const char* what; std::function<juce::Component*()> show; };
+    const Case cases[] = {
+        { "alert", []
+          {
+              juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Title", "A message for the screen.");
+              return juce::ModalComponentManager::getInstance()->getModalComponent (0);
+          } },
+        { "dialog", [] { return showModalDialog ("Title", std::make_unique<EmptyContent> (300, 200)); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Component::SafePointer<juce::Component> window (c.show());
+        ASSERT_NE (window.getComponent(), nullptr);
+
+        auto w = window->getWidth(), h = window->getHeight();
+        captureOnceShown (*window, { w / 2, h - 5 });
+        auto initial = window->getBounds();
+
+        {
+            CompositorSelectionClaim compositor;
+            ASSERT_TRUE (compositor.isHeld());
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getBounds() == initial.expanded (8); }, 3000));
+            EXPECT_TRUE (window->isCurrentlyModal());
+        }
+
+        // The compositor has died: back to the plain panel, still modal, no dark frame.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getBounds() == initial; }, 3000));
+        pumpMessagesFor (50);
+        ASSERT_NE (window.getComponent(), nullptr);
+        EXPECT_TRUE (window->isCurrentlyModal());
+
+        auto image = captureOnceShown (*window, { w / 2, h - 5 });
+        expectColoursAt (image, { { "bottom left",  { 0, h - 1 },      bodyColour },
+                                  { "bottom right", { w - 1, h - 1 },  bodyColour },
+                                  { "left edge",    { 4, h - 40 },     bodyColour },
+                                  { "right edge",   { w - 5, h - 40 }, bodyColour } });
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessagesFor (20);
+    }
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+#include <memory>
+
+namespace voxlane_test
+{
+
+/** What the X server shows in that area of the screen: a window's real pixels,
+    which a component snapshot cannot tell (the server may show them otherwise
+    than the component paints them). An invalid image without a display. */
+juce::Image captureScreen (juce::Rectangle<int> area);
+
+/** Holds the compositing-manager selection of the display's default screen
+    while it lives, the way a compositor announces itself; nothing is composited.
+    Going out of scope closes its connection, as a compositor that dies. */
+class CompositorSelectionClaim
+{
+public:
+    CompositorSelectionClaim();
+    ~CompositorSelectionClaim();
+
+    /** False when there is no display or another client holds the selection. */
+    bool isHeld() const;
+
+    /** Gives the selection up, as a compositor does when it quits. */
+    void release();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
+
+} // namespace voxlane_test
