@@ -6,10 +6,13 @@
 #include "App/MyPropertyStorage.h"
 #include "App/SettingKeys.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
+#include "Platform/InstanceLock.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 using namespace Brevane;
 
@@ -69,6 +72,32 @@ namespace
         voxlane_test::TemporaryFolder folder;
         juce::String previous;
     };
+
+    /** Sets (or with nullptr removes) one environment variable for one scope. */
+    struct ScopedEnvironmentVariable
+    {
+        ScopedEnvironmentVariable (const char* n, const char* value) : name (n)
+        {
+            if (auto* old = std::getenv (name))
+                previous = std::string (old);
+
+            if (value != nullptr)
+                ::setenv (name, value, 1);
+            else
+                ::unsetenv (name);
+        }
+
+        ~ScopedEnvironmentVariable()
+        {
+            if (previous.has_value())
+                ::setenv (name, previous->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+        const char* name;
+        std::optional<std::string> previous;
+    };
 }
 
 TEST (AudioDeviceTypeFilter, RemovesTheLowLatencyAndDirectSoundTypesOnly)
@@ -108,6 +137,30 @@ TEST (MyPropertyStorage, SettingsFolderIsDulmThenTheUntranslatedName)
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     engine.reset();
+}
+
+TEST (Application, OneCopyPerUserIsLockedInTheRuntimeFolderOrElseTheSettingsFolder)
+{
+    ScopedHome home;
+    voxlane_test::TemporaryFolder runtime;
+
+    {
+        ScopedEnvironmentVariable xdg ("XDG_RUNTIME_DIR", runtime.getFolder().getFullPathName().toRawUTF8());
+        auto lock = Application::lockForThisUser();
+        ASSERT_NE (lock, nullptr);
+        EXPECT_EQ (lock->getFile().getFullPathName(), runtime.getFolder().getFullPathName() + "/ORVANT Voxlane.lock");
+        EXPECT_EQ (lock->getState(), InstanceLock::State::held);
+        EXPECT_EQ (Application::lockForThisUser()->getState(), InstanceLock::State::heldElsewhere);
+    }
+
+    {
+        ScopedEnvironmentVariable xdg ("XDG_RUNTIME_DIR", nullptr);
+        auto lock = Application::lockForThisUser();
+        ASSERT_NE (lock, nullptr);
+        EXPECT_EQ (lock->getFile().getFullPathName(), home.folder.getFolder().getFullPathName() + "/.config/DULM/ORVANT Voxlane/Instance.lock");
+        EXPECT_EQ (lock->getState(), InstanceLock::State::held);
+        EXPECT_EQ (Application::lockForThisUser()->getState(), InstanceLock::State::heldElsewhere);
+    }
 }
 
 TEST (Settings, KeysThatMustSurviveACrashAreOnDiskAtOnce)
