@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 
@@ -83,6 +84,29 @@ TEST (ApplicationSettings, ChangesReachTheDiskAfterTheSaveDelay)
     ASSERT_TRUE (voxlane_test::pumpMessagesUntil (hasKey, 6000));
     auto elapsed = (int) (juce::Time::getMillisecondCounter() - before);
     EXPECT_GE (elapsed, ApplicationSettings::saveDelayMs - 100);
+}
+
+TEST (ApplicationSettings, ASaveThatFailsPartWayKeepsTheOldFileAndSaysSo)
+{
+    voxlane_test::TestEngine engine;
+    auto* settings = ApplicationSettings::getInstance();
+    settings->setValue ("kept", "before");
+    ASSERT_TRUE (settings->save());
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (before));
+
+    // Far more than the limit, so writing goes on after the disk is full.
+    for (int i = 0; i < 200; ++i)
+        settings->setValue ("key" + juce::String (i), juce::String::repeatedString ("v", 100));
+
+    auto outcome = voxlane_test::runWithFileSizeLimit (4096, [settings] { return settings->save() ? 1 : 0; });
+    EXPECT_EQ (outcome, 0);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (engine.getSettingsFolder().findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
 TEST (ApplicationSettings, AMissingOrUnreadableFileGivesAnEmptyStore)
