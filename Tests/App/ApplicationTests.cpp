@@ -168,24 +168,32 @@ TEST (Settings, KeysThatMustSurviveACrashAreOnDiskAtOnce)
     voxlane_test::TestEngine engine;
     auto file = engine.getSettingsFolder().getChildFile ("Settings.xml");
 
-    struct Case { const char* key; juce::var value; bool atOnce; };
+    // The names are those in users' Settings.xml files: a changed one loses the setting.
+    struct Case { const char* key; const char* storedName; juce::var value; bool atOnce; };
     const Case cases[] = {
-        { SettingKeys::updateMessageHash, "0123456789abcdef0123456789abcdef", true },
-        { SettingKeys::updateVersionHash, 65792, true },
-        { SettingKeys::automaticallySyncTime, true, true },
-        { SettingKeys::padNormalizeAtAssigning, true, false },
-        { SettingKeys::language, "English", false },
+        { SettingKeys::updateMessageHash,       "UpdateInformation_MessageHash", "0123456789abcdef0123456789abcdef", true },
+        { SettingKeys::updateVersionHash,       "UpdateInformation_VersionHash", 65792, true },
+        { SettingKeys::automaticallySyncTime,   "automatically_sync_time",       true, true },
+        { SettingKeys::padNormalizeAtAssigning, "PAD_NormalizeAtAssigning",      true, false },
+        { SettingKeys::language,                "Language",                      "English", false },
+        { SettingKeys::uploadShortcutUrls,      "upload_shortcut_urls",          "https://example.org/upload", false },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.key);
+        SCOPED_TRACE (c.storedName);
+        EXPECT_STREQ (c.key, c.storedName);
         writeSetting (c.key, c.value);
 
         auto xml = juce::parseXML (file);
-        auto onDisk = xml != nullptr && xml->getChildByAttribute ("name", c.key) != nullptr;
-        EXPECT_EQ (onDisk, c.atOnce);
-        EXPECT_EQ (isSavedAtOnce (c.key), c.atOnce);
+        auto* onDisk = xml != nullptr ? xml->getChildByAttribute ("name", c.storedName) : nullptr;
+        EXPECT_EQ (onDisk != nullptr, c.atOnce);
+        EXPECT_EQ (isSavedAtOnce (c.storedName), c.atOnce);
+
+        if (onDisk != nullptr)
+        {
+            EXPECT_EQ (onDisk->getStringAttribute ("val"), c.value.toString());
+        }
     }
 }
 

@@ -63,7 +63,7 @@ TEST_F (ProjectFixture, NewProjectsGetTheTwelveDefaultTracks)
             EXPECT_EQ (t->hidden.get(), row.hidden);
 
             auto volume = t->state.getChildWithProperty ("type", "volume");
-            EXPECT_FLOAT_EQ ((float) volume["volume"], tracktion_engine::gainToVolumeFaderPosition (1.0f));
+            EXPECT_NEAR ((float) volume["volume"], 0.7408182f, 1.0e-6f);   // 0 dB on the fader
         }
     }
 }
