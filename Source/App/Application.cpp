@@ -8,6 +8,7 @@
 #include "SettingKeys.h"
 #include "SplashWindow.h"
 #include "Effects/NoiseGatePlugin.h"
+#include "Platform/InstanceLock.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "Project/ProjectManager.h"
 
@@ -49,8 +50,28 @@ Application& Application::getApp()
     return *app;
 }
 
+std::unique_ptr<InstanceLock> Application::lockForThisUser()
+{
+    auto settingsFolder = MyPropertyStorage::getSettingsFolderFor (untranslatedName);
+    settingsFolder.createDirectory();
+
+    return InstanceLock::acquireFirstAvailable (
+        InstanceLock::getUserLockFiles (juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}),
+                                        settingsFolder, untranslatedName));
+}
+
 void Application::initialise (const juce::String&)
 {
+    // A second copy for the same user ends at once, before it makes a window or
+    // touches a file. Where no lock can be had at all, the program still starts.
+    instanceLock = lockForThisUser();
+
+    if (instanceLock != nullptr && instanceLock->getState() == InstanceLock::State::heldElsewhere)
+    {
+        quit();
+        return;
+    }
+
     assetManager = std::make_unique<AssetManager>();
 
     if (auto typeface = assetManager->getDefaultTypeface())
@@ -134,10 +155,6 @@ void Application::systemRequestedQuit()
     // Before the main window exists (during the splash) a quit request does nothing.
     if (mainWindow != nullptr)
         mainWindow->closeButtonPressed();
-}
-
-void Application::anotherInstanceStarted (const juce::String&)
-{
 }
 
 } // namespace Brevane

@@ -11,23 +11,28 @@ class ProjectManager;
 class KettoraManager;
 class BrevaneLookAndFeel;
 class AssetManager;
+class InstanceLock;
 
 /** The program's application object: it builds the long-lived objects at start,
     in a fixed order, and deletes them in reverse order of declaration. */
 class Application  : public juce::JUCEApplication
 {
+    // Declared first, so it is held until everything else has gone.
+    std::unique_ptr<InstanceLock> instanceLock;
+
 public:
     Application();
     ~Application() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override     { return "1.1.0"; }
-    bool moreThanOneInstanceAllowed() override              { return false; }
+    /** JUCE's own check takes one lock for the whole machine; the program keeps
+        one copy per user with its own lock instead (see initialise). */
+    bool moreThanOneInstanceAllowed() override              { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
-    void anotherInstanceStarted (const juce::String& commandLine) override;
 
     static Application& getApp();
 
@@ -40,6 +45,10 @@ public:
 
     /** The untranslated name; the settings folder is named after it. */
     static constexpr const char* untranslatedName = "ORVANT Voxlane";
+
+    /** Takes the lock that keeps one copy of the program per user: in the user's
+        runtime folder, or failing that the settings folder. */
+    static std::unique_ptr<InstanceLock> lockForThisUser();
 
     // Declared in this order; deleted in reverse (assets first, main window last).
     std::unique_ptr<MainWindow> mainWindow;

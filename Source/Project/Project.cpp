@@ -169,6 +169,11 @@ juce::Result Project::writeXmlAtomically (const juce::XmlElement& xml, const juc
         if (out.getStatus().failed())
             return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName()
                                         + " (" + out.getStatus().getErrorMessage() + ")");
+
+        // A write the disk takes only part of (full at the last block) leaves the
+        // stream's status as it was: only the length of the file shows it.
+        if (temp.getFile().getSize() != out.getPosition())
+            return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName());
     }
 
     if (! temp.overwriteTargetFileWithTemporary())

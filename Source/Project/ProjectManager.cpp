@@ -22,6 +22,7 @@ ProjectManager::ProjectManager()
 ProjectManager::ProjectManager (tracktion_engine::Engine* e, const juce::File& file)
     : recents (ProjectIDs::PROJECTS), engine (e), recentsFile (file)
 {
+    loadRecentProjects();
 }
 
 ProjectManager::~ProjectManager()
@@ -211,11 +212,23 @@ void ProjectManager::loadRecentProjects()
     auto xml = juce::parseXML (recentsFile);
     auto loaded = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 
-    // An unreadable list is started afresh; the file is rewritten at the next save.
-    if (! loaded.isValid())
+    // An unreadable list is started afresh, but the file is moved aside first:
+    // the next save would otherwise destroy whatever it still holds.
+    // An empty file holds nothing, and must not replace an older kept one.
+    if (! loaded.hasType (ProjectIDs::PROJECTS))
+    {
+        if (recentsFile.getSize() > 0)
+            recentsFile.moveFileTo (getUnreadableRecentProjectsFile());
+
         loaded = juce::ValueTree (ProjectIDs::PROJECTS);
+    }
 
     recents.copyPropertiesAndChildrenFrom (loaded, nullptr);
+}
+
+juce::File ProjectManager::getUnreadableRecentProjectsFile() const
+{
+    return recentsFile.getSiblingFile (recentsFile.getFileName() + ".bad");
 }
 
 void ProjectManager::saveRecentProjects()

@@ -19,7 +19,8 @@ public:
     /** Uses "Recents.xml" in the settings folder. */
     ProjectManager();
 
-    /** Uses the given engine and recent-project file (tests and tools). */
+    /** Uses the given engine and recent-project file (tests and tools). The list
+        is loaded at once. */
     ProjectManager (tracktion_engine::Engine*, const juce::File& recentProjectsFile);
 
     ~ProjectManager();
@@ -59,6 +60,9 @@ public:
     void addRecentProjectsListener (juce::ValueTree::Listener* l)      { recents.addListener (l); }
     void removeRecentProjectsListener (juce::ValueTree::Listener* l)   { recents.removeListener (l); }
 
+    /** Reads the list file. One that cannot be read as a list is moved aside to
+        getUnreadableRecentProjectsFile() (replacing an older one there) and the
+        list starts empty. */
     void loadRecentProjects();
     void saveRecentProjects();
     void addRecentProject (const juce::String& path);
@@ -70,6 +74,9 @@ public:
 
     juce::ValueTree getRecentProjectsTree() const               { return recents; }
     const juce::File& getRecentProjectsFileInUse() const        { return recentsFile; }
+
+    /** Where an unreadable list file is kept: "Recents.xml.bad" beside it. */
+    juce::File getUnreadableRecentProjectsFile() const;
 
     static juce::File getAppDataFolder();
     static juce::File getRecentProjectsFile();

@@ -6,10 +6,13 @@
 #include "App/MyPropertyStorage.h"
 #include "App/SettingKeys.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
+#include "Platform/InstanceLock.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 using namespace Brevane;
 
@@ -69,6 +72,32 @@ namespace
         voxlane_test::TemporaryFolder folder;
         juce::String previous;
     };
+
+    /** Sets (or with nullptr removes) one environment variable for one scope. */
+    struct ScopedEnvironmentVariable
+    {
+        ScopedEnvironmentVariable (const char* n, const char* value) : name (n)
+        {
+            if (auto* old = std::getenv (name))
+                previous = std::string (old);
+
+            if (value != nullptr)
+                ::setenv (name, value, 1);
+            else
+                ::unsetenv (name);
+        }
+
+        ~ScopedEnvironmentVariable()
+        {
+            if (previous.has_value())
+                ::setenv (name, previous->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+        const char* name;
+        std::optional<std::string> previous;
+    };
 }
 
 TEST (AudioDeviceTypeFilter, RemovesTheLowLatencyAndDirectSoundTypesOnly)
@@ -110,29 +139,61 @@ TEST (MyPropertyStorage, SettingsFolderIsDulmThenTheUntranslatedName)
     engine.reset();
 }
 
+TEST (Application, OneCopyPerUserIsLockedInTheRuntimeFolderOrElseTheSettingsFolder)
+{
+    ScopedHome home;
+    voxlane_test::TemporaryFolder runtime;
+
+    {
+        ScopedEnvironmentVariable xdg ("XDG_RUNTIME_DIR", runtime.getFolder().getFullPathName().toRawUTF8());
+        auto lock = Application::lockForThisUser();
+        ASSERT_NE (lock, nullptr);
+        EXPECT_EQ (lock->getFile().getFullPathName(), runtime.getFolder().getFullPathName() + "/ORVANT Voxlane.lock");
+        EXPECT_EQ (lock->getState(), InstanceLock::State::held);
+        EXPECT_EQ (Application::lockForThisUser()->getState(), InstanceLock::State::heldElsewhere);
+    }
+
+    {
+        ScopedEnvironmentVariable xdg ("XDG_RUNTIME_DIR", nullptr);
+        auto lock = Application::lockForThisUser();
+        ASSERT_NE (lock, nullptr);
+        EXPECT_EQ (lock->getFile().getFullPathName(), home.folder.getFolder().getFullPathName() + "/.config/DULM/ORVANT Voxlane/Instance.lock");
+        EXPECT_EQ (lock->getState(), InstanceLock::State::held);
+        EXPECT_EQ (Application::lockForThisUser()->getState(), InstanceLock::State::heldElsewhere);
+    }
+}
+
 TEST (Settings, KeysThatMustSurviveACrashAreOnDiskAtOnce)
 {
     voxlane_test::TestEngine engine;
     auto file = engine.getSettingsFolder().getChildFile ("Settings.xml");
 
-    struct Case { const char* key; juce::var value; bool atOnce; };
+    // The names are those in users' Settings.xml files: a changed one loses the setting.
+    struct Case { const char* key; const char* storedName; juce::var value; bool atOnce; };
     const Case cases[] = {
-        { SettingKeys::updateMessageHash, "0123456789abcdef0123456789abcdef", true },
-        { SettingKeys::updateVersionHash, 65792, true },
-        { SettingKeys::automaticallySyncTime, true, true },
-        { SettingKeys::padNormalizeAtAssigning, true, false },
-        { SettingKeys::language, "English", false },
+        { SettingKeys::updateMessageHash,       "UpdateInformation_MessageHash", "0123456789abcdef0123456789abcdef", true },
+        { SettingKeys::updateVersionHash,       "UpdateInformation_VersionHash", 65792, true },
+        { SettingKeys::automaticallySyncTime,   "automatically_sync_time",       true, true },
+        { SettingKeys::padNormalizeAtAssigning, "PAD_NormalizeAtAssigning",      true, false },
+        { SettingKeys::language,                "Language",                      "English", false },
+        { SettingKeys::uploadShortcutUrls,      "upload_shortcut_urls",          "https://example.org/upload", false },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.key);
+        SCOPED_TRACE (c.storedName);
+        EXPECT_STREQ (c.key, c.storedName);
         writeSetting (c.key, c.value);
 
         auto xml = juce::parseXML (file);
-        auto onDisk = xml != nullptr && xml->getChildByAttribute ("name", c.key) != nullptr;
-        EXPECT_EQ (onDisk, c.atOnce);
-        EXPECT_EQ (isSavedAtOnce (c.key), c.atOnce);
+        auto* onDisk = xml != nullptr ? xml->getChildByAttribute ("name", c.storedName) : nullptr;
+        EXPECT_EQ (onDisk != nullptr, c.atOnce);
+        EXPECT_EQ (isSavedAtOnce (c.storedName), c.atOnce);
+
+        if (onDisk != nullptr)
+        {
+            EXPECT_EQ (onDisk->getStringAttribute ("val"), c.value.toString());
+        }
     }
 }
 

@@ -62,6 +62,7 @@ second_status=$?
 [ "$second_status" -eq 0 ] || fail "the second start ended with $second_status"
 [ "$(main_windows | wc -l)" -eq 1 ] || fail "there is not exactly one main window after the second start"
 kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second started"
+[ -e "$XDG_RUNTIME_DIR/$title.lock" ] || fail "no single-instance lock in the runtime folder"
 
 # Closing the window quits with exit code 0. A close sent while the window
 # manager is still settling the new window can be dropped, so it is repeated.

@@ -241,17 +241,53 @@ TEST_F (ManagerFixture, RecentProjectsAreNewestFirstWhateverTheTimeZone)
     }
 }
 
-TEST_F (ManagerFixture, AnUnreadableListStartsEmptyAndStaysUsable)
+TEST_F (ManagerFixture, AnUnreadableListIsKeptAsBadAndTheListStartsEmpty)
 {
-    recentsFile.replaceWithText ("<<< garbage");
-    manager.loadRecentProjects();
-    EXPECT_TRUE (manager.getRecentProjects().empty());
+    auto bytesOf = [] (const char* text, size_t size) { return juce::MemoryBlock (text, size); };
+    const char garbage[] = "\x00\xff<<< garbage \xc3\x28";
+    const char truncated[] = "<?xml version=\"1.0\"?>\n<PROJECTS>\n  <PROJECT name=\"Cut";
+    const char wrongRoot[] = "<SETTINGS><PROJECT name=\"x\" path=\"/p/x.vxe\"/></SETTINGS>";
+    const juce::MemoryBlock olderBad ("an older unreadable list", 24);
 
-    auto file = createProjectFile ("After");
-    auto xml = recentsXml();
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 1);
-    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("path"), file.getFullPathName());
+    // An empty file holds nothing worth keeping, so an older kept file stays.
+    struct Case { const char* name; juce::MemoryBlock bytes; bool keptAside; };
+    const Case cases[] = {
+        { "binary garbage", bytesOf (garbage, sizeof (garbage) - 1),     true },
+        { "truncated",      bytesOf (truncated, sizeof (truncated) - 1), true },
+        { "wrong root",     bytesOf (wrongRoot, sizeof (wrongRoot) - 1), true },
+        { "empty",          {},                                          false },
+    };
+
+    auto bad = folder.getChildFile ("Recents.xml.bad");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (bad.replaceWithData (olderBad.getData(), olderBad.getSize()));
+        ASSERT_TRUE (recentsFile.deleteFile() && recentsFile.create().wasOk());
+        ASSERT_TRUE (recentsFile.appendData (c.bytes.getData(), c.bytes.getSize()));
+
+        ProjectManager fresh { &engine.get(), recentsFile };
+
+        EXPECT_TRUE (fresh.getRecentProjects().empty());
+        EXPECT_EQ (fresh.getUnreadableRecentProjectsFile(), bad);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (bad.loadFileAsData (kept));
+        EXPECT_EQ (kept, c.keptAside ? c.bytes : olderBad);
+
+        // The next save writes a fresh list and leaves the kept file alone.
+        auto project = fresh.createProject (c.name, folder.getFolder().getFullPathName(), false);
+        ASSERT_NE (project, nullptr);
+        auto xml = recentsXml();
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "PROJECTS");
+        ASSERT_EQ (xml->getNumChildElements(), 1);
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("path"), project->getFile().getFullPathName());
+
+        juce::MemoryBlock keptAfterSave;
+        bad.loadFileAsData (keptAfterSave);
+        EXPECT_EQ (keptAfterSave, kept);
+    }
 }
 
 TEST_F (ManagerFixture, CreationFailsCleanlyWhereNoFolderCanBeMade)

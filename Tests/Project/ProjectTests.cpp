@@ -6,9 +6,13 @@
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "SoundPad/PadAssign.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace Brevane;
 
@@ -59,7 +63,7 @@ TEST_F (ProjectFixture, NewProjectsGetTheTwelveDefaultTracks)
             EXPECT_EQ (t->hidden.get(), row.hidden);
 
             auto volume = t->state.getChildWithProperty ("type", "volume");
-            EXPECT_FLOAT_EQ ((float) volume["volume"], tracktion_engine::gainToVolumeFaderPosition (1.0f));
+            EXPECT_NEAR ((float) volume["volume"], 0.7408182f, 1.0e-6f);   // 0 dB on the fader
         }
     }
 }
@@ -216,4 +220,59 @@ TEST_F (ProjectFixture, AFailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_FALSE (project->save());
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_TRUE (project->hasChanged());
+}
+
+TEST_F (ProjectFixture, ASaveThatFailsPartWayKeepsTheOldFileAndSaysSo)
+{
+    // A write the disk takes only part of, at the last block, leaves no error
+    // behind; a longer file goes on writing after it and gets the system's
+    // reason. Either way the old file stays as it was and the user is told.
+    struct Case { const char* name; int clips; long limit; bool withReason; };
+    const Case cases[] = {
+        { "the last write comes up short", 1,   2048, false },
+        { "a write fails with more to go", 200, 4096, true },
+    };
+
+    const juce::String reason (std::strerror (EFBIG));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto project = create (c.name);
+        ASSERT_NE (project, nullptr);
+        auto file = project->getFile();
+        auto* track = tracktion_engine::getAudioTracks (*project->getEdit()).getFirst();
+
+        for (int i = 0; i < c.clips; ++i)
+            track->insertWaveClip ("take " + juce::String (i), {}, { { i * 10.0, i * 10.0 + 5.0 }, 0.0 }, false);
+
+        voxlane_test::pumpMessagesFor (20);
+        juce::MemoryBlock before;
+        ASSERT_TRUE (file.loadFileAsData (before));
+        auto filesBefore = file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false);
+
+        auto size = project->getState().createXml()->toString (Project::getXmlFormat()).getNumBytesAsUTF8();
+        ASSERT_GT (size, (size_t) c.limit);
+
+        auto outcome = voxlane_test::runWithFileSizeLimit (c.limit, [&]
+        {
+            auto result = project->saveWithResult();
+            auto message = result.getErrorMessage();
+
+            if (result.wasOk())                                 return 1;
+            if (! message.contains (file.getFullPathName()))    return 2;
+            if (message.contains (reason) != c.withReason)      return 3;
+            return 0;
+        });
+
+        EXPECT_EQ (outcome, 0) << "1: reported success, 2: no file name, 3: reason missing or made up";
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+        EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false).size(), filesBefore.size());
+
+        // Without the limit the same project saves.
+        EXPECT_TRUE (project->save());
+        EXPECT_EQ (file.getSize(), (juce::int64) size);
+    }
 }

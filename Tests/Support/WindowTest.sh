@@ -1,8 +1,9 @@
 # Sourced first by every end-to-end window test, with the program's path as $1:
 # a scratch folder ($work) that goes at the end, a list of processes to end
-# ($pids), an X display (the caller's, or a private one), a private home (fresh
-# settings and a single-instance lock of its own), $artifacts for screenshots,
-# and fail().
+# ($pids), an X display (the caller's, or a private one), a private home and
+# runtime folder (fresh settings, and a single-instance lock of its own that no
+# copy of the program running elsewhere holds), $artifacts for screenshots, and
+# fail().
 
 set -u
 
@@ -28,7 +29,9 @@ trap cleanup EXIT
 [ -n "${DISPLAY:-}" ] || start_x_session || fail "no X display"
 
 export HOME="$work/home"
+export XDG_RUNTIME_DIR="$work/runtime"
 unset XDG_CONFIG_HOME
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
 mkdir -p "$artifacts"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 
@@ -82,7 +83,35 @@ TEST (ApplicationSettings, ChangesReachTheDiskAfterTheSaveDelay)
 
     ASSERT_TRUE (voxlane_test::pumpMessagesUntil (hasKey, 6000));
     auto elapsed = (int) (juce::Time::getMillisecondCounter() - before);
-    EXPECT_GE (elapsed, ApplicationSettings::saveDelayMs - 100);
+    EXPECT_GE (elapsed, 1900);
+
+    // Two seconds: long enough to gather a burst of changes into one write,
+    // short enough that little is lost in a crash.
+    EXPECT_EQ (ApplicationSettings::saveDelayMs, 2000);
+    EXPECT_EQ (ApplicationSettings::getStorageOptions().millisecondsBeforeSaving, 2000);
+}
+
+TEST (ApplicationSettings, ASaveThatFailsPartWayKeepsTheOldFileAndSaysSo)
+{
+    voxlane_test::TestEngine engine;
+    auto* settings = ApplicationSettings::getInstance();
+    settings->setValue ("kept", "before");
+    ASSERT_TRUE (settings->save());
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (before));
+
+    // Far more than the limit, so writing goes on after the disk is full.
+    for (int i = 0; i < 200; ++i)
+        settings->setValue ("key" + juce::String (i), juce::String::repeatedString ("v", 100));
+
+    auto outcome = voxlane_test::runWithFileSizeLimit (4096, [settings] { return settings->save() ? 1 : 0; });
+    EXPECT_EQ (outcome, 0);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (engine.getSettingsFolder().findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
 TEST (ApplicationSettings, AMissingOrUnreadableFileGivesAnEmptyStore)
@@ -106,7 +135,64 @@ TEST (PropertyStorage, EngineSettingsShareTheFileUnderTheirOwnNames)
 
     EXPECT_EQ (storage.getProperty (SettingID::renderSettings).toString(), "wav");
     EXPECT_EQ ((int) storage.getPropertyItem (SettingID::waveInStereoPairs, "Input 1"), 1);
-    EXPECT_TRUE (ApplicationSettings::getInstance()->containsKey (getSettingName (SettingID::renderSettings)));
     EXPECT_EQ (storage.getAppCacheFolder(), engine.getSettingsFolder());
     EXPECT_EQ (engine->getTemporaryFileManager().getTempDirectory(), engine.getSettingsFolder().getChildFile ("Temporary"));
+}
+
+TEST (PropertyStorage, KeysAndLayoutInSettingsXmlStayAsUsersFilesHaveThem)
+{
+    // Saved settings are found again only under these exact names.
+    struct Case { SettingID id; const char* name; };
+    const Case cases[] = {
+        { SettingID::renderSettings,     "renderSettings" },
+        { SettingID::knownPluginList,    "knownPluginList64" },
+        { SettingID::audioDeviceState,   "audiosettings" },
+        { SettingID::waveInStereoPairs,  "waveInStereoPairs" },
+        { SettingID::waveInEnabled,      "waveInEnabled" },
+        { SettingID::lastPluginScanPath, "lastPluginScanPath" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (getSettingName (c.id), c.name);
+    }
+
+    voxlane_test::TestEngine engine;
+    auto& storage = engine->getPropertyStorage();
+    auto* settings = ApplicationSettings::getInstance();
+    settings->clear();
+
+    storage.setProperty (SettingID::renderSettings, "wav");
+    storage.setPropertyItem (SettingID::waveInStereoPairs, "Input 1", 1);
+    juce::XmlElement enabled ("STATE");
+    enabled.setAttribute ("on", 1);
+    storage.setXmlPropertyItem (SettingID::waveInEnabled, "In 2", enabled);
+    ASSERT_TRUE (settings->save());
+
+    EXPECT_EQ (settingsFileOf (engine).loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+               "\r\n"
+               "<PROPERTIES>\r\n"
+               "  <VALUE name=\"renderSettings\" val=\"wav\"/>\r\n"
+               "  <VALUE name=\"waveInStereoPairs_Input 1\" val=\"1\"/>\r\n"
+               "  <VALUE name=\"waveInEnabled_In 2\">\r\n"
+               "    <STATE on=\"1\"/>\r\n"
+               "  </VALUE>\r\n"
+               "</PROPERTIES>\r\n");
+
+    // A file written earlier reads back through the same keys.
+    ApplicationSettings::deleteInstance();
+    settingsFileOf (engine).replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<PROPERTIES>\n"
+                                             "  <VALUE name=\"renderSettings\" val=\"flac\"/>\n"
+                                             "  <VALUE name=\"waveInStereoPairs_Input 3\" val=\"1\"/>\n"
+                                             "  <VALUE name=\"audiosettings\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE>\n"
+                                             "</PROPERTIES>\n");
+
+    EXPECT_EQ (storage.getProperty (SettingID::renderSettings).toString(), "flac");
+    EXPECT_EQ ((int) storage.getPropertyItem (SettingID::waveInStereoPairs, "Input 3"), 1);
+    auto device = storage.getXmlProperty (SettingID::audioDeviceState);
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getStringAttribute ("deviceType"), "ALSA");
 }

@@ -375,8 +375,8 @@ TEST (DeviceManager, CloseAndRestartKeepTheRouting)
     dm.deviceManager.closeAudioDevice();
     EXPECT_EQ (dm.deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (copier.stops, 1);
-    EXPECT_EQ (dm.getSampleRate(), DeviceManager::defaultSampleRate);
-    EXPECT_EQ (dm.getBlockSize(), DeviceManager::defaultBlockSize);
+    EXPECT_EQ (dm.getSampleRate(), 44100.0);
+    EXPECT_EQ (dm.getBlockSize(), 512);
 
     const auto callsWhileClosed = copier.calls.load();
     const auto blocksWhileClosed = dm.getNumCallbacks();

@@ -232,7 +232,7 @@ TEST (Clip, StartsAreClampedAndFadesAreScaledToTheClip)
     ASSERT_NE (clip, nullptr);
 
     struct StartCase { double requested, expected; };
-    for (auto c : { StartCase { -1.0, 0.0 }, StartCase { 200000.0, Edit::maximumLength }, StartCase { 5.0, 5.0 } })
+    for (auto c : { StartCase { -1.0, 0.0 }, StartCase { 200000.0, 172800.0 }, StartCase { 5.0, 5.0 } })   // 48 hours at most
     {
         clip->setStart (c.requested, false, true);
         EXPECT_EQ (clip->getPosition().getStart(), c.expected);
