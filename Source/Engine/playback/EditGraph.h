@@ -106,8 +106,8 @@ public:
 
         /** Before prepare(): mix the tracks of each block on this many threads
             (the calling thread included); the samples are the same whatever the
-            number. For renders: the helper threads spin between blocks, so
-            playback keeps 1. */
+            number. For renders: waking the helpers for every block costs more
+            than a block of a track takes to mix, so playback keeps 1. */
         void setNumThreads (int numThreads);
 
         /** Live audio for tracks (input monitoring): whatever it adds to a track's
@@ -183,7 +183,9 @@ public:
 
         /** The most blocks one process() call lets the threads run ahead by. */
         static constexpr int maxBlocksAhead = 16;
+        juce::AudioBuffer<float> masterAhead;   // the master sum of a call's blocks, made by the threads
         void processTracks (EditTimeRange, int numSamples);
+        void processTracksAhead (EditTimeRange callTime, int totalSamples);
         void processMaster (EditTimeRange, int numSamples);
 
         JUCE_DECLARE_NON_COPYABLE (Player)

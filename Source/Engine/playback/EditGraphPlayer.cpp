@@ -3,7 +3,9 @@
 #include "Engine/audio_files/AudioFileManager.h"
 #include "Engine/core/Engine.h"
 
-#include <thread>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace tracktion_engine
 {
@@ -68,19 +70,21 @@ struct EditGraph::Player::TrackState
 };
 
 //==============================================================================
-/** Spreads the tracks of a block over a few threads; each track is independent
-    until the master sum, which stays on the calling thread in track order so the
-    result doesn't depend on the number of threads.
+/** Runs the independent parts of a process() call on a few threads: first the
+    tracks (independent until the master sum), then, for calls of several blocks,
+    the master sum in slices of time, each adding the tracks in track order, so
+    the result doesn't depend on the number of threads.
 
-    A block of a track is only microseconds of work, less than waking a sleeping
-    thread takes, so helpers spin for a while before they sleep, and the calling
-    thread never waits for a helper that hasn't started: it takes the tracks
-    itself, and waits only for tracks that are being mixed. A helper that wakes
-    late just finds nothing left to do. */
+    Nobody spins: helpers sleep on a condition variable between batches, and the
+    calling thread, once it has taken every task left, sleeps until the last one
+    being done elsewhere is finished. Renders hand over many blocks per call (see
+    process), so waking the helpers is rare next to the work they are woken for.
+    The calling thread never waits for a helper that hasn't started: it takes
+    the tasks itself, and a helper that wakes late just finds nothing to do. */
 class EditGraph::Player::Worker
 {
 public:
-    Worker (Player& p, int numThreads)  : player (p)
+    explicit Worker (int numThreads)
     {
         for (int i = 1; i < numThreads; ++i)
         {
@@ -91,34 +95,39 @@ public:
 
     ~Worker()
     {
-        for (auto* t : threads)
         {
-            t->signalThreadShouldExit();
-            t->wakeUp.signal();
+            const std::lock_guard<std::mutex> sl (lock);
+            exiting = true;
         }
+
+        batchPublished.notify_all();
 
         for (auto* t : threads)
             t->stopThread (5000);
     }
 
-    /** With ahead, each track goes through all the blocks of a process() call
-        (numSamples of them) into its 'ahead' buffer. */
-    void processTracks (EditTimeRange time, int numSamples, bool ahead = false)
+    int getNumThreads() const noexcept     { return threads.size() + 1; }
+
+    /** Calls task (i) for every i in 0 … numTasks - 1, spread over the threads, and
+        returns once all are done. */
+    void run (int numTasks, const std::function<void (int)>& task)
     {
-        blockTime = time;
-        blockSize = numSamples;
-        runAhead = ahead;
-        tracksDone = 0;
-        tickets.store ((juce::uint64) ++generation << 32);
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            currentTask = &task;
+            batchSize = numTasks;
+            tasksDone = 0;
+            nextTask = 0;
+            ++generation;
+        }
 
-        for (auto* t : threads)
-            if (t->sleeping.load())
-                t->wakeUp.signal();
+        batchPublished.notify_all();
 
-        while (mixNextTrack()) {}
+        while (doNextTask()) {}
 
-        for (int spins = 0; tracksDone.load() < player.tracks.size(); ++spins)
-            pause (spins);
+        std::unique_lock<std::mutex> sl (lock);
+        allTasksDone.wait (sl, [this] { return tasksDone.load() == batchSize; });
+        currentTask = nullptr;
     }
 
 private:
@@ -128,81 +137,55 @@ private:
 
         void run() override
         {
-            juce::uint32 lastSeen = 0;
+            juce::uint64 lastSeen = 0;
 
-            while (! threadShouldExit())
-            {
-                auto current = owner.getPublishedGeneration();
-
-                if (current == lastSeen)
-                {
-                    waitForBlock (lastSeen);
-                    continue;
-                }
-
-                lastSeen = current;
-                while (owner.mixNextTrack()) {}
-            }
-        }
-
-        void waitForBlock (juce::uint32 lastSeen)
-        {
-            for (int spins = 0; spins < 20000; ++spins)
-                if (owner.getPublishedGeneration() != lastSeen || threadShouldExit())
-                    return;
-                else
-                    pause (spins);
-
-            // Announced before the last look, so a block published now signals us.
-            sleeping = true;
-
-            if (owner.getPublishedGeneration() == lastSeen && ! threadShouldExit())
-                wakeUp.wait (-1);
-
-            sleeping = false;
+            while (owner.waitForBatch (lastSeen))
+                while (owner.doNextTask()) {}
         }
 
         Worker& owner;
-        juce::WaitableEvent wakeUp;
-        std::atomic<bool> sleeping { false };
     };
 
-    Player& player;
     juce::OwnedArray<HelperThread> threads;
 
-    // The block's generation in the high half, the next track to take in the low
-    // half: taking a ticket tells a helper both, so one that is late for a block
-    // either gets a track of the current block or nothing.
-    std::atomic<juce::uint64> tickets { 0 };
-    std::atomic<int> tracksDone { 0 };
-    juce::uint32 generation = 0;
-    EditTimeRange blockTime;
-    int blockSize = 0;
-    bool runAhead = false;
+    std::mutex lock;
+    std::condition_variable batchPublished, allTasksDone;
+    juce::uint64 generation = 0;    // guarded by lock
+    bool exiting = false;           // guarded by lock
 
-    juce::uint32 getPublishedGeneration() const noexcept    { return (juce::uint32) (tickets.load() >> 32); }
+    // Written under the lock before nextTask is reset; a thread that takes a
+    // ticket (an index below batchSize) reads them after that reset.
+    const std::function<void (int)>* currentTask = nullptr;
+    int batchSize = 0;
 
-    static void pause (int spins)
+    std::atomic<int> nextTask { 0 }, tasksDone { 0 };
+
+    /** Sleeps until a batch newer than lastSeen is published; false when the worker is going. */
+    bool waitForBatch (juce::uint64& lastSeen)
     {
-        if (spins > 1000)
-            std::this_thread::yield();
+        std::unique_lock<std::mutex> sl (lock);
+        batchPublished.wait (sl, [&] { return exiting || generation != lastSeen; });
+        lastSeen = generation;
+        return ! exiting;
     }
 
-    bool mixNextTrack()
+    bool doNextTask()
     {
-        auto index = (int) (tickets++ & 0xffffffffu);
+        auto index = nextTask++;
 
-        if (index >= player.tracks.size())
+        if (index >= batchSize)
             return false;
 
-        auto& track = *player.tracks.getUnchecked (index);
+        (*currentTask) (index);
 
-        if (runAhead)
-            player.processTrackAhead (track, blockTime, blockSize);
-        else
-            player.processTrack (track, blockTime, blockSize);
+        // Told under the lock, so the calling thread can't miss it between
+        // looking at the count and going to sleep.
+        if (++tasksDone == batchSize)
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            allTasksDone.notify_one();
+        }
 
-        ++tracksDone;
         return true;
     }
 };
@@ -348,10 +331,12 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
 
     if (numThreads > 1 && tracks.size() > 1)
     {
-        worker = std::make_unique<Worker> (*this, juce::jmin (numThreads, tracks.size()));
+        worker = std::make_unique<Worker> (numThreads);
 
         for (auto* t : tracks)
             t->ahead.setSize (2, maxBlockSize * maxBlocksAhead);
+
+        masterAhead.setSize (2, maxBlockSize * maxBlocksAhead);
     }
 
     prepared = true;
@@ -576,12 +561,42 @@ void EditGraph::Player::processTracks (EditTimeRange time, int numSamples)
 {
     if (worker != nullptr)
     {
-        worker->processTracks (time, numSamples);
+        worker->run (tracks.size(), [&] (int i) { processTrack (*tracks.getUnchecked (i), time, numSamples); });
         return;
     }
 
     for (auto* t : tracks)
         processTrack (*t, time, numSamples);
+}
+
+void EditGraph::Player::processTracksAhead (EditTimeRange callTime, int totalSamples)
+{
+    worker->run (tracks.size(), [&] (int i) { processTrackAhead (*tracks.getUnchecked (i), callTime, totalSamples); });
+
+    // The master sum in slices of the call, each adding the tracks in track order
+    // (the order a single thread adds them in, so the sums are the same). A track
+    // that wasn't audible left silence in its buffer.
+    // Raw pointers: the buffers' own methods keep a flag that the slices would share.
+    const int numSlices = worker->getNumThreads();
+    const int sliceLength = (totalSamples + numSlices - 1) / numSlices;
+    float* const* sum = masterAhead.getArrayOfWritePointers();
+
+    worker->run (numSlices, [&] (int slice)
+    {
+        const int start = slice * sliceLength;
+        const int num = juce::jmin (sliceLength, totalSamples - start);
+
+        if (num <= 0)
+            return;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::FloatVectorOperations::clear (sum[ch] + start, num);
+
+            for (auto* t : tracks)
+                juce::FloatVectorOperations::add (sum[ch] + start, t->ahead.getReadPointer (ch, start), num);
+        }
+    });
 }
 
 void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut)
@@ -607,7 +622,7 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
                               && totalSamples <= maxBlockSize * maxBlocksAhead;
 
     if (tracksAhead)
-        worker->processTracks (editTime, totalSamples, true);
+        processTracksAhead (editTime, totalSamples);
 
     for (int done = 0; done < totalSamples;)
     {
@@ -619,21 +634,20 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
             processTracks (time, numSamples);
 
         masterBuffer.setSize (2, numSamples, false, false, true);
-        masterBuffer.clear();
 
-        for (auto* t : tracks)
+        if (tracksAhead)
         {
-            if (tracksAhead)
-            {
-                // A track that wasn't audible left silence there.
-                for (int ch = 0; ch < 2; ++ch)
-                    masterBuffer.addFrom (ch, 0, t->ahead, ch, done, numSamples);
-            }
-            else if (t->audible)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    masterBuffer.addFrom (ch, 0, t->mix, ch, 0, numSamples);
-            }
+            for (int ch = 0; ch < 2; ++ch)
+                masterBuffer.copyFrom (ch, 0, masterAhead, ch, done, numSamples);
+        }
+        else
+        {
+            masterBuffer.clear();
+
+            for (auto* t : tracks)
+                if (t->audible)
+                    for (int ch = 0; ch < 2; ++ch)
+                        masterBuffer.addFrom (ch, 0, t->mix, ch, 0, numSamples);
         }
 
         processMaster (time, numSamples);
