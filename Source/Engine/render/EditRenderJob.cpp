@@ -154,13 +154,12 @@ bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
     const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
     const int blockSize = juce::jmax (1, params.blockSizeForAudio);
 
-    // The player mixes several blocks per call (its threads then take their tracks
-    // through all of them before meeting); the file gets them block by block.
-    const int chunkSize = blockSize * blocksPerCall;
+    // The player's helper threads mix the tracks a few calls ahead of this one.
+    const int chunkSize = blockSize * EditGraph::Player::blocksPerRenderCall;
 
     EditGraph::Player player (graph, sampleRate, blockSize);
     player.setRendering (true);
-    player.setNumThreads (getNumRenderThreads());
+    player.setRenderAhead (params.time, getNumRenderThreads());
     player.prepare();
 
     juce::AudioBuffer<float> mix (2, chunkSize), mono (1, chunkSize);

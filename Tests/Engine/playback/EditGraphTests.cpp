@@ -537,32 +537,24 @@ TEST (EditGraphThreadTests, MixingOnSeveralThreadsGivesTheSameSamples)
         c.setGainDB (-1.0f * (float) i);
     }
 
-    auto graph = EditGraph::build (*f.edit, {});
-
-    auto renderWith = [&] (int numThreads, int samplesPerCall)
-    {
-        EditGraph::Player player (graph, rate, 512);
-        player.setRendering (true);
-        player.setNumThreads (numThreads);
-        player.prepare();
-        return GraphFixture::play (player, 0.0, samplesAt (2.0), samplesPerCall);
-    };
-
-    auto single = renderWith (1, 512);
-    EXPECT_GT (single.getMagnitude (0, single.getNumSamples()), 0.1f);
-
     struct Case
     {
-        int numThreads, samplesPerCall;
+        int numThreads, blockSize;
+        double start;
     };
 
-    // Calls of several blocks let each thread run its tracks ahead through all of them.
-    const Case cases[] = { { 4, 512 }, { 3, 4096 }, { 8, 3000 }, { 1, 4096 } };
+    // Two seconds are eleven calls and a shorter one; more threads than tracks
+    // leaves some idle; a late start shifts every call time.
+    const Case cases[] = { { 2, 512, 0.0 }, { 4, 512, 0.0 }, { 8, 333, 0.0 }, { 3, 512, 0.25 }, { 16, 4096, 0.1 } };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (::testing::Message() << c.numThreads << " threads, " << c.samplesPerCall << " samples per call");
-        auto threaded = renderWith (c.numThreads, c.samplesPerCall);
+        SCOPED_TRACE (::testing::Message() << c.numThreads << " threads, blocks of " << c.blockSize << ", from " << c.start);
+        auto single = f.render (c.start, 2.0, rate, {}, c.blockSize, 1);
+        auto threaded = f.render (c.start, 2.0, rate, {}, c.blockSize, c.numThreads);
+
+        ASSERT_GT (single.getMagnitude (0, single.getNumSamples()), 0.1f);
+        ASSERT_EQ (single.getNumSamples(), threaded.getNumSamples());
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < single.getNumSamples(); ++i)
