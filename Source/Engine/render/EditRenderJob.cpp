@@ -12,6 +12,49 @@ namespace tracktion_engine
 namespace
 {
     std::atomic<int> numRenderThreads { 0 };   // 0: one per core
+
+    /** Passes a writer's bytes on to the file, counting how far they reached and
+        noting a write that failed. The file stream buffers, so a disk that fills
+        up may only refuse the last bytes, as the file closes, where nobody hears
+        of it: the file on disk is then shorter than the count. */
+    class TalliedOutputStream final  : public juce::OutputStream
+    {
+    public:
+        struct Tally
+        {
+            juce::int64 end = 0;
+            bool failed = false;
+        };
+
+        TalliedOutputStream (std::unique_ptr<juce::FileOutputStream> s, Tally& t)
+            : stream (std::move (s)), tally (t) {}
+
+        ~TalliedOutputStream() override
+        {
+            if (stream->getStatus().failed())
+                tally.failed = true;
+        }
+
+        void flush() override                           { stream->flush(); }
+        bool setPosition (juce::int64 pos) override     { return stream->setPosition (pos); }
+        juce::int64 getPosition() override              { return stream->getPosition(); }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            if (! stream->write (data, numBytes))
+            {
+                tally.failed = true;
+                return false;
+            }
+
+            tally.end = juce::jmax (tally.end, stream->getPosition());
+            return true;
+        }
+
+    private:
+        std::unique_ptr<juce::FileOutputStream> stream;
+        Tally& tally;
+    };
 }
 
 void EditRenderJob::setNumRenderThreads (int n)     { numRenderThreads = juce::jmax (0, n); }
@@ -109,15 +152,18 @@ bool EditRenderJob::render()
     juce::TemporaryFile temp (destFile);
     const int numChannels = params.mustRenderInMono ? 1 : 2;
 
+    TalliedOutputStream::Tally written;
+
     {
         std::unique_ptr<juce::AudioFormatWriter> writer;
 
         {
-            auto out = temp.getFile().createOutputStream();
+            auto file = temp.getFile().createOutputStream();
 
-            if (out == nullptr || out->failedToOpen())
+            if (file == nullptr || file->failedToOpen())
                 return false;
 
+            auto out = std::make_unique<TalliedOutputStream> (std::move (file), written);
             writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels,
                                                    params.bitDepth, {}, params.quality));
 
@@ -131,15 +177,9 @@ bool EditRenderJob::render()
             return false;
     }   // the writer is flushed and the file closed here
 
-    // A full disk may only show when the last buffered bytes are written.
-    if (format == engine.getAudioFileFormatManager().getWavFormat())
-    {
-        const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
-        const auto expectedBytes = numFrames * numChannels * (params.bitDepth / 8);
-
-        if (temp.getFile().getSize() < expectedBytes)
-            return false;
-    }
+    // Every byte the writer wrote, the closing ones included, must be on the disk.
+    if (written.failed || temp.getFile().getSize() < written.end)
+        return false;
 
     if (shouldStop())
         return false;

@@ -3,6 +3,8 @@
 // failures leaving the destination alone).
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 #include "Engine/model/tracks/AudioTrack.h"
@@ -131,6 +133,43 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
             worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
 
     return worst;
+}
+
+/** Lets no file of this process grow past a size while it lives, as a disk that
+    fills up would: writes beyond it fail (EFBIG, with SIGXFSZ ignored) after
+    the file opened fine. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (juce::int64 maxBytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = previous;
+        limited.rlim_cur = (rlim_t) maxBytes;
+        applied = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool applied = false;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = SIG_DFL;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
+};
+
+juce::MemoryBlock fileBytes (const juce::File& f)
+{
+    juce::MemoryBlock bytes;
+    f.loadFileAsData (bytes);
+    return bytes;
 }
 
 class RenderTest  : public ::testing::Test
@@ -583,6 +622,57 @@ TEST_F (RenderTest, RendersThatCannotCompleteLeaveTheDestinationAlone)
         else
             EXPECT_EQ (juce::String (c.earlier), c.dest.loadFileAsString());
     }
+}
+
+TEST_F (RenderTest, ADiskThatFillsUpDuringTheWriteLeavesTheEarlierFileAndFails)
+{
+    auto& t = addTrack();
+    addClip (t, writeSource ("noise", makeNoise (1, 2.0, 9)), 0.0, 2.0);
+
+    // The size of a complete render of this edit, to place the end of the disk against.
+    auto complete = folder.getChildFile ("complete.wav");
+    ASSERT_TRUE (renderAndWait (generalExport (complete)).completedOk);
+    const auto completeSize = complete.getSize();
+    ASSERT_GT (completeSize, frames (2.0) * 2 * 4);
+
+    auto dest = folder.getChildFile ("out/render.wav");
+    dest.getParentDirectory().createDirectory();
+    auto params = generalExport (dest);
+    params.time = { 0.5, 1.5 };
+    ASSERT_TRUE (renderAndWait (params).completedOk);
+    const auto earlier = fileBytes (dest);
+    ASSERT_GT (earlier.getSize(), (size_t) 1000);
+
+    // Half-way, the writer's own writes fail; in the last buffered bytes, only
+    // closing the file writes past the end (its header then still claims every
+    // frame).
+    struct Case { const char* name; juce::int64 room; };
+    const Case cases[] = {
+        { "full half-way",                  completeSize / 2 },
+        { "full in the last buffer",        completeSize - 2000 },
+        { "full in the last eight bytes",   completeSize - 8 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingListener outcome;
+
+        {
+            ScopedFileSizeLimit disk (c.room);
+            ASSERT_TRUE (disk.applied);
+            outcome = renderAndWait (generalExport (dest));
+        }
+
+        EXPECT_EQ (1, outcome.numFinished);
+        EXPECT_FALSE (outcome.completedOk);
+        EXPECT_TRUE (fileBytes (dest) == earlier) << "size now " << dest.getSize();
+        EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles)) << "a temporary file was left";
+    }
+
+    // With room again, the same render goes through.
+    EXPECT_TRUE (renderAndWait (generalExport (dest)).completedOk);
+    EXPECT_TRUE (fileBytes (dest) == fileBytes (complete));
 }
 
 TEST_F (RenderTest, StoredFormatSettingsRoundTripAndMalformedOnesAreIgnored)
