@@ -136,6 +136,71 @@ TEST (EditGraphClipGainTests, GainPanAndFadesScaleTheSourceAsSet)
     }
 }
 
+TEST (EditGraphClipGainTests, FadesThatBeginOrEndInsideABlockFollowTheLineFromTheirFirstSample)
+{
+    // A source of 0.5 in a clip from 0.1 s to 1 s (sample 48000, 384 samples into
+    // a block of 512), which is where the edit ends too. Each fade begins or ends
+    // inside a block; the shortest lie within one block.
+    struct Case
+    {
+        const char* name;
+        double clipIn, clipOut, masterIn, masterOut;    // fade lengths in seconds
+        int numThreads;
+    };
+
+    const Case cases[] =
+    {
+        { "clip fade-out begins 416 into a block",      0.0,    0.01,  0.0,   0.0,   1 },
+        { "clip fade-out within the last block",        0.0,    0.005, 0.0,   0.0,   1 },
+        { "clip fade-in ends 40 into a block",          0.0075, 0.0,   0.0,   0.0,   1 },
+        { "master fade-out begins 416 into a block",    0.0,    0.0,   0.0,   0.01,  1 },
+        { "master fade-out within the last block",      0.0,    0.0,   0.0,   0.004, 1 },
+        { "master fade-in ends 88 into a block",        0.0,    0.0,   0.0125, 0.0,  1 },
+        { "all of them, mixed ahead on threads",        0.0075, 0.005, 0.0125, 0.01, 4 },
+    };
+
+    const double clipStart = 0.1, clipEnd = 1.0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GraphFixture f (2);
+        auto& clip = f.addClip (writeConstantWav (f.file ("dc.wav"), { rate, 1, 32, 2.0 }, 0.5f), clipStart, clipEnd - clipStart);
+        clip.setFadeIn (c.clipIn);
+        clip.setFadeOut (c.clipOut);
+        f.edit->masterFadeIn = c.masterIn;
+        f.edit->masterFadeOut = c.masterOut;
+
+        auto out = f.render (0.0, 1.1, rate, {}, 512, c.numThreads);
+
+        // The straight line from 0 to 1 over each fade, by sample time.
+        auto ramp = [] (double into, double length) { return length > 0.0 && into < length ? juce::jmax (0.0, into) / length : 1.0; };
+        int wrong = 0, firstWrong = -1;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            auto t = i / rate;
+            auto inClip = i >= samplesAt (clipStart) && i < samplesAt (clipEnd);
+            auto expected = inClip ? 0.5 * ramp (t - clipStart, c.clipIn) * ramp (clipEnd - t, c.clipOut)
+                                         * ramp (t, c.masterIn) * ramp (clipEnd - t, c.masterOut)
+                                   : 0.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (std::abs (out.getSample (ch, i) - expected) > 1.0e-6)
+                {
+                    ++wrong;
+
+                    if (firstWrong < 0)
+                        firstWrong = i;
+                }
+            }
+        }
+
+        EXPECT_EQ (wrong, 0) << "first at sample " << firstWrong;
+    }
+}
+
 TEST (EditGraphClipGainTests, AMonoSourceFeedsBothSidesAndAStereoOneKeepsThem)
 {
     GraphFixture f (2);
