@@ -1,4 +1,5 @@
 #include "EditRenderJob.h"
+#include "TalliedOutputStream.h"
 #include "Engine/audio_files/AudioFileFormatManager.h"
 #include "Engine/core/BlockingFunction.h"
 #include "Engine/model/Edit.h"
@@ -12,49 +13,6 @@ namespace tracktion_engine
 namespace
 {
     std::atomic<int> numRenderThreads { 0 };   // 0: one per core
-
-    /** Passes a writer's bytes on to the file, counting how far they reached and
-        noting a write that failed. The file stream buffers, so a disk that fills
-        up may only refuse the last bytes, as the file closes, where nobody hears
-        of it: the file on disk is then shorter than the count. */
-    class TalliedOutputStream final  : public juce::OutputStream
-    {
-    public:
-        struct Tally
-        {
-            juce::int64 end = 0;
-            bool failed = false;
-        };
-
-        TalliedOutputStream (std::unique_ptr<juce::FileOutputStream> s, Tally& t)
-            : stream (std::move (s)), tally (t) {}
-
-        ~TalliedOutputStream() override
-        {
-            if (stream->getStatus().failed())
-                tally.failed = true;
-        }
-
-        void flush() override                           { stream->flush(); }
-        bool setPosition (juce::int64 pos) override     { return stream->setPosition (pos); }
-        juce::int64 getPosition() override              { return stream->getPosition(); }
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            if (! stream->write (data, numBytes))
-            {
-                tally.failed = true;
-                return false;
-            }
-
-            tally.end = juce::jmax (tally.end, stream->getPosition());
-            return true;
-        }
-
-    private:
-        std::unique_ptr<juce::FileOutputStream> stream;
-        Tally& tally;
-    };
 }
 
 void EditRenderJob::setNumRenderThreads (int n)     { numRenderThreads = juce::jmax (0, n); }
@@ -178,7 +136,7 @@ bool EditRenderJob::render()
     }   // the writer is flushed and the file closed here
 
     // Every byte the writer wrote, the closing ones included, must be on the disk.
-    if (written.failed || temp.getFile().getSize() < written.end)
+    if (! written.isComplete (temp.getFile()))
         return false;
 
     if (shouldStop())

@@ -3,8 +3,6 @@
 // failures leaving the destination alone).
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 #include "Engine/model/tracks/AudioTrack.h"
@@ -16,6 +14,7 @@
 #include "Engine/render/RenderManager.h"
 #include "Engine/render/RenderOptions.h"
 #include "Engine/plugins/VolumeAndPanPlugin.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
@@ -168,36 +167,6 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
 
     return worst;
 }
-
-/** Lets no file of this process grow past a size while it lives, as a disk that
-    fills up would: writes beyond it fail (EFBIG, with SIGXFSZ ignored) after
-    the file opened fine. */
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (juce::int64 maxBytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = previous;
-        limited.rlim_cur = (rlim_t) maxBytes;
-        applied = setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool applied = false;
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = SIG_DFL;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
-};
 
 juce::MemoryBlock fileBytes (const juce::File& f)
 {
@@ -812,7 +781,7 @@ TEST_F (RenderTest, ADiskThatFillsUpDuringTheWriteLeavesTheEarlierFileAndFails)
 
         {
             ScopedFileSizeLimit disk (c.room);
-            ASSERT_TRUE (disk.applied);
+            ASSERT_TRUE (disk.isApplied());
             outcome = renderAndWait (generalExport (dest));
         }
 
