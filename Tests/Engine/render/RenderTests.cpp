@@ -467,7 +467,7 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
 {
     auto& t = addTrack();
     auto& probe = addProbe (t);
-    probe.delayMs = 1;
+    probe.holdAtBlock = 0;     // nothing finishes while the others ask
     WavSpec wavSpec;
     wavSpec.lengthSeconds = 2.0;
     addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
@@ -493,7 +493,7 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
     EXPECT_EQ (one.get(), fromThread.get());
     fromThread = nullptr;
 
-    probe.delayMs = 0;
+    probe.letGo();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 30000));
     EXPECT_TRUE (one->hasCompletedOk());
     EXPECT_TRUE (other->hasCompletedOk());
@@ -503,7 +503,7 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
 {
     auto& t = addTrack();
     auto& probe = addProbe (t);
-    probe.delayMs = 2;
+    probe.holdAtBlock = 10;
     WavSpec wavSpec;
     wavSpec.lengthSeconds = 30.0;
     addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 30.0);
@@ -516,14 +516,16 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
     auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
     job->addListener (&listener);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getCurrentTaskProgress() > 0.01f; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numStarted > 0; }, 10000));
+    ASSERT_TRUE (probe.waitUntilHeld());
     job = nullptr;
+    probe.letGo();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
     EXPECT_FALSE (listener.completedOk);
     EXPECT_EQ (juce::String ("an earlier render"), dest.loadFileAsString());
     EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles));
-    EXPECT_LT (probe.blocks.load(), frames (30.0) / 512 / 2);
+    EXPECT_LT (probe.blocks.load(), frames (30.0) / 512 / 10) << "it stopped soon";
 }
 
 TEST_F (RenderTest, DroppingTheLastReferenceDuringTheFinalBlockKeepsTheEarlierFile)
