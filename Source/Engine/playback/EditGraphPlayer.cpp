@@ -669,7 +669,6 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
 
 void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut, bool isPlaying)
 {
-    playing = isPlaying;
     stereoOut.clear();
 
     jassert (prepared);
@@ -677,11 +676,15 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
     if (! prepared)
         return;
 
+    // A render plays throughout; its helper threads read 'playing' meanwhile.
     if (renderAhead != nullptr)
     {
+        jassert (isPlaying);
         processRenderCall (editTime, stereoOut);
         return;
     }
+
+    playing = isPlaying;
 
     const auto totalSamples = stereoOut.getNumSamples();
 
