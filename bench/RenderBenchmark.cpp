@@ -5,12 +5,19 @@
 //
 //   RenderBenchmark [--tracks N] [--minutes M] [--threads T] [--runs R] [--folder DIR] [--keep]
 //
-// Each is timed R times (default 3, alternating) and the medians are compared.
-// The target is a render no slower than 1.5 times the sox mixdown.
+// Each is timed R times (default 3, alternating) and the medians are compared,
+// both in wall time and in CPU time (user + system, of every thread of the
+// render and of the sox process). The targets: the render takes at most 0.2
+// times the wall time of the sox mixdown, and no more CPU time than it, so a
+// render leaves the other cores to playback, the user interface and other
+// programs.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include "Engine/tracktion_engine.h"
 
@@ -73,12 +80,17 @@ Settings parseArguments (const juce::StringArray& args)
     return s;
 }
 
-double cpuSeconds (int who)
+double cpuSeconds (const rusage& usage)
 {
-    rusage usage {};
-    getrusage (who, &usage);
     return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
          + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return cpuSeconds (usage);
 }
 
 double now()    { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
@@ -196,29 +208,41 @@ double median (std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
 }
 
-/** Every source from its start, summed (each scaled by 1/n, sox's default for -m). */
+/** Every source from its start, summed (each scaled by 1/n, sox's default for -m).
+    The CPU time is the sox process's own, as wait4 reports it. */
 Timing runSox (const juce::Array<juce::File>& sources, const juce::File& output)
 {
-    juce::StringArray command { "sox", "-m" };
+    std::vector<std::string> args { "sox", "-m" };
 
     for (auto& f : sources)
-        command.add (f.getFullPathName());
+        args.push_back (f.getFullPathName().toStdString());
 
-    command.add (output.getFullPathName());
+    args.push_back (output.getFullPathName().toStdString());
     output.deleteFile();
 
+    std::vector<char*> argv;
+
+    for (auto& a : args)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+
     Timing t;
-    juce::ChildProcess sox;
-    auto cpuBefore = cpuSeconds (RUSAGE_CHILDREN);
+    pid_t pid = 0;
     auto start = now();
 
-    if (! sox.start (command, 0))
+    if (posix_spawnp (&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0)
         return t;
 
-    sox.waitForProcessToFinish (-1);
+    int status = 0;
+    rusage usage {};
+
+    if (wait4 (pid, &status, 0, &usage) != pid)
+        return t;
+
     t.wallSeconds = now() - start;
-    t.cpuSeconds = cpuSeconds (RUSAGE_CHILDREN) - cpuBefore;
-    t.ok = sox.getExitCode() == 0 && output.existsAsFile();
+    t.cpuSeconds = cpuSeconds (usage);
+    t.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0 && output.existsAsFile();
     return t;
 }
 
@@ -247,7 +271,7 @@ Timing runRender (Engine& engine, Edit& edit, const juce::File& output)
 
     Timing t;
     FinishListener listener;
-    auto cpuBefore = cpuSeconds (RUSAGE_SELF);
+    auto cpuBefore = processCpuSeconds();
     auto start = now();
 
     auto job = EditRenderJob::getOrCreateRenderJob (engine, params, false, false, false);
@@ -261,7 +285,7 @@ Timing runRender (Engine& engine, Edit& edit, const juce::File& output)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 
     t.wallSeconds = now() - start;
-    t.cpuSeconds = cpuSeconds (RUSAGE_SELF) - cpuBefore;
+    t.cpuSeconds = processCpuSeconds() - cpuBefore;
     t.ok = listener.completedOk;
     job->removeListener (&listener);
     return t;
@@ -314,7 +338,7 @@ int run (const Settings& settings)
         auto numClips = buildEdit (*edit, sources, length);
         std::cout << "  edit: " << numClips << " clips, " << juce::String (length, 1) << " s" << std::endl;
 
-        std::vector<double> soxTimes, soxCores, renderTimes, renderCores;
+        std::vector<double> soxWall, soxCpu, renderWall, renderCpu;
 
         for (int i = 0; i < settings.numRuns && result == 0; ++i)
         {
@@ -328,29 +352,32 @@ int run (const Settings& settings)
                 break;
             }
 
-            std::cout << "  run " << (i + 1) << ": sox " << juce::String (sox.wallSeconds, 2) << " s, render "
-                      << juce::String (render.wallSeconds, 2) << " s" << std::endl;
+            std::cout << "  run " << (i + 1) << ": sox " << juce::String (sox.wallSeconds, 2) << " s wall, "
+                      << juce::String (sox.cpuSeconds, 2) << " s CPU; render " << juce::String (render.wallSeconds, 2)
+                      << " s wall, " << juce::String (render.cpuSeconds, 2) << " s CPU" << std::endl;
 
-            soxTimes.push_back (sox.wallSeconds);
-            soxCores.push_back (sox.cpuSeconds / sox.wallSeconds);
-            renderTimes.push_back (render.wallSeconds);
-            renderCores.push_back (render.cpuSeconds / render.wallSeconds);
+            soxWall.push_back (sox.wallSeconds);
+            soxCpu.push_back (sox.cpuSeconds);
+            renderWall.push_back (render.wallSeconds);
+            renderCpu.push_back (render.cpuSeconds);
         }
 
         if (result == 0)
         {
-            auto soxTime = median (soxTimes);
-            auto renderTime = median (renderTimes);
-            auto ratio = renderTime / soxTime;
+            auto soxTime = median (soxWall), soxCores = median (soxCpu);
+            auto renderTime = median (renderWall), renderCores = median (renderCpu);
+            auto wallRatio = renderTime / soxTime;
+            auto cpuRatio = renderCores / soxCores;
 
-            std::cout << "  sox -m mixdown:  " << juce::String (soxTime, 2) << " s median ("
-                      << juce::String (length / soxTime, 0) << "x real time, "
-                      << juce::String (median (soxCores), 1) << " cores busy)" << std::endl
-                      << "  engine render:   " << juce::String (renderTime, 2) << " s median (real-time factor "
-                      << juce::String (length / renderTime, 0) << "x, " << juce::String (median (renderCores), 1)
-                      << " cores busy, " << EditRenderJob::getNumRenderThreads() << " mix threads)" << std::endl
-                      << "  ratio render / sox: " << juce::String (ratio, 2) << "  (target <= 1.5: "
-                      << (ratio <= 1.5 ? "met" : "missed") << ")" << std::endl;
+            std::cout << "  sox -m mixdown:  " << juce::String (soxTime, 2) << " s wall, " << juce::String (soxCores, 2)
+                      << " s CPU (medians; " << juce::String (length / soxTime, 0) << "x real time)" << std::endl
+                      << "  engine render:   " << juce::String (renderTime, 2) << " s wall, " << juce::String (renderCores, 2)
+                      << " s CPU (medians; " << juce::String (length / renderTime, 0) << "x real time, "
+                      << EditRenderJob::getNumRenderThreads() << " mix threads)" << std::endl
+                      << "  wall ratio render / sox: " << juce::String (wallRatio, 2) << "  (target <= 0.2: "
+                      << (wallRatio <= 0.2 ? "met" : "missed") << ")" << std::endl
+                      << "  CPU ratio render / sox:  " << juce::String (cpuRatio, 2) << "  (target <= 1.0: "
+                      << (cpuRatio <= 1.0 ? "met" : "missed") << ")" << std::endl;
         }
 
         edit.reset();

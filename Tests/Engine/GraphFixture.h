@@ -42,16 +42,17 @@ public:
 
     juce::File file (const juce::String& name) const    { return files.getChildFile (name); }
 
-    /** Plays the edit from start for numSamples, in blocks of blockSize. */
+    /** Plays the edit from start for numSamples, in calls of samplesPerCall (the player
+        splits them into its blocks). */
     static juce::AudioBuffer<float> play (tracktion_engine::EditGraph::Player& player, double start, int numSamples,
-                                          int blockSize = 512)
+                                          int samplesPerCall = 512)
     {
-        juce::AudioBuffer<float> out (2, numSamples), block (2, blockSize);
+        juce::AudioBuffer<float> out (2, numSamples), block (2, samplesPerCall);
         auto rate = player.getSampleRate();
 
-        for (int done = 0; done < numSamples; done += blockSize)
+        for (int done = 0; done < numSamples; done += samplesPerCall)
         {
-            auto n = juce::jmin (blockSize, numSamples - done);
+            auto n = juce::jmin (samplesPerCall, numSamples - done);
             block.setSize (2, n, false, false, true);
             auto t = start + done / rate;
             player.process ({ t, t + n / rate }, block);
@@ -63,19 +64,24 @@ public:
         return out;
     }
 
-    /** Builds a graph and plays seconds of it from start, as a render does. */
+    /** Builds a graph and plays seconds of it from start, as a render does: in
+        calls of the render's length, with several threads the tracks mixed ahead. */
     juce::AudioBuffer<float> render (double start, double seconds, double sampleRate = 48000.0,
                                      const tracktion_engine::EditGraph::Options& options = {},
                                      int blockSize = 512, int numThreads = 1) const
     {
+        using Player = tracktion_engine::EditGraph::Player;
         auto graph = tracktion_engine::EditGraph::build (*edit, options);
         graph->createMissingProxies();
 
-        tracktion_engine::EditGraph::Player player (graph, sampleRate, blockSize);
+        Player player (graph, sampleRate, blockSize);
         player.setRendering (true);
-        player.setNumThreads (numThreads);
+
+        if (numThreads > 1)
+            player.setRenderAhead ({ start, start + seconds }, numThreads);
+
         player.prepare();
-        auto out = play (player, start, (int) std::llround (seconds * sampleRate), blockSize);
+        auto out = play (player, start, (int) std::llround (seconds * sampleRate), blockSize * Player::blocksPerRenderCall);
         player.release();
         return out;
     }

@@ -3,12 +3,27 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace voxlane_test
 {
+
+ScopedFileSizeLimit::ScopedFileSizeLimit (juce::int64 maxBytes)
+{
+    getrlimit (RLIMIT_FSIZE, &previous);
+    previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    auto limited = previous;
+    limited.rlim_cur = (rlim_t) maxBytes;
+    applied = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+}
 
 int runWithFileSizeLimit (long maxBytes, const std::function<int()>& function, int timeoutMs)
 {
@@ -19,11 +34,9 @@ int runWithFileSizeLimit (long maxBytes, const std::function<int()>& function, i
 
     if (child == 0)
     {
-        // Without ignoring SIGXFSZ the first write past the limit would end the child.
-        ::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { (rlim_t) maxBytes, (rlim_t) maxBytes };
+        ScopedFileSizeLimit limit (maxBytes);
 
-        if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+        if (! limit.isApplied())
             ::_exit (255);
 
         // _exit: the parent's static objects and open streams are the parent's to clean up.

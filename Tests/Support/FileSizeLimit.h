@@ -1,15 +1,36 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <functional>
+#include <sys/resource.h>
 
 namespace voxlane_test
 {
 
-/** Runs a function in a forked child process whose files cannot grow past
-    maxBytes: a write that crosses the limit comes up short and the next one
-    fails (EFBIG), as when the disk fills up in the middle of a file. The
-    child's result is its exit code (0 to 255); -1 when the child crashed or
-    did not finish within timeoutMs, in which case it is killed. */
+/** Lets no file of this process grow past a size while it lives, as a disk that
+    fills up would: writes beyond it fail (EFBIG, with SIGXFSZ ignored meanwhile)
+    after the file opened fine. Files already larger are left alone. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (juce::int64 maxBytes);
+    ~ScopedFileSizeLimit();
+
+    /** False when the limit couldn't be set (the test can't go on). */
+    bool isApplied() const noexcept     { return applied; }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+    bool applied = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
+};
+
+/** Runs a function in a forked child process under a ScopedFileSizeLimit, for
+    code whose other threads must not meet the limit. The child's result is its
+    exit code (0 to 254); 255 when the limit could not be set; -1 when the child
+    crashed or did not finish within timeoutMs, in which case it is killed. */
 int runWithFileSizeLimit (long maxBytes, const std::function<int()>& function, int timeoutMs = 30000);
 
 } // namespace voxlane_test

@@ -4,6 +4,8 @@
 namespace tracktion_engine
 {
 
+static constexpr int readBufferSize = 65536;
+
 AudioFileFormatManager::AudioFileFormatManager()
 {
     wavFormat = new juce::WavAudioFormat();
@@ -64,8 +66,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormatManager::createReaderFor
         if (! format->canHandleFile (file))
             continue;
 
+        // Readers ask for a few kilobytes at a time; read from the disk in larger
+        // pieces, or every block of every track costs a system call.
         if (auto in = file.createInputStream())
-            if (auto* reader = format->createReaderFor (in.release(), true))
+            if (auto* reader = format->createReaderFor (new juce::BufferedInputStream (in.release(), readBufferSize, true), true))
                 return std::unique_ptr<juce::AudioFormatReader> (reader);
     }
 

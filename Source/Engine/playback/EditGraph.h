@@ -104,11 +104,19 @@ public:
             when not rendering, so a render leaves the track meters idle. */
         void setRendering (bool isRendering);
 
-        /** Before prepare(): mix the tracks of each block on this many threads
-            (the calling thread included); the samples are the same whatever the
-            number. For renders: the helper threads spin between blocks, so
-            playback keeps 1. */
-        void setNumThreads (int numThreads);
+        /** A render's process() calls are this many blocks of the maximum block
+            size each (the last one may be shorter). */
+        static constexpr int blocksPerRenderCall = 16;
+
+        /** Before prepare(), for renders: mix on this many threads (the calling
+            thread included) the edit time given, which the process() calls then
+            cover one after another from its start, blocksPerRenderCall blocks each.
+            Helper threads mix each track a few calls ahead, while the calling
+            thread adds the tracks of its call together, runs the master chain and
+            hands the samples on; the samples are the same whatever the number of
+            threads. Without it (playback) everything is mixed on the calling
+            thread, in the call. */
+        void setRenderAhead (EditTimeRange renderRange, int numThreads);
 
         /** Live audio for tracks (input monitoring): whatever it adds to a track's
             buffer is mixed in after the clips, before the track's plugins. */
@@ -139,16 +147,15 @@ public:
         bool isPrepared() const noexcept;
 
         /** Clears the plugins' tails and the clips' stream state, e.g. after a jump.
-            Call it on the thread that processes, between blocks. */
+            Call it on the thread that processes, between blocks; not for a render
+            ahead, whose tracks are already further on. */
         void reset();
 
         /** Fills stereoOut (cleared first) with the edit's audio for editTime (start
             inclusive); numSamples = stereoOut.getNumSamples() (a longer buffer is
-            done in blocks of the maximum block size; with several threads, up to
-            16 blocks per call let each thread take its tracks through all of them
-            before the master sums them block by block, so the threads meet once
-            per call). A one-channel buffer gets (L + R) / 2. Neither allocates nor
-            waits on the message thread. */
+            done in blocks of the maximum block size). A one-channel buffer gets
+            (L + R) / 2. Neither allocates nor waits on the message thread; a
+            render ahead (setRenderAhead) waits only for its own helper threads. */
         void process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut);
 
         /** The same, saying whether the edit is playing. While it isn't (a stopped
@@ -164,27 +171,27 @@ public:
     private:
         struct ClipStream;
         struct TrackState;
-        class Worker;
+        class RenderAhead;
 
         std::shared_ptr<const EditGraph> graph;
         const double sampleRate;
         const int maxBlockSize;
         bool rendering = false, prepared = false, playing = true;
         int numThreads = 1;
+        EditTimeRange renderRange;
         TrackInputs* trackInputs = nullptr;
 
         juce::OwnedArray<TrackState> tracks;
         juce::AudioBuffer<float> masterBuffer;
         juce::Array<Plugin*> initialisedPlugins;
-        std::unique_ptr<Worker> worker;
+        std::unique_ptr<RenderAhead> renderAhead;
+        int renderCallsDone = 0;
 
         void processTrack (TrackState&, EditTimeRange, int numSamples);
-        void processTrackAhead (TrackState&, EditTimeRange callTime, int totalSamples);
-
-        /** The most blocks one process() call lets the threads run ahead by. */
-        static constexpr int maxBlocksAhead = 16;
-        void processTracks (EditTimeRange, int numSamples);
+        void processTrackAhead (TrackState&, EditTimeRange callTime, int totalSamples, int destOffset);
+        void processRenderCall (EditTimeRange, juce::AudioBuffer<float>& stereoOut);
         void processMaster (EditTimeRange, int numSamples);
+        void writeMasterTo (juce::AudioBuffer<float>& stereoOut, int offset, int numSamples);
 
         JUCE_DECLARE_NON_COPYABLE (Player)
     };

@@ -3,7 +3,9 @@
 #include "Engine/audio_files/AudioFileManager.h"
 #include "Engine/core/Engine.h"
 
-#include <thread>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace tracktion_engine
 {
@@ -63,147 +65,235 @@ struct EditGraph::Player::TrackState
     juce::Array<juce::File> readerFiles;
 
     juce::AudioBuffer<float> mix, clipSamples, fileSamples;
-    juce::AudioBuffer<float> ahead;     // several blocks of the track's output (see process)
+    // A render ahead's slots of the track's output (see RenderAhead), used through
+    // raw pointers: the buffer's own methods keep a flag that two threads would share.
+    juce::AudioBuffer<float> ahead;
+    float* const* aheadChannels = nullptr;
     bool audible = false;
 };
 
 //==============================================================================
-/** Spreads the tracks of a block over a few threads; each track is independent
-    until the master sum, which stays on the calling thread in track order so the
-    result doesn't depend on the number of threads.
+/** A render on several threads. The render's calls are numbered from 0, and
+    each track has a few slots, each holding its output for one call. Helper
+    threads mix the tracks' calls into their slots ahead of the calling thread;
+    whichever thread mixes the last track of a call adds the call's tracks
+    together (in track order, as a single thread does, so the sums are the same)
+    into the call's slot of the master sum. The calling thread then only runs
+    the master chain over that sum and hands the samples on; when it is done
+    with a call, that call's slots take a later one.
 
-    A block of a track is only microseconds of work, less than waking a sleeping
-    thread takes, so helpers spin for a while before they sleep, and the calling
-    thread never waits for a helper that hasn't started: it takes the tracks
-    itself, and waits only for tracks that are being mixed. A helper that wakes
-    late just finds nothing left to do. */
-class EditGraph::Player::Worker
+    A track is mixed by one thread at a time, its calls in order, so its clips'
+    stream state and its plugins see one block after another as they would on a
+    single thread. The threads meet only when one side is behind, and nobody
+    spins: a helper sleeps while every track is being mixed, has filled its
+    slots or is done; the calling thread mixes the tracks of its call that no
+    helper has started, then sleeps until the call's sum is done. Calls of many
+    blocks keep the meetings rare. */
+class EditGraph::Player::RenderAhead
 {
 public:
-    Worker (Player& p, int numThreads)  : player (p)
+    RenderAhead (Player& p, EditTimeRange range, int numHelpers)
+        : player (p),
+          start (range.getStart()),
+          callLength (p.maxBlockSize * blocksPerRenderCall),
+          totalSamples (juce::jmax ((juce::int64) 0, (juce::int64) std::llround (range.getLength() * p.sampleRate))),
+          numCalls ((int) ((totalSamples + callLength - 1) / callLength)),
+          lanes ((size_t) p.tracks.size())
     {
-        for (int i = 1; i < numThreads; ++i)
+        for (auto* t : player.tracks)
         {
-            auto* t = threads.add (new HelperThread (*this));
+            t->ahead.setSize (2, callLength * numSlots);
+            t->aheadChannels = t->ahead.getArrayOfWritePointers();
+        }
+
+        sums.setSize (2, callLength * numSlots);
+        sumChannels = sums.getArrayOfWritePointers();
+
+        for (int i = 0; i < numSlots; ++i)
+            summedCall[i] = -1;
+
+        for (int i = 0; i < numHelpers; ++i)
+        {
+            auto* t = helpers.add (new HelperThread (*this));
             t->startThread (juce::Thread::Priority::high);
         }
     }
 
-    ~Worker()
+    ~RenderAhead()
     {
-        for (auto* t : threads)
         {
-            t->signalThreadShouldExit();
-            t->wakeUp.signal();
+            const std::lock_guard<std::mutex> sl (lock);
+            exiting = true;
         }
 
-        for (auto* t : threads)
-            t->stopThread (5000);
+        workAvailable.notify_all();
+
+        for (auto* t : helpers)
+            t->stopThread (-1);
     }
 
-    /** With ahead, each track goes through all the blocks of a process() call
-        (numSamples of them) into its 'ahead' buffer. */
-    void processTracks (EditTimeRange time, int numSamples, bool ahead = false)
+    /** The calling thread, for its call: waits until the call's sum is done and
+        returns where it starts (in channels 0 and 1). */
+    std::pair<const float*, const float*> waitForCall (int call)
     {
-        blockTime = time;
-        blockSize = numSamples;
-        runAhead = ahead;
-        tracksDone = 0;
-        tickets.store ((juce::uint64) ++generation << 32);
+        std::unique_lock<std::mutex> sl (lock);
 
-        for (auto* t : threads)
-            if (t->sleeping.load())
-                t->wakeUp.signal();
+        if (! started)
+        {
+            started = true;
 
-        while (mixNextTrack()) {}
+            if (numSleeping > 0)
+                workAvailable.notify_all();
+        }
 
-        for (int spins = 0; tracksDone.load() < player.tracks.size(); ++spins)
-            pause (spins);
+        awaitedCall = call;
+        const int slot = call % numSlots;
+
+        while (call < numCalls && summedCall[slot] != call)
+        {
+            auto notStarted = std::find_if (lanes.begin(), lanes.end(),
+                                            [call] (const Lane& l) { return l.nextCall == call && ! l.busy; });
+
+            if (notStarted != lanes.end())
+                mix (sl, *notStarted);
+            else
+                callDone.wait (sl);
+        }
+
+        awaitedCall = -1;
+        const int offset = slot * callLength;
+        return { sumChannels[0] + offset, sumChannels[1] + offset };
+    }
+
+    /** The calling thread: the call's slots may take a later call now. */
+    void finishedWith (int call)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        callsFinished = juce::jmax (callsFinished, call + 1);
+        lanesMixed[call % numSlots] = 0;
+
+        if (numSleeping > 0)
+            workAvailable.notify_all();
     }
 
 private:
-    struct HelperThread  : public juce::Thread
+    struct Lane
     {
-        explicit HelperThread (Worker& w)  : juce::Thread ("Mix helper"), owner (w) {}
-
-        void run() override
-        {
-            juce::uint32 lastSeen = 0;
-
-            while (! threadShouldExit())
-            {
-                auto current = owner.getPublishedGeneration();
-
-                if (current == lastSeen)
-                {
-                    waitForBlock (lastSeen);
-                    continue;
-                }
-
-                lastSeen = current;
-                while (owner.mixNextTrack()) {}
-            }
-        }
-
-        void waitForBlock (juce::uint32 lastSeen)
-        {
-            for (int spins = 0; spins < 20000; ++spins)
-                if (owner.getPublishedGeneration() != lastSeen || threadShouldExit())
-                    return;
-                else
-                    pause (spins);
-
-            // Announced before the last look, so a block published now signals us.
-            sleeping = true;
-
-            if (owner.getPublishedGeneration() == lastSeen && ! threadShouldExit())
-                wakeUp.wait (-1);
-
-            sleeping = false;
-        }
-
-        Worker& owner;
-        juce::WaitableEvent wakeUp;
-        std::atomic<bool> sleeping { false };
+        int nextCall = 0;       // the first call not mixed yet
+        bool busy = false;      // being mixed by some thread
     };
 
-    Player& player;
-    juce::OwnedArray<HelperThread> threads;
-
-    // The block's generation in the high half, the next track to take in the low
-    // half: taking a ticket tells a helper both, so one that is late for a block
-    // either gets a track of the current block or nothing.
-    std::atomic<juce::uint64> tickets { 0 };
-    std::atomic<int> tracksDone { 0 };
-    juce::uint32 generation = 0;
-    EditTimeRange blockTime;
-    int blockSize = 0;
-    bool runAhead = false;
-
-    juce::uint32 getPublishedGeneration() const noexcept    { return (juce::uint32) (tickets.load() >> 32); }
-
-    static void pause (int spins)
+    struct HelperThread  : public juce::Thread
     {
-        if (spins > 1000)
-            std::this_thread::yield();
+        explicit HelperThread (RenderAhead& r)  : juce::Thread ("Mix helper"), owner (r) {}
+        void run() override     { owner.runHelper(); }
+        RenderAhead& owner;
+    };
+
+    // How many calls a track may be ahead of the one the calling thread is in.
+    static constexpr int numSlots = 4;
+
+    Player& player;
+    const double start;
+    const int callLength;
+    const juce::int64 totalSamples;
+    const int numCalls;
+    juce::OwnedArray<HelperThread> helpers;
+
+    // The master sum of each call, by slot; raw pointers as for the tracks' slots.
+    juce::AudioBuffer<float> sums;
+    float* const* sumChannels = nullptr;
+
+    std::mutex lock;
+    std::condition_variable workAvailable, callDone;
+
+    // Guarded by lock.
+    std::vector<Lane> lanes;
+    int lanesMixed[numSlots] = {};      // tracks done with the slot's call
+    int summedCall[numSlots];           // the call whose sum the slot holds
+    int callsFinished = 0, awaitedCall = -1, numSleeping = 0;
+    bool started = false, exiting = false;
+
+    /** A lane whose next call may be mixed now, the one furthest behind first. */
+    Lane* findWork()
+    {
+        if (! started)
+            return nullptr;
+
+        Lane* best = nullptr;
+
+        for (auto& lane : lanes)
+            if (! lane.busy && lane.nextCall < numCalls && lane.nextCall < callsFinished + numSlots
+                 && (best == nullptr || lane.nextCall < best->nextCall))
+                best = &lane;
+
+        return best;
     }
 
-    bool mixNextTrack()
+    void runHelper()
     {
-        auto index = (int) (tickets++ & 0xffffffffu);
+        std::unique_lock<std::mutex> sl (lock);
 
-        if (index >= player.tracks.size())
-            return false;
+        while (! exiting)
+        {
+            if (auto* lane = findWork())
+            {
+                mix (sl, *lane);
+                continue;
+            }
 
-        auto& track = *player.tracks.getUnchecked (index);
+            ++numSleeping;
+            workAvailable.wait (sl);
+            --numSleeping;
+        }
+    }
 
-        if (runAhead)
-            player.processTrackAhead (track, blockTime, blockSize);
-        else
-            player.processTrack (track, blockTime, blockSize);
+    /** Mixes the lane's next call with the lock let go meanwhile; the thread
+        that mixes a call's last track adds up the call. */
+    void mix (std::unique_lock<std::mutex>& sl, Lane& lane)
+    {
+        const int call = lane.nextCall;
+        const int slot = call % numSlots;
+        auto& track = *player.tracks.getUnchecked ((int) (&lane - lanes.data()));
+        lane.busy = true;
+        sl.unlock();
 
-        ++tracksDone;
-        return true;
+        // The same call times as the render computes for its calls.
+        const auto first = (juce::int64) call * callLength;
+        const auto numSamples = (int) juce::jmin ((juce::int64) callLength, totalSamples - first);
+        const auto callStart = start + (double) first / player.sampleRate;
+        player.processTrackAhead (track, { callStart, callStart + numSamples / player.sampleRate },
+                                  numSamples, slot * callLength);
+
+        sl.lock();
+        lane.busy = false;
+        ++lane.nextCall;
+
+        if (++lanesMixed[slot] < (int) lanes.size())
+            return;
+
+        sl.unlock();
+        addUpCall (slot, numSamples);
+        sl.lock();
+        summedCall[slot] = call;
+
+        if (call == awaitedCall)
+            callDone.notify_one();
+    }
+
+    void addUpCall (int slot, int numSamples)
+    {
+        const int offset = slot * callLength;
+
+        // A track that wasn't audible left silence, which changes no sum.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* sum = sumChannels[ch] + offset;
+            juce::FloatVectorOperations::copy (sum, player.tracks.getUnchecked (0)->aheadChannels[ch] + offset, numSamples);
+
+            for (int i = 1; i < player.tracks.size(); ++i)
+                juce::FloatVectorOperations::add (sum, player.tracks.getUnchecked (i)->aheadChannels[ch] + offset, numSamples);
+        }
     }
 };
 
@@ -226,9 +316,10 @@ void EditGraph::Player::setRendering (bool isRendering)
     rendering = isRendering;
 }
 
-void EditGraph::Player::setNumThreads (int n)
+void EditGraph::Player::setRenderAhead (EditTimeRange range, int n)
 {
     jassert (! prepared);
+    renderRange = range;
     numThreads = juce::jlimit (1, 64, n);
 }
 
@@ -346,12 +437,10 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
         initialise (g.master->volume.get());
     }
 
-    if (numThreads > 1 && tracks.size() > 1)
+    if (numThreads > 1 && ! tracks.isEmpty() && ! renderRange.isEmpty())
     {
-        worker = std::make_unique<Worker> (*this, juce::jmin (numThreads, tracks.size()));
-
-        for (auto* t : tracks)
-            t->ahead.setSize (2, maxBlockSize * maxBlocksAhead);
+        renderCallsDone = 0;
+        renderAhead = std::make_unique<RenderAhead> (*this, renderRange, juce::jmin (numThreads - 1, tracks.size()));
     }
 
     prepared = true;
@@ -359,7 +448,7 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
 
 void EditGraph::Player::release (const Player* handingOverTo)
 {
-    worker.reset();
+    renderAhead.reset();
 
     for (auto* p : initialisedPlugins)
     {
@@ -556,7 +645,7 @@ void EditGraph::Player::processTrack (TrackState& ts, EditTimeRange time, int nu
             p->applyToBuffer (rc);
 }
 
-void EditGraph::Player::processTrackAhead (TrackState& ts, EditTimeRange callTime, int totalSamples)
+void EditGraph::Player::processTrackAhead (TrackState& ts, EditTimeRange callTime, int totalSamples, int destOffset)
 {
     // The same blocks, and block times, as process() gives the master.
     for (int done = 0; done < totalSamples;)
@@ -565,23 +654,12 @@ void EditGraph::Player::processTrackAhead (TrackState& ts, EditTimeRange callTim
         auto start = callTime.getStart() + done / sampleRate;
         processTrack (ts, EditTimeRange (start, start + numSamples / sampleRate), numSamples);
 
+        // A track that wasn't audible left silence in its mix.
         for (int ch = 0; ch < 2; ++ch)
-            ts.ahead.copyFrom (ch, done, ts.mix, ch, 0, numSamples);
+            juce::FloatVectorOperations::copy (ts.aheadChannels[ch] + destOffset + done, ts.mix.getReadPointer (ch), numSamples);
 
         done += numSamples;
     }
-}
-
-void EditGraph::Player::processTracks (EditTimeRange time, int numSamples)
-{
-    if (worker != nullptr)
-    {
-        worker->processTracks (time, numSamples);
-        return;
-    }
-
-    for (auto* t : tracks)
-        processTrack (*t, time, numSamples);
 }
 
 void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut)
@@ -591,7 +669,6 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
 
 void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut, bool isPlaying)
 {
-    playing = isPlaying;
     stereoOut.clear();
 
     jassert (prepared);
@@ -599,15 +676,17 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
     if (! prepared)
         return;
 
+    // A render plays throughout; its helper threads read 'playing' meanwhile.
+    if (renderAhead != nullptr)
+    {
+        jassert (isPlaying);
+        processRenderCall (editTime, stereoOut);
+        return;
+    }
+
+    playing = isPlaying;
+
     const auto totalSamples = stereoOut.getNumSamples();
-
-    // Several blocks at once (renders): each thread takes its tracks through all of
-    // them first, so the threads meet once per call rather than once per block.
-    const bool tracksAhead = worker != nullptr && totalSamples > maxBlockSize
-                              && totalSamples <= maxBlockSize * maxBlocksAhead;
-
-    if (tracksAhead)
-        worker->processTracks (editTime, totalSamples, true);
 
     for (int done = 0; done < totalSamples;)
     {
@@ -615,41 +694,63 @@ void EditGraph::Player::process (EditTimeRange editTime, juce::AudioBuffer<float
         auto start = editTime.getStart() + done / sampleRate;
         EditTimeRange time (start, start + numSamples / sampleRate);
 
-        if (! tracksAhead)
-            processTracks (time, numSamples);
+        for (auto* t : tracks)
+            processTrack (*t, time, numSamples);
 
         masterBuffer.setSize (2, numSamples, false, false, true);
         masterBuffer.clear();
 
         for (auto* t : tracks)
-        {
-            if (tracksAhead)
-            {
-                // A track that wasn't audible left silence there.
-                for (int ch = 0; ch < 2; ++ch)
-                    masterBuffer.addFrom (ch, 0, t->ahead, ch, done, numSamples);
-            }
-            else if (t->audible)
-            {
+            if (t->audible)
                 for (int ch = 0; ch < 2; ++ch)
                     masterBuffer.addFrom (ch, 0, t->mix, ch, 0, numSamples);
-            }
-        }
 
         processMaster (time, numSamples);
-
-        if (stereoOut.getNumChannels() == 1)
-        {
-            stereoOut.addFrom (0, done, masterBuffer, 0, 0, numSamples, 0.5f);
-            stereoOut.addFrom (0, done, masterBuffer, 1, 0, numSamples, 0.5f);
-        }
-        else
-        {
-            for (int ch = 0; ch < juce::jmin (2, stereoOut.getNumChannels()); ++ch)
-                stereoOut.copyFrom (ch, done, masterBuffer, ch, 0, numSamples);
-        }
-
+        writeMasterTo (stereoOut, done, numSamples);
         done += numSamples;
+    }
+}
+
+void EditGraph::Player::processRenderCall (EditTimeRange editTime, juce::AudioBuffer<float>& stereoOut)
+{
+    const int call = renderCallsDone++;
+
+    // The calls must follow each other from the start of the range, as the helpers mix them.
+    jassert (stereoOut.getNumSamples() <= maxBlockSize * blocksPerRenderCall);
+    jassert (std::abs (editTime.getStart() - (renderRange.getStart() + (double) call * maxBlockSize * blocksPerRenderCall / sampleRate))
+               < 0.5 / sampleRate);
+
+    auto sum = renderAhead->waitForCall (call);
+    const auto totalSamples = stereoOut.getNumSamples();
+
+    for (int done = 0; done < totalSamples;)
+    {
+        auto numSamples = juce::jmin (maxBlockSize, totalSamples - done);
+        auto start = editTime.getStart() + done / sampleRate;
+
+        masterBuffer.setSize (2, numSamples, false, false, true);
+        masterBuffer.copyFrom (0, 0, sum.first + done, numSamples);
+        masterBuffer.copyFrom (1, 0, sum.second + done, numSamples);
+
+        processMaster ({ start, start + numSamples / sampleRate }, numSamples);
+        writeMasterTo (stereoOut, done, numSamples);
+        done += numSamples;
+    }
+
+    renderAhead->finishedWith (call);
+}
+
+void EditGraph::Player::writeMasterTo (juce::AudioBuffer<float>& stereoOut, int offset, int numSamples)
+{
+    if (stereoOut.getNumChannels() == 1)
+    {
+        stereoOut.addFrom (0, offset, masterBuffer, 0, 0, numSamples, 0.5f);
+        stereoOut.addFrom (0, offset, masterBuffer, 1, 0, numSamples, 0.5f);
+    }
+    else
+    {
+        for (int ch = 0; ch < juce::jmin (2, stereoOut.getNumChannels()); ++ch)
+            stereoOut.copyFrom (ch, offset, masterBuffer, ch, 0, numSamples);
     }
 }
 

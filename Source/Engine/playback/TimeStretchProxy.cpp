@@ -3,6 +3,7 @@
 #include "Engine/model/Edit.h"
 #include "Engine/core/Engine.h"
 #include "Engine/core/TemporaryFileManager.h"
+#include "Engine/render/TalliedOutputStream.h"
 
 #include <soundtouch/SoundTouch.h>
 
@@ -200,13 +201,16 @@ bool TimeStretchProxy::render (Engine& engine, const Params& p,
 
     // Written beside its place and moved there when whole, so a proxy that exists is complete.
     juce::TemporaryFile temp (dest);
+    TalliedOutputStream::Tally written;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     {
-        auto out = temp.getFile().createOutputStream();
+        auto file = temp.getFile().createOutputStream();
 
-        if (out == nullptr)
+        if (file == nullptr || file->failedToOpen())
             return false;
+
+        auto out = std::make_unique<TalliedOutputStream> (std::move (file), written);
 
         writer.reset (wav->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
 
@@ -265,7 +269,8 @@ bool TimeStretchProxy::render (Engine& engine, const Params& p,
 
     writer.reset();
 
-    if (cancelled())
+    // A disk that filled up as the file closed would leave a short proxy for good.
+    if (! written.isComplete (temp.getFile()) || cancelled())
         return false;
 
     // Another render of the same proxy may have finished first; its file is as good.

@@ -1,4 +1,5 @@
 #include "EditRenderJob.h"
+#include "TalliedOutputStream.h"
 #include "Engine/audio_files/AudioFileFormatManager.h"
 #include "Engine/core/BlockingFunction.h"
 #include "Engine/model/Edit.h"
@@ -109,15 +110,18 @@ bool EditRenderJob::render()
     juce::TemporaryFile temp (destFile);
     const int numChannels = params.mustRenderInMono ? 1 : 2;
 
+    TalliedOutputStream::Tally written;
+
     {
         std::unique_ptr<juce::AudioFormatWriter> writer;
 
         {
-            auto out = temp.getFile().createOutputStream();
+            auto file = temp.getFile().createOutputStream();
 
-            if (out == nullptr || out->failedToOpen())
+            if (file == nullptr || file->failedToOpen())
                 return false;
 
+            auto out = std::make_unique<TalliedOutputStream> (std::move (file), written);
             writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels,
                                                    params.bitDepth, {}, params.quality));
 
@@ -131,15 +135,9 @@ bool EditRenderJob::render()
             return false;
     }   // the writer is flushed and the file closed here
 
-    // A full disk may only show when the last buffered bytes are written.
-    if (format == engine.getAudioFileFormatManager().getWavFormat())
-    {
-        const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
-        const auto expectedBytes = numFrames * numChannels * (params.bitDepth / 8);
-
-        if (temp.getFile().getSize() < expectedBytes)
-            return false;
-    }
+    // Every byte the writer wrote, the closing ones included, must be on the disk.
+    if (! written.isComplete (temp.getFile()))
+        return false;
 
     if (shouldStop())
         return false;
@@ -154,13 +152,12 @@ bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
     const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
     const int blockSize = juce::jmax (1, params.blockSizeForAudio);
 
-    // The player mixes several blocks per call (its threads then take their tracks
-    // through all of them before meeting); the file gets them block by block.
-    const int chunkSize = blockSize * blocksPerCall;
+    // The player's helper threads mix the tracks a few calls ahead of this one.
+    const int chunkSize = blockSize * EditGraph::Player::blocksPerRenderCall;
 
     EditGraph::Player player (graph, sampleRate, blockSize);
     player.setRendering (true);
-    player.setNumThreads (getNumRenderThreads());
+    player.setRenderAhead (params.time, getNumRenderThreads());
     player.prepare();
 
     juce::AudioBuffer<float> mix (2, chunkSize), mono (1, chunkSize);

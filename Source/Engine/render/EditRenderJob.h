@@ -34,8 +34,9 @@ public:
 
     const Renderer::Parameters params;
 
-    /** How many threads mix the tracks of one block (tracks are independent
-        until the master sum); defaults to the number of cores. */
+    /** How many threads a render mixes on, its own included (tracks are
+        independent until the master sum, and are mixed ahead on the others);
+        defaults to the number of cores. */
     static void setNumRenderThreads (int);
     static int getNumRenderThreads();
 
@@ -43,9 +44,6 @@ private:
     EditRenderJob (Engine&, const Renderer::Parameters&);
 
     std::shared_ptr<const EditGraph> graph;
-
-    /** Blocks mixed per call to the graph's player. */
-    static constexpr int blocksPerCall = 16;
 
     bool render() override;
     void releaseResources() override;

@@ -52,8 +52,23 @@ void RenderManager::Job::removeListener (Listener* l)
 
 bool RenderManager::Job::shouldStop() const
 {
+    const juce::ScopedLock sl (stopLock);
+
     // While queued or running the manager holds one reference; nobody else means nobody waits.
-    return shouldExit() || getReferenceCount() <= 1;
+    if (! stopped && (shouldExit() || getReferenceCount() <= 1))
+        stopped = true;
+
+    return stopped;
+}
+
+RenderManager::Job::Ptr RenderManager::Job::takeIfStillWanted()
+{
+    const juce::ScopedLock sl (stopLock);
+
+    if (stopped || hasFinished() || shouldExit())
+        return {};
+
+    return Ptr (this);
 }
 
 juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
@@ -187,8 +202,9 @@ RenderManager::Job::Ptr RenderManager::findJob (const juce::File& destFile) cons
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto* job : jobs)
-        if (job->destFile == destFile && ! job->hasFinished() && ! job->shouldExit())
-            return job;
+        if (job->destFile == destFile)
+            if (auto wanted = job->takeIfStillWanted())
+                return wanted;
 
     return {};
 }

@@ -89,7 +89,9 @@ public:
             the last reference. */
         virtual void releaseResources() {}
 
-        /** The job was told to exit, or nothing but the manager holds it any more. */
+        /** The job was told to exit, or nothing but the manager holds it any more.
+            Once true it stays true: the render is then winding up and can't be
+            handed out again. */
         bool shouldStop() const;
 
         void setProgress (float p) noexcept         { progress = p; }
@@ -101,6 +103,14 @@ public:
 
         Edit* const edit;
         const juce::WeakReference<Edit> editRef;
+
+        // Whether the render has given up, decided under the lock that findJob
+        // takes its reference under, so a job is either found or stopping, never both.
+        juce::CriticalSection stopLock;
+        mutable bool stopped = false;
+
+        /** A reference for someone else who wants this file, unless the job is past it. */
+        Ptr takeIfStillWanted();
         juce::WeakReference<RenderManager> manager;
         State state = State::created;   // message thread only
         std::atomic<float> progress { 0.0f };

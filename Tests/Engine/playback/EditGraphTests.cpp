@@ -136,6 +136,71 @@ TEST (EditGraphClipGainTests, GainPanAndFadesScaleTheSourceAsSet)
     }
 }
 
+TEST (EditGraphClipGainTests, FadesThatBeginOrEndInsideABlockFollowTheLineFromTheirFirstSample)
+{
+    // A source of 0.5 in a clip from 0.1 s to 1 s (sample 48000, 384 samples into
+    // a block of 512), which is where the edit ends too. Each fade begins or ends
+    // inside a block; the shortest lie within one block.
+    struct Case
+    {
+        const char* name;
+        double clipIn, clipOut, masterIn, masterOut;    // fade lengths in seconds
+        int numThreads;
+    };
+
+    const Case cases[] =
+    {
+        { "clip fade-out begins 416 into a block",      0.0,    0.01,  0.0,   0.0,   1 },
+        { "clip fade-out within the last block",        0.0,    0.005, 0.0,   0.0,   1 },
+        { "clip fade-in ends 40 into a block",          0.0075, 0.0,   0.0,   0.0,   1 },
+        { "master fade-out begins 416 into a block",    0.0,    0.0,   0.0,   0.01,  1 },
+        { "master fade-out within the last block",      0.0,    0.0,   0.0,   0.004, 1 },
+        { "master fade-in ends 88 into a block",        0.0,    0.0,   0.0125, 0.0,  1 },
+        { "all of them, mixed ahead on threads",        0.0075, 0.005, 0.0125, 0.01, 4 },
+    };
+
+    const double clipStart = 0.1, clipEnd = 1.0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GraphFixture f (2);
+        auto& clip = f.addClip (writeConstantWav (f.file ("dc.wav"), { rate, 1, 32, 2.0 }, 0.5f), clipStart, clipEnd - clipStart);
+        clip.setFadeIn (c.clipIn);
+        clip.setFadeOut (c.clipOut);
+        f.edit->masterFadeIn = c.masterIn;
+        f.edit->masterFadeOut = c.masterOut;
+
+        auto out = f.render (0.0, 1.1, rate, {}, 512, c.numThreads);
+
+        // The straight line from 0 to 1 over each fade, by sample time.
+        auto ramp = [] (double into, double length) { return length > 0.0 && into < length ? juce::jmax (0.0, into) / length : 1.0; };
+        int wrong = 0, firstWrong = -1;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            auto t = i / rate;
+            auto inClip = i >= samplesAt (clipStart) && i < samplesAt (clipEnd);
+            auto expected = inClip ? 0.5 * ramp (t - clipStart, c.clipIn) * ramp (clipEnd - t, c.clipOut)
+                                         * ramp (t, c.masterIn) * ramp (clipEnd - t, c.masterOut)
+                                   : 0.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (std::abs (out.getSample (ch, i) - expected) > 1.0e-6)
+                {
+                    ++wrong;
+
+                    if (firstWrong < 0)
+                        firstWrong = i;
+                }
+            }
+        }
+
+        EXPECT_EQ (wrong, 0) << "first at sample " << firstWrong;
+    }
+}
+
 TEST (EditGraphClipGainTests, AMonoSourceFeedsBothSidesAndAStereoOneKeepsThem)
 {
     GraphFixture f (2);
@@ -537,32 +602,24 @@ TEST (EditGraphThreadTests, MixingOnSeveralThreadsGivesTheSameSamples)
         c.setGainDB (-1.0f * (float) i);
     }
 
-    auto graph = EditGraph::build (*f.edit, {});
-
-    auto renderWith = [&] (int numThreads, int samplesPerCall)
-    {
-        EditGraph::Player player (graph, rate, 512);
-        player.setRendering (true);
-        player.setNumThreads (numThreads);
-        player.prepare();
-        return GraphFixture::play (player, 0.0, samplesAt (2.0), samplesPerCall);
-    };
-
-    auto single = renderWith (1, 512);
-    EXPECT_GT (single.getMagnitude (0, single.getNumSamples()), 0.1f);
-
     struct Case
     {
-        int numThreads, samplesPerCall;
+        int numThreads, blockSize;
+        double start;
     };
 
-    // Calls of several blocks let each thread run its tracks ahead through all of them.
-    const Case cases[] = { { 4, 512 }, { 3, 4096 }, { 8, 3000 }, { 1, 4096 } };
+    // Two seconds are eleven calls and a shorter one; more threads than tracks
+    // leaves some idle; a late start shifts every call time.
+    const Case cases[] = { { 2, 512, 0.0 }, { 4, 512, 0.0 }, { 8, 333, 0.0 }, { 3, 512, 0.25 }, { 16, 4096, 0.1 } };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (::testing::Message() << c.numThreads << " threads, " << c.samplesPerCall << " samples per call");
-        auto threaded = renderWith (c.numThreads, c.samplesPerCall);
+        SCOPED_TRACE (::testing::Message() << c.numThreads << " threads, blocks of " << c.blockSize << ", from " << c.start);
+        auto single = f.render (c.start, 2.0, rate, {}, c.blockSize, 1);
+        auto threaded = f.render (c.start, 2.0, rate, {}, c.blockSize, c.numThreads);
+
+        ASSERT_GT (single.getMagnitude (0, single.getNumSamples()), 0.1f);
+        ASSERT_EQ (single.getNumSamples(), threaded.getNumSamples());
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < single.getNumSamples(); ++i)

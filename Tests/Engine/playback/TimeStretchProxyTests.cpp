@@ -4,6 +4,7 @@
 #include "Engine/audio_files/SmartThumbnail.h"
 #include "Engine/core/TemporaryFileManager.h"
 #include "Engine/playback/TimeStretchProxy.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 
 using namespace tracktion_engine;
@@ -260,6 +261,37 @@ TEST (TimeStretchProxyTests, ACancelledOrFailedProxyLeavesNoFile)
     missing.source = f.file ("missing.wav");
     EXPECT_FALSE (TimeStretchProxy::render (*f.engine, missing));
     EXPECT_EQ (f.proxiesFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST (TimeStretchProxyTests, ADiskThatFillsUpWhileTheProxyIsWrittenLeavesNoProxy)
+{
+    StretchFixture f;
+    auto& clip = f.addStretchedClip (0.5);
+    auto params = TimeStretchProxy::Params::forClip (clip);
+    auto proxy = params.getProxyFile (*f.engine);
+
+    // The size of the complete proxy, made once and put aside.
+    ASSERT_TRUE (TimeStretchProxy::render (*f.engine, params));
+    const auto completeSize = proxy.getSize();
+    ASSERT_GT (completeSize, 2 * 48000 * 4);
+    ASSERT_TRUE (proxy.deleteFile());
+
+    // Half-way the writer hears of it; in the last bytes only the closing file does.
+    for (auto room : { completeSize / 2, completeSize - 8 })
+    {
+        SCOPED_TRACE (::testing::Message() << room << " of " << completeSize << " bytes");
+        bool made = true;
+
+        {
+            ScopedFileSizeLimit disk (room);
+            ASSERT_TRUE (disk.isApplied());
+            made = TimeStretchProxy::render (*f.engine, params);
+        }
+
+        EXPECT_FALSE (made);
+        EXPECT_FALSE (proxy.existsAsFile());
+        EXPECT_EQ (f.proxiesFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    }
 }
 
 TEST (TimeStretchProxyTests, ThumbnailsAreOutOfDateWhileTheProxyIsMadeAndThenShowIt)

@@ -14,6 +14,7 @@
 #include "Engine/render/RenderManager.h"
 #include "Engine/render/RenderOptions.h"
 #include "Engine/plugins/VolumeAndPanPlugin.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
@@ -29,7 +30,8 @@ using namespace tracktion_engine;
 constexpr double rate = 48000.0;
 
 /** Counts the blocks it is given and notices two threads inside applyToBuffer
-    at once; can be slowed down to keep a render running. */
+    at once; can be slowed down to keep a render running, or hold the thread
+    that renders a given block, or that deinitialises it, until the test lets go. */
 class RenderProbePlugin  : public Plugin
 {
 public:
@@ -47,7 +49,11 @@ public:
         if (++inside > 1)
             overlapped = true;
 
-        ++blocks;
+        if (blocks++ == holdAtBlock.load())
+        {
+            holdAtBlock = -1;
+            hold();
+        }
 
         if (auto ms = delayMs.load())
             juce::Thread::sleep (ms);
@@ -55,8 +61,37 @@ public:
         --inside;
     }
 
+    void deinitialise() override
+    {
+        if (holdInDeinitialise.exchange (false))
+            hold();
+    }
+
+    /** True once a thread is held (within the time given). */
+    bool waitUntilHeld (int timeoutMs = 10000)     { return held.wait (timeoutMs); }
+    void letGo()                                    { released.signal(); }
+
     std::atomic<int> inside { 0 }, blocks { 0 }, delayMs { 0 };
-    std::atomic<bool> overlapped { false };
+    std::atomic<int> holdAtBlock { -1 };     // counted over the plugin's life; one hold
+    std::atomic<bool> overlapped { false }, holdInDeinitialise { false };
+
+private:
+    juce::WaitableEvent held, released;
+
+    void hold()
+    {
+        held.signal();
+
+        // Bounded, so a failing test can't hang the rest.
+        released.wait (30000);
+    }
+};
+
+/** Sets how many threads renders mix on while it lives. */
+struct ScopedRenderThreads
+{
+    explicit ScopedRenderThreads (int n)     { EditRenderJob::setNumRenderThreads (n); }
+    ~ScopedRenderThreads()                   { EditRenderJob::setNumRenderThreads (0); }
 };
 
 /** Records what a job tells its listeners, and what the file held at the end. */
@@ -133,6 +168,13 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return worst;
 }
 
+juce::MemoryBlock fileBytes (const juce::File& f)
+{
+    juce::MemoryBlock bytes;
+    f.loadFileAsData (bytes);
+    return bytes;
+}
+
 class RenderTest  : public ::testing::Test
 {
 protected:
@@ -168,8 +210,13 @@ protected:
 
     RenderProbePlugin& addProbe (AudioTrack& track)
     {
+        return addProbeTo (*track.pluginList);
+    }
+
+    RenderProbePlugin& addProbeTo (PluginList& list)
+    {
         auto plugin = edit->getPluginCache().createNewPlugin (RenderProbePlugin::xmlTypeName, {});
-        track.pluginList->insertPlugin (plugin, 0, nullptr);
+        list.insertPlugin (plugin, 0, nullptr);
         return *dynamic_cast<RenderProbePlugin*> (plugin.get());
     }
 
@@ -420,7 +467,7 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
 {
     auto& t = addTrack();
     auto& probe = addProbe (t);
-    probe.delayMs = 1;
+    probe.holdAtBlock = 0;     // nothing finishes while the others ask
     WavSpec wavSpec;
     wavSpec.lengthSeconds = 2.0;
     addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
@@ -446,7 +493,7 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
     EXPECT_EQ (one.get(), fromThread.get());
     fromThread = nullptr;
 
-    probe.delayMs = 0;
+    probe.letGo();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 30000));
     EXPECT_TRUE (one->hasCompletedOk());
     EXPECT_TRUE (other->hasCompletedOk());
@@ -456,7 +503,7 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
 {
     auto& t = addTrack();
     auto& probe = addProbe (t);
-    probe.delayMs = 2;
+    probe.holdAtBlock = 10;
     WavSpec wavSpec;
     wavSpec.lengthSeconds = 30.0;
     addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 30.0);
@@ -469,14 +516,129 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
     auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
     job->addListener (&listener);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getCurrentTaskProgress() > 0.01f; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numStarted > 0; }, 10000));
+    ASSERT_TRUE (probe.waitUntilHeld());
     job = nullptr;
+    probe.letGo();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
     EXPECT_FALSE (listener.completedOk);
     EXPECT_EQ (juce::String ("an earlier render"), dest.loadFileAsString());
     EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles));
-    EXPECT_LT (probe.blocks.load(), frames (30.0) / 512 / 2);
+    EXPECT_LT (probe.blocks.load(), frames (30.0) / 512 / 10) << "it stopped soon";
+}
+
+TEST_F (RenderTest, DroppingTheLastReferenceDuringTheFinalBlockKeepsTheEarlierFile)
+{
+    auto& t = addTrack();
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    auto dest = folder.getChildFile ("out/render.wav");
+    dest.getParentDirectory().createDirectory();
+    dest.replaceWithText ("an earlier render");
+
+    // Held in the last block (48000 frames in blocks of 512: block 93, partial),
+    // the render's own thread is inside its final call: a track's plugins run
+    // there when it mixes alone, the master's always.
+    struct Case { const char* name; bool onMaster; int numThreads; };
+    const Case cases[] = {
+        { "track chain, one thread",             false, 1 },
+        { "master chain, tracks mixed ahead",    true,  4 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedRenderThreads threads (c.numThreads);
+        auto& probe = c.onMaster ? addProbeTo (edit->getMasterPluginList()) : addProbe (t);
+        probe.holdAtBlock = 93;
+
+        RecordingListener listener;
+        auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
+        ASSERT_TRUE (job != nullptr);
+        job->addListener (&listener);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numStarted > 0; }, 10000));
+        ASSERT_TRUE (probe.waitUntilHeld());
+        job = nullptr;
+        probe.letGo();
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
+        EXPECT_FALSE (listener.completedOk);
+        EXPECT_EQ (94, probe.blocks.load()) << "every block was mixed";
+        EXPECT_EQ (juce::String ("an earlier render"), dest.loadFileAsString());
+        EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles));
+
+        probe.deleteFromParent();
+    }
+}
+
+TEST_F (RenderTest, AJobThatIsStoppingOrHasFinishedIsNotHandedOutAgain)
+{
+    auto& t = addTrack();
+    auto& probe = addProbe (t);
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    auto ask = [this] (const juce::File& dest)
+    {
+        return EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
+    };
+
+    {
+        SCOPED_TRACE ("stopping");
+        auto dest = folder.getChildFile ("stopping.wav");
+
+        // Dropped early in the render, the job stops at its next call and is held
+        // while it winds up (its plugins are deinitialised), before it has finished.
+        probe.holdAtBlock = 10;
+        probe.holdInDeinitialise = true;
+        RecordingListener dropped;
+        auto job = ask (dest);
+        auto* first = job.get();
+        job->addListener (&dropped);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return dropped.numStarted > 0; }, 10000));
+        ASSERT_TRUE (probe.waitUntilHeld());
+        job = nullptr;
+        probe.letGo();
+        ASSERT_TRUE (probe.waitUntilHeld());
+
+        // Whoever asks for the file now wants it rendered.
+        RecordingListener wanted;
+        auto again = ask (dest);
+        ASSERT_TRUE (again != nullptr);
+        EXPECT_NE (first, again.get());
+        again->addListener (&wanted);
+        probe.letGo();
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return wanted.numFinished > 0 && dropped.numFinished > 0; }, 10000));
+        EXPECT_FALSE (dropped.completedOk);
+        EXPECT_TRUE (wanted.completedOk);
+        EXPECT_EQ (frames (1.0), readWav (dest).getNumSamples());
+    }
+
+    {
+        SCOPED_TRACE ("finished");
+        auto dest = folder.getChildFile ("finished.wav");
+
+        // Finished on the pool, its end not yet heard on the message thread.
+        auto job = ask (dest);
+        ASSERT_TRUE (job != nullptr);
+
+        for (int i = 0; i < 10000 && ! job->hasFinished(); ++i)
+            juce::Thread::sleep (1);
+
+        ASSERT_TRUE (job->hasFinished());
+        ASSERT_TRUE (job->hasCompletedOk());
+        EXPECT_TRUE (engine->getRenderManager().findJob (dest) == nullptr);
+
+        auto again = ask (dest);
+        ASSERT_TRUE (again != nullptr);
+        EXPECT_NE (job.get(), again.get());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return again->hasFinished(); }, 10000));
+        EXPECT_TRUE (again->hasCompletedOk());
+    }
 }
 
 TEST_F (RenderTest, CompletionArrivesOnTheMessageThreadWithTheFileReadable)
@@ -583,6 +745,57 @@ TEST_F (RenderTest, RendersThatCannotCompleteLeaveTheDestinationAlone)
         else
             EXPECT_EQ (juce::String (c.earlier), c.dest.loadFileAsString());
     }
+}
+
+TEST_F (RenderTest, ADiskThatFillsUpDuringTheWriteLeavesTheEarlierFileAndFails)
+{
+    auto& t = addTrack();
+    addClip (t, writeSource ("noise", makeNoise (1, 2.0, 9)), 0.0, 2.0);
+
+    // The size of a complete render of this edit, to place the end of the disk against.
+    auto complete = folder.getChildFile ("complete.wav");
+    ASSERT_TRUE (renderAndWait (generalExport (complete)).completedOk);
+    const auto completeSize = complete.getSize();
+    ASSERT_GT (completeSize, frames (2.0) * 2 * 4);
+
+    auto dest = folder.getChildFile ("out/render.wav");
+    dest.getParentDirectory().createDirectory();
+    auto params = generalExport (dest);
+    params.time = { 0.5, 1.5 };
+    ASSERT_TRUE (renderAndWait (params).completedOk);
+    const auto earlier = fileBytes (dest);
+    ASSERT_GT (earlier.getSize(), (size_t) 1000);
+
+    // Half-way, the writer's own writes fail; in the last buffered bytes, only
+    // closing the file writes past the end (its header then still claims every
+    // frame).
+    struct Case { const char* name; juce::int64 room; };
+    const Case cases[] = {
+        { "full half-way",                  completeSize / 2 },
+        { "full in the last buffer",        completeSize - 2000 },
+        { "full in the last eight bytes",   completeSize - 8 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingListener outcome;
+
+        {
+            ScopedFileSizeLimit disk (c.room);
+            ASSERT_TRUE (disk.isApplied());
+            outcome = renderAndWait (generalExport (dest));
+        }
+
+        EXPECT_EQ (1, outcome.numFinished);
+        EXPECT_FALSE (outcome.completedOk);
+        EXPECT_TRUE (fileBytes (dest) == earlier) << "size now " << dest.getSize();
+        EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles)) << "a temporary file was left";
+    }
+
+    // With room again, the same render goes through.
+    EXPECT_TRUE (renderAndWait (generalExport (dest)).completedOk);
+    EXPECT_TRUE (fileBytes (dest) == fileBytes (complete));
 }
 
 TEST_F (RenderTest, StoredFormatSettingsRoundTripAndMalformedOnesAreIgnored)
