@@ -202,23 +202,10 @@ bool TimeStretchProxy::render (Engine& engine, const Params& p,
     // Written beside its place and moved there when whole, so a proxy that exists is complete.
     juce::TemporaryFile temp (dest);
     TalliedOutputStream::Tally written;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-
-    {
-        auto file = temp.getFile().createOutputStream();
-
-        if (file == nullptr || file->failedToOpen())
-            return false;
-
-        auto out = std::make_unique<TalliedOutputStream> (std::move (file), written);
-
-        writer.reset (wav->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
-
-        if (writer == nullptr)
-            return false;
-
-        out.release();
-    }
+    auto writer = TalliedOutputStream::createWriterFor (*wav, temp.getFile(), written, sampleRate,
+                                                        (unsigned int) numChannels, 32, 0);
+    if (writer == nullptr)
+        return false;
 
     soundtouch::SoundTouch st;
     configure (st, p, sampleRate, numChannels);

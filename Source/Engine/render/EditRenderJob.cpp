@@ -113,23 +113,10 @@ bool EditRenderJob::render()
     TalliedOutputStream::Tally written;
 
     {
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-
-        {
-            auto file = temp.getFile().createOutputStream();
-
-            if (file == nullptr || file->failedToOpen())
-                return false;
-
-            auto out = std::make_unique<TalliedOutputStream> (std::move (file), written);
-            writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels,
-                                                   params.bitDepth, {}, params.quality));
-
-            if (writer == nullptr)
-                return false;
-
-            out.release();  // the writer owns it now
-        }
+        auto writer = TalliedOutputStream::createWriterFor (*format, temp.getFile(), written, sampleRate,
+                                                            (unsigned int) numChannels, params.bitDepth, params.quality);
+        if (writer == nullptr)
+            return false;
 
         if (! writeBlocks (*writer))
             return false;

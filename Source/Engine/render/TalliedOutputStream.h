@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace tracktion_engine
 {
@@ -21,6 +21,12 @@ public:
         /** No write failed and every byte written is in the file. */
         bool isComplete (const juce::File&) const;
     };
+
+    /** A writer in the format onto the file, its bytes tallied; null when the
+        file can't be opened or the format refuses the settings. */
+    static std::unique_ptr<juce::AudioFormatWriter> createWriterFor (juce::AudioFormat&, const juce::File&, Tally&,
+                                                                    double sampleRate, unsigned int numChannels,
+                                                                    int bitsPerSample, int quality);
 
     /** The tally must outlive the stream. */
     TalliedOutputStream (std::unique_ptr<juce::FileOutputStream>, Tally&);
