@@ -18,7 +18,7 @@ pids+=($app_pid)
 
 main=""
 for _ in $(seq 200); do
-    main=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
+    main=$(managed_window_named "$title")
     [ -n "$main" ] && break
     sleep 0.05
 done

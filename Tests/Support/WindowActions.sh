@@ -16,3 +16,17 @@ close_window_and_wait() {
     done
     ! kill -0 "$2" 2>/dev/null
 }
+
+# managed_window_named TITLE: the window of that name the window manager manages
+# (listed in _NET_CLIENT_LIST), which leaves out a window of the same name that is
+# only passing, such as the splash on its way out; empty when there is none.
+managed_window_named() {
+    local w c clients
+    clients=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed 's/^.*# //; s/,/ /g')
+    for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        for c in $clients; do
+            [ $(( c )) -eq "$w" ] && { echo "$w"; return 0; }
+        done
+    done
+    return 1
+}
