@@ -46,7 +46,6 @@ MainWindow::MainWindow (const juce::String& name)
     auto typical = getTypicalWindowFrame();
     auto size = getInitialSize (getUserArea(), typical.thickness, typical.captionHeight);
     centreWithSize (size.getWidth(), size.getHeight());
-    firstBounds = getBounds();
     setVisible (true);
 
     if (auto extents = getWindowFrameExtents (*this))
@@ -57,14 +56,9 @@ MainWindow::MainWindow (const juce::String& name)
 
 void MainWindow::timerCallback()
 {
-    // The window manager moves the window to make room for its frame; a new size
-    // can only come from the user, and that wins.
-    if (getWidth() != firstBounds.getWidth() || getHeight() != firstBounds.getHeight())
-    {
-        stopTimer();
-        return;
-    }
-
+    // Whatever size the window has meanwhile comes from the window manager
+    // placing it (at times with a size it read before the first one was set),
+    // not from the user: the fitted bounds apply regardless.
     if (auto extents = getWindowFrameExtents (*this))
     {
         stopTimer();

@@ -28,7 +28,6 @@ public:
     static juce::Rectangle<int> getInitialBounds (juce::Rectangle<int> userArea, juce::BorderSize<int> frameExtents);
 
 private:
-    juce::Rectangle<int> firstBounds;
     int frameChecks = 0;
 
     void timerCallback() override;
