@@ -32,8 +32,12 @@ static juce::Rectangle<int> getUserArea()
 MainWindow::MainWindow (const juce::String& name)
     : juce::DocumentWindow (name,
                             juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons)
+                            juce::DocumentWindow::allButtons,
+                            false)
 {
+    // Put on the desktop only once set up: on the desktop, each change of style
+    // below would replace the native window, and the title bar's change shows
+    // the window it replaces for a moment.
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent(), true);
 
@@ -46,6 +50,7 @@ MainWindow::MainWindow (const juce::String& name)
     auto typical = getTypicalWindowFrame();
     auto size = getInitialSize (getUserArea(), typical.thickness, typical.captionHeight);
     centreWithSize (size.getWidth(), size.getHeight());
+    addToDesktop();
     setVisible (true);
 
     if (auto extents = getWindowFrameExtents (*this))
