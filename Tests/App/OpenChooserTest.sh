@@ -38,7 +38,7 @@ for attempt in 1 2 3; do
     click_in_window "$main" 309 62 1
     for _ in $(seq 40); do chooser=$(choosers | head -n 1); [ -n "$chooser" ] && break 2; sleep 0.05; done
 done
-[ -n "$chooser" ] || fail "clicking Open showed no chooser"
+[ -n "$chooser" ] || fail "clicking Open showed no chooser (main window $(xdotool getwindowgeometry "$main" | tr '\n' ' '))"
 
 # The window manager's stacking list runs from the bottom up.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^.*# //; s/,/ /g'; }
@@ -82,7 +82,7 @@ window_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^.*window state
 xdotool windowminimize "$main"
 for _ in $(seq 40); do [ "$(window_state "$chooser")" = Iconic ] && break; sleep 0.05; done
 [ "$(window_state "$main")" = Iconic ] || fail "the main window did not minimise"
-[ "$(window_state "$chooser")" = Iconic ] || fail "the chooser stayed on screen without the main window"
+[ "$(window_state "$chooser")" = Iconic ] || fail "the chooser stayed on screen without the main window ($(window_state "$chooser"); $(xprop -id "$chooser" WM_TRANSIENT_FOR _NET_WM_STATE | tr '\n' ' '))"
 wmctrl -i -a "$main"
 for _ in $(seq 40); do [ "$(window_state "$chooser")" = Normal ] && break; sleep 0.05; done
 [ "$(window_state "$chooser")" = Normal ] || fail "the chooser did not come back with the main window"
