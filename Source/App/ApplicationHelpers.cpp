@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "MainWindow.h"
+#include "Platform/WindowOwnership.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -45,12 +46,26 @@ void runFileChooser (std::shared_ptr<juce::FileChooser> chooser, int flags,
 {
     jassert (chooser != nullptr);
 
+    // The window the chooser is opened from: a modal dialog when one is up, else the main window.
+    juce::Component* owner = juce::Component::getCurrentlyModalComponent();
+
+    if (owner == nullptr)
+        owner = getMainWindow();
+
     // The callback holds the chooser, so it outlives its own dialog.
     chooser->launchAsync (flags, [chooser, callback = std::move (callback)] (const juce::FileChooser& fc)
     {
         if (callback != nullptr)
             callback (fc);
     });
+
+    // Without a desktop file dialog JUCE shows its own, modal but in a window of
+    // its own that the window manager knows nothing about: raising the owner
+    // from its title bar could hide it and leave the program looking frozen.
+    // The window manager is told whose dialog it is.
+    if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        if (owner != nullptr && owner != dialog)
+            makeModalChildOf (*dialog, *owner);
 }
 
 void showBubbleMessage (juce::Component& target, const juce::String& text)

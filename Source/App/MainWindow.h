@@ -6,7 +6,8 @@ namespace Brevane
 {
 
 /** The program's one top-level window, holding the MainComponent. */
-class MainWindow  : public juce::DocumentWindow
+class MainWindow  : public juce::DocumentWindow,
+                    private juce::Timer
 {
 public:
     explicit MainWindow (const juce::String& name);
@@ -21,6 +22,15 @@ public:
 
     /** The first size: 1280 x 800, shrunk so that the window with its frame fits the user area. */
     static juce::Rectangle<int> getInitialSize (juce::Rectangle<int> userArea, int frameHeight, int captionHeight);
+
+    /** The content's first bounds for a frame with these extents: the first size,
+        with the framed window centred in the user area (its top-left kept inside). */
+    static juce::Rectangle<int> getInitialBounds (juce::Rectangle<int> userArea, juce::BorderSize<int> frameExtents);
+
+private:
+    int frameChecks = 0;
+
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

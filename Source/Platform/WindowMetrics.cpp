@@ -3,10 +3,24 @@
 namespace Brevane
 {
 
-static constexpr int typicalFrameThickness = 4;
-static constexpr int typicalCaptionHeight = 23;
+WindowFrame getTypicalWindowFrame()
+{
+    return { 4, 23 };
+}
 
-int getFrameThickness()     { return typicalFrameThickness; }
-int getTitleBarHeight()     { return typicalFrameThickness + typicalCaptionHeight; }
+WindowFrame getWindowFrameFromExtents (juce::BorderSize<int> extents)
+{
+    auto thickness = juce::jmax (extents.getLeft(), extents.getRight(), extents.getBottom(), 0);
+    return { thickness, juce::jmax (0, extents.getTop() - thickness) };
+}
+
+std::optional<juce::BorderSize<int>> getWindowFrameExtents (const juce::Component& window)
+{
+    if (auto* peer = window.isOnDesktop() ? window.getPeer() : nullptr)
+        if (auto extents = peer->getFrameSizeIfPresent())
+            return *extents;
+
+    return std::nullopt;
+}
 
 } // namespace Brevane

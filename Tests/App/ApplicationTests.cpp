@@ -248,3 +248,24 @@ TEST (MainWindow, FirstSizeFitsTheScreenWithItsFrame)
         EXPECT_EQ (size.getHeight(), c.height);
     }
 }
+
+TEST (MainWindow, FirstBoundsCentreTheWindowWithTheRealFrameInTheUserArea)
+{
+    // BorderSize takes top, left, bottom, right; openbox's usual frame is 22, 1, 5, 1.
+    struct Case { juce::Rectangle<int> userArea; juce::BorderSize<int> frame; juce::Rectangle<int> expected; };
+    const Case cases[] = {
+        { { 0, 0, 1366, 720 },  { 22, 1, 5, 1 }, { 43, 25, 1280, 688 } },
+        { { 0, 0, 1920, 1040 }, { 22, 1, 5, 1 }, { 320, 129, 1280, 800 } },
+        // Sides wider than the bottom edge set the thickness.
+        { { 0, 0, 1280, 720 },  { 30, 6, 2, 6 }, { 6, 35, 1280, 678 } },
+        // A panel above the user area; the framed window is wider than the area, so its left edge stays inside.
+        { { 0, 30, 1024, 570 }, { 22, 1, 5, 1 }, { 1, 55, 1024, 538 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.userArea.toString() + " frame " + juce::String (c.frame.getTop()) + " " + juce::String (c.frame.getLeft())
+                      + " " + juce::String (c.frame.getBottom()) + " " + juce::String (c.frame.getRight()));
+        EXPECT_EQ (MainWindow::getInitialBounds (c.userArea, c.frame), c.expected);
+    }
+}

@@ -16,3 +16,25 @@ close_window_and_wait() {
     done
     ! kill -0 "$2" 2>/dev/null
 }
+
+# managed_window_named TITLE: the one window of that name the window manager
+# manages (listed in _NET_CLIENT_LIST), the same on two looks a moment apart, so
+# that a window of the same name only passing through (one the program replaces
+# as it starts) is not taken; empty and false while there is no such window.
+managed_windows_named() {
+    local w c clients
+    clients=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed 's/^.*# //; s/,/ /g')
+    for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        for c in $clients; do
+            [ $(( c )) -eq "$w" ] && echo "$w"
+        done
+    done
+}
+managed_window_named() {
+    local first second
+    first=$(managed_windows_named "$1")
+    [ -n "$first" ] && [ "$(echo "$first" | wc -l)" -eq 1 ] || return 1
+    sleep 0.2
+    second=$(managed_windows_named "$1")
+    [ "$first" = "$second" ] && echo "$first"
+}

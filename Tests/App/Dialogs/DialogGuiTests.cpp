@@ -323,10 +323,19 @@ TEST_F (DialogWindowTests, ATextEditorShowsItsFocusedBackgroundOnlyWhileFocusedA
     window.setContentNonOwned (&editor, true);
     window.setVisible (true);
     window.toFront (true);
-    editor.grabKeyboardFocus();
 
-    if (! pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, 3000))
-        GTEST_SKIP() << "the window manager did not give the window the keyboard focus";
+    // The window manager maps the window a moment after it is shown and need not
+    // focus it. Once the window is on screen, the editor's own request sets the
+    // X input focus directly, so it is repeated until it holds.
+    auto focused = pumpMessagesUntil ([&]
+    {
+        if (! editor.hasKeyboardFocus (true))
+            editor.grabKeyboardFocus();
+
+        return editor.hasKeyboardFocus (true);
+    }, 5000);
+
+    ASSERT_TRUE (focused) << "the editor did not get the keyboard focus";
 
     auto background = [&]
     {
