@@ -17,17 +17,8 @@ mkdir -p "$(dirname "$project")"
 printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<PROJECT><EDIT/></PROJECT>\r\n' > "$project"
 opened() { grep -q 'duration=' "$settings/Recents.xml" 2>/dev/null; }
 
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-
-main=""
-for _ in $(seq 200); do
-    main=$(managed_window_named "$title")
-    [ -n "$main" ] && break
-    sleep 0.05
-done
-[ -n "$main" ] || fail "no main window"
+start_app
+wait_for_main_window
 sleep 0.5
 
 choosers() { xdotool search --onlyvisible --name '^Open$' 2>/dev/null; }
@@ -108,9 +99,6 @@ opened || fail "the project typed into the chooser did not open"
 for _ in $(seq 20); do [ -z "$(choosers)" ] && break; sleep 0.05; done
 [ -z "$(choosers)" ] || fail "the chooser is still showing after the project opened"
 
-close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
-wait "$app_pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit code $status after closing the window"
+close_and_expect_clean_exit
 
 echo "PASS"

@@ -21,9 +21,7 @@ write_recents() {
 write_recents
 opened() { grep -q 'duration=' "$settings/Recents.xml"; }
 
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+start_app
 
 main=""
 for _ in $(seq 200); do
@@ -69,9 +67,6 @@ back_and_reopen() {
 
 back_and_reopen || fail "the start screen did not come back after closing the project"
 
-close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
-wait "$app_pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit code $status after closing the window"
+close_and_expect_clean_exit
 
 echo "PASS"

@@ -12,17 +12,8 @@
 screen_size=1366x720
 source "$(dirname "$0")/../Support/WindowTest.sh"
 
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-
-main=""
-for _ in $(seq 200); do
-    main=$(managed_window_named "$title")
-    [ -n "$main" ] && break
-    sleep 0.05
-done
-[ -n "$main" ] || fail "no main window"
+start_app
+wait_for_main_window
 
 # Work area and frame extents as the window manager publishes them.
 IFS=', ' read -r area_x area_y area_w area_h _ <<< "$(xprop -root _NET_WORKAREA | sed 's/^.*= //')"
@@ -64,9 +55,6 @@ fits || fail "the window is ${w}x${h} at $x,$y, not ${expected_w}x${expected_h} 
 sleep 0.5
 fits || fail "the window changed to $(geometry) after it was fitted"
 
-close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
-wait "$app_pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit code $status after closing the window"
+close_and_expect_clean_exit
 
 echo "PASS"

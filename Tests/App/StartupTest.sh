@@ -24,9 +24,7 @@ find_splash() {
 main_windows() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null; }
 
 start=$(date +%s.%N)
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+start_app
 
 # The splash window comes before any main window.
 splash=""
@@ -66,10 +64,7 @@ kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second
 
 # Closing the window quits with exit code 0. A close sent while the window
 # manager is still settling the new window can be dropped, so it is repeated.
-close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
-wait "$app_pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit code $status after closing the window"
+close_and_expect_clean_exit
 
 # The settings folder is made at start; "Settings.xml" is written there once a setting changes.
 [ -d "$HOME/.config/DULM/$title" ] || fail "no settings folder ~/.config/DULM/$title"

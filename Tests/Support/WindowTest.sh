@@ -41,3 +41,29 @@ mkdir -p "$HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 artifacts="${VOXLANE_TEST_ARTIFACTS:-$work}"
 mkdir -p "$artifacts"
+
+# start_app: starts the program ($app_pid), logging to $work/app.log.
+start_app() {
+    "$app" > "$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+}
+
+# wait_for_main_window: sets $main to the program's managed main window; fails the test when none comes.
+wait_for_main_window() {
+    main=""
+    for _ in $(seq 200); do
+        main=$(managed_window_named "$title")
+        [ -n "$main" ] && return 0
+        sleep 0.05
+    done
+    fail "no main window"
+}
+
+# close_and_expect_clean_exit: closes $main as its close button does; the program must end with exit code 0.
+close_and_expect_clean_exit() {
+    close_window_and_wait "$main" "$app_pid" || fail "the program did not end after its window was closed"
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "exit code $status after closing the window"
+}
