@@ -220,6 +220,23 @@ protected:
         return *dynamic_cast<RenderProbePlugin*> (plugin.get());
     }
 
+    /** Starts an export to dest, drops the last reference to its job while the
+        probe holds a block, lets the probe go and waits for the job to end; the
+        listener has heard it all by then. */
+    void exportAndDropWhileHeld (RenderProbePlugin& probe, const juce::File& dest, RecordingListener& listener)
+    {
+        auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
+        ASSERT_TRUE (job != nullptr);
+        job->addListener (&listener);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numStarted > 0; }, 10000));
+        ASSERT_TRUE (probe.waitUntilHeld());
+        job = nullptr;
+        probe.letGo();
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
+    }
+
     /** A mix of the edit, the way the export does it. */
     Renderer::Parameters generalExport (const juce::File& dest, int bitDepth = 32, int sampleRate = 48000)
     {
@@ -513,15 +530,7 @@ TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile
     dest.replaceWithText ("an earlier render");
 
     RecordingListener listener;
-    auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
-    job->addListener (&listener);
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numStarted > 0; }, 10000));
-    ASSERT_TRUE (probe.waitUntilHeld());
-    job = nullptr;
-    probe.letGo();
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
+    ASSERT_NO_FATAL_FAILURE (exportAndDropWhileHeld (probe, dest, listener));
     EXPECT_FALSE (listener.completedOk);
     EXPECT_EQ (juce::String ("an earlier render"), dest.loadFileAsString());
     EXPECT_EQ (1, dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles));
@@ -555,16 +564,7 @@ TEST_F (RenderTest, DroppingTheLastReferenceDuringTheFinalBlockKeepsTheEarlierFi
         probe.holdAtBlock = 93;
 
         RecordingListener listener;
-        auto job = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (dest), false, false, false);
-        ASSERT_TRUE (job != nullptr);
-        job->addListener (&listener);
-
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numStarted > 0; }, 10000));
-        ASSERT_TRUE (probe.waitUntilHeld());
-        job = nullptr;
-        probe.letGo();
-
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.numFinished > 0; }, 10000));
+        ASSERT_NO_FATAL_FAILURE (exportAndDropWhileHeld (probe, dest, listener));
         EXPECT_FALSE (listener.completedOk);
         EXPECT_EQ (94, probe.blocks.load()) << "every block was mixed";
         EXPECT_EQ (juce::String ("an earlier render"), dest.loadFileAsString());
