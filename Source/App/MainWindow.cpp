@@ -53,28 +53,31 @@ MainWindow::MainWindow (const juce::String& name)
     addToDesktop();
     setVisible (true);
 
-    if (auto extents = getWindowFrameExtents (*this))
-        setBounds (getInitialBounds (getUserArea(), *extents));
-    else
+    if (! fitToRealFrame())
         startTimer (20);
+}
+
+bool MainWindow::fitToRealFrame()
+{
+    auto extents = getWindowFrameExtents (*this);
+
+    if (! extents)
+        return false;
+
+    // Whatever size the window has meanwhile comes from the window manager
+    // placing it (at times with a size it read before the first one was set),
+    // not from the user: the fitted bounds apply regardless.
+    if (! isFullScreen() && ! isMinimised())
+        setBounds (getInitialBounds (getUserArea(), *extents));
+
+    return true;
 }
 
 void MainWindow::timerCallback()
 {
-    // Whatever size the window has meanwhile comes from the window manager
-    // placing it (at times with a size it read before the first one was set),
-    // not from the user: the fitted bounds apply regardless.
-    if (auto extents = getWindowFrameExtents (*this))
-    {
+    // No window manager that says within five seconds: the usual frame stays.
+    if (fitToRealFrame() || ++frameChecks >= 250)
         stopTimer();
-
-        if (! isFullScreen() && ! isMinimised())
-            setBounds (getInitialBounds (getUserArea(), *extents));
-    }
-    else if (++frameChecks >= 250)
-    {
-        stopTimer(); // no window manager says: the usual frame stays
-    }
 }
 
 MainWindow::~MainWindow()

@@ -30,6 +30,8 @@ public:
 private:
     int frameChecks = 0;
 
+    /** Fits the window to the frame the window manager draws; false while it is not known yet. */
+    bool fitToRealFrame();
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
