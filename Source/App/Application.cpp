@@ -140,6 +140,10 @@ void Application::showSplashThenMainWindow()
     {
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         mainWindow->sendLookAndFeelChange();
+
+        // Problems found while starting (an unreadable settings file) show now, over the window.
+        if (auto* ui = dynamic_cast<ExtendedUIBehaviour*> (&engine->getUIBehaviour()))
+            ui->mainWindowIsUp();
     });
 
     splash->enterModalState (false, nullptr, true);

@@ -15,6 +15,7 @@
 #include "core/UIBehaviour.h"
 #include "core/EngineBehaviour.h"
 #include "core/TemporaryFileManager.h"
+#include "core/XmlFile.h"
 #include "core/ThreadPoolJobWithProgress.h"
 #include "core/BackgroundJobManager.h"
 

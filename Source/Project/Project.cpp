@@ -44,7 +44,7 @@ Project::Project (const juce::File& file, tracktion_engine::Engine& e, ProjectMa
     }
     else
     {
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = tracktion_engine::XmlFile::parse (file))
             state = juce::ValueTree::fromXml (*xml);
 
         if (! isValidProjectState (state))
@@ -151,35 +151,7 @@ juce::XmlElement::TextFormat Project::getXmlFormat()
 
 juce::Result Project::writeXmlAtomically (const juce::XmlElement& xml, const juce::File& file)
 {
-    if (! file.getParentDirectory().isDirectory())
-        return juce::Result::fail (TRANS ("The folder does not exist:") + " " + file.getParentDirectory().getFullPathName());
-
-    juce::TemporaryFile temp (file);
-
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName()
-                                        + " (" + out.getStatus().getErrorMessage() + ")");
-
-        xml.writeTo (out, getXmlFormat());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName()
-                                        + " (" + out.getStatus().getErrorMessage() + ")");
-
-        // A write the disk takes only part of (full at the last block) leaves the
-        // stream's status as it was: only the length of the file shows it.
-        if (temp.getFile().getSize() != out.getPosition())
-            return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName());
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName());
-
-    return juce::Result::ok();
+    return tracktion_engine::XmlFile::writeAtomically (xml, file, getXmlFormat());
 }
 
 juce::Result Project::saveWithResult()

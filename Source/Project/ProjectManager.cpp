@@ -5,6 +5,8 @@
 #include "App/ProjectFiles.h"
 #include "Engine/tracktion_engine.h"
 
+#include <cmath>
+
 namespace Brevane
 {
 
@@ -12,6 +14,28 @@ namespace Brevane
 static juce::File fileFromPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+/** Copies a project folder with everything in it except what killed saves left
+    behind (a duplicate starts clean). */
+static bool copyProjectFolder (const juce::File& source, const juce::File& dest)
+{
+    if (! dest.createDirectory())
+        return false;
+
+    bool ok = true;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    {
+        auto f = entry.getFile();
+
+        if (entry.isDirectory())
+            ok = copyProjectFolder (f, dest.getChildFile (f.getFileName())) && ok;
+        else if (! tracktion_engine::TemporaryFileManager::isTemporaryFileBeside (f))
+            ok = f.copyFileTo (dest.getChildFile (f.getFileName())) && ok;
+    }
+
+    return ok;
 }
 
 ProjectManager::ProjectManager()
@@ -92,6 +116,9 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
 
     current = project;
 
+    // Saves killed part-way leave their temporary files beside the project.
+    tracktion_engine::TemporaryFileManager::removeStaleTemporaryFilesIn (file.getParentDirectory());
+
     loadRecentProjects();
     addRecentProject (file.getFullPathName());
     updateRecentProject (*project);
@@ -157,7 +184,8 @@ juce::Result ProjectManager::duplicateProject (const juce::String& newName, cons
     if (! newFolder.createDirectory().wasOk() || ! newFolder.isDirectory())
         return juce::Result::fail (TRANS ("Cannot create the folder:") + " " + newFolder.getFullPathName());
 
-    sourceFolder.copyDirectoryTo (newFolder);
+    if (! copyProjectFolder (sourceFolder, newFolder))
+        return juce::Result::fail (TRANS ("Cannot write the file:") + " " + newFolder.getFullPathName());
 
     auto copied = newFolder.getChildFile (sourceProjectFile.getFileName());
     auto renamed = newFolder.getChildFile (juce::File::createLegalFileName (newName) + getProjectFileExtension());
@@ -204,18 +232,55 @@ juce::String ProjectManager::timeToText (juce::Time t)
     return t.toISO8601 (true);
 }
 
+/** The list as stored: a PROJECTS root whose PROJECT entries name a project by
+    an absolute path. Entries of any other shape cannot be opened and are
+    dropped, and so is a duration that is not a length. An invalid tree
+    when the root is not a list. */
+static juce::ValueTree readRecentProjectsList (const juce::XmlElement* xml)
+{
+    if (xml == nullptr || ! xml->hasTagName (ProjectIDs::PROJECTS.toString()))
+        return {};
+
+    juce::ValueTree list (ProjectIDs::PROJECTS);
+
+    for (auto* e : xml->getChildIterator())
+    {
+        if (! e->hasTagName (ProjectIDs::PROJECT.toString()))
+            continue;
+
+        auto path = e->getStringAttribute (ProjectIDs::path.toString());
+
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        auto entry = juce::ValueTree::fromXml (*e);
+
+        if (entry.hasProperty (ProjectIDs::duration))
+        {
+            auto duration = (double) entry[ProjectIDs::duration];
+
+            if (! std::isfinite (duration) || duration < 0.0)
+                entry.removeProperty (ProjectIDs::duration, nullptr);
+        }
+
+        list.appendChild (entry, nullptr);
+    }
+
+    return list;
+}
+
 void ProjectManager::loadRecentProjects()
 {
     if (! recentsFile.existsAsFile())
         return;
 
-    auto xml = juce::parseXML (recentsFile);
-    auto loaded = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    auto xml = tracktion_engine::XmlFile::parse (recentsFile);
+    auto loaded = readRecentProjectsList (xml.get());
 
     // An unreadable list is started afresh, but the file is moved aside first:
     // the next save would otherwise destroy whatever it still holds.
     // An empty file holds nothing, and must not replace an older kept one.
-    if (! loaded.hasType (ProjectIDs::PROJECTS))
+    if (! loaded.isValid())
     {
         if (recentsFile.getSize() > 0)
             recentsFile.moveFileTo (getUnreadableRecentProjectsFile());
@@ -231,13 +296,25 @@ juce::File ProjectManager::getUnreadableRecentProjectsFile() const
     return recentsFile.getSiblingFile (recentsFile.getFileName() + ".bad");
 }
 
-void ProjectManager::saveRecentProjects()
+juce::Result ProjectManager::saveRecentProjects()
 {
-    if (auto xml = recents.createXml())
+    auto xml = recents.createXml();
+
+    if (xml == nullptr)
+        return juce::Result::fail (TRANS ("Cannot write the file:") + " " + recentsFile.getFullPathName());
+
+    recentsFile.getParentDirectory().createDirectory();
+    auto result = Project::writeXmlAtomically (*xml, recentsFile);
+
+    // Every save of a project saves the list too: one message a run is enough.
+    if (result.failed() && ! toldAboutFailedListSave && engine != nullptr)
     {
-        recentsFile.getParentDirectory().createDirectory();
-        Project::writeXmlAtomically (*xml, recentsFile);
+        toldAboutFailedListSave = true;
+        engine->getUIBehaviour().showWarningMessage (TRANS ("The list of recent projects could not be saved; projects opened in this session may be missing from it next time.")
+                                                     + "\n\n" + result.getErrorMessage());
     }
+
+    return result;
 }
 
 void ProjectManager::addRecentProject (const juce::String& path)

@@ -60,11 +60,15 @@ public:
     void addRecentProjectsListener (juce::ValueTree::Listener* l)      { recents.addListener (l); }
     void removeRecentProjectsListener (juce::ValueTree::Listener* l)   { recents.removeListener (l); }
 
-    /** Reads the list file. One that cannot be read as a list is moved aside to
+    /** Reads the list file. One that cannot be read as a list (not XML, nested too
+        deep, another root than PROJECTS) is moved aside to
         getUnreadableRecentProjectsFile() (replacing an older one there) and the
-        list starts empty. */
+        list starts empty. Entries without an absolute path are dropped. */
     void loadRecentProjects();
-    void saveRecentProjects();
+
+    /** Writes the list file atomically. A failure leaves the old file whole and is
+        told to the user (through the engine) once per run. */
+    juce::Result saveRecentProjects();
     void addRecentProject (const juce::String& path);
     void updateRecentProject (const Project&);
     void removeRecentProject (const juce::String& path);
@@ -91,6 +95,7 @@ private:
 
     tracktion_engine::Engine* engine = nullptr;
     juce::File recentsFile;
+    bool toldAboutFailedListSave = false;
 
     template <typename Callback>
     void callListenersLastToFirst (Callback&&);

@@ -1,11 +1,19 @@
 #include "ApplicationSettings.h"
 #include "Engine.h"
 #include "PropertyStorage.h"
+#include "UIBehaviour.h"
+#include "XmlFile.h"
 
 namespace tracktion_engine
 {
 
 JUCE_IMPLEMENT_SINGLETON (ApplicationSettings)
+
+// The names JUCE's PropertiesFile reads and writes.
+static const char* const propertiesTag = "PROPERTIES";
+static const char* const valueTag = "VALUE";
+static const char* const nameAttribute = "name";
+static const char* const valueAttribute = "val";
 
 static juce::File getSettingsFile()
 {
@@ -20,6 +28,62 @@ static juce::File getSettingsFile()
     return engines.getFirst()->getPropertyStorage().getAppPrefsFolder().getChildFile (ApplicationSettings::getFileName());
 }
 
+/** Tells the user through the first engine, on the message thread. */
+static void tellUserThroughEngine (const juce::String& message)
+{
+    auto tell = [message]
+    {
+        if (auto* engine = Engine::getEngines().getFirst())
+            engine->getUIBehaviour().showWarningMessage (message);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tell();
+    else
+        juce::MessageManager::callAsync (tell);
+}
+
+juce::File ApplicationSettings::getUnreadableFile (const juce::File& settingsFile)
+{
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad");
+}
+
+namespace detail
+{
+    CheckedSettingsFile::CheckedSettingsFile()
+        : checkedFile (getSettingsFile())
+    {
+        if (! checkedFile.exists())
+            return;
+
+        auto xml = XmlFile::parse (checkedFile);
+
+        if (xml != nullptr && xml->hasTagName (propertiesTag))
+            return;
+
+        const auto header = TRANS ("The settings file could not be read, so the program starts with its default settings.");
+
+        // An empty file holds nothing, and must not replace an older kept one.
+        if (checkedFile.getSize() == 0)
+        {
+            loadProblem = header;
+            return;
+        }
+
+        auto kept = ApplicationSettings::getUnreadableFile (checkedFile);
+
+        if (checkedFile.moveFileTo (kept))
+        {
+            loadProblem = header + "\n\n" + TRANS ("The unreadable file was kept as:") + " " + kept.getFullPathName();
+            return;
+        }
+
+        // Left where it is, unread: the store runs on defaults and is not saved over it.
+        loadProblem = header + "\n\n" + TRANS ("Settings will not be saved until this file is moved away:") + " " + checkedFile.getFullPathName();
+        checkedFile = juce::File();
+    }
+}
+
 juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
 {
     juce::PropertiesFile::Options options;
@@ -30,14 +94,90 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
     return options;
 }
 
-ApplicationSettings::ApplicationSettings()
-    : juce::PropertiesFile (getSettingsFile(), getStorageOptions())
+/** The options the PropertiesFile itself gets: it never writes (see save()). */
+static juce::PropertiesFile::Options withoutJuceSaving (juce::PropertiesFile::Options options)
 {
+    options.doNotSave = true;
+    return options;
+}
+
+ApplicationSettings::ApplicationSettings()
+    : juce::PropertiesFile (checkedFile, withoutJuceSaving (getStorageOptions()))
+{
+    if (loadProblem.isNotEmpty())
+        tellUserThroughEngine (loadProblem);
 }
 
 ApplicationSettings::~ApplicationSettings()
 {
+    saveIfNeeded();
+
+    // What could not be written stays unwritten: the PropertiesFile would not write it anyway.
+    setNeedsToBeSaved (false);
     clearSingletonInstance();
+}
+
+void ApplicationSettings::timerCallback()
+{
+    saveIfNeeded();
+}
+
+juce::Result ApplicationSettings::saveWithResult()
+{
+    const juce::ScopedLock sl (getLock());
+    const auto target = getFile();
+
+    if (target == juce::File())
+        return juce::Result::fail (TRANS ("The settings file could not be read at start-up and is not written over."));
+
+    juce::XmlElement doc (propertiesTag);
+    auto& props = getAllProperties();
+
+    for (int i = 0; i < props.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement (valueTag);
+        e->setAttribute (nameAttribute, props.getAllKeys()[i]);
+
+        // A value that holds XML is stored as an element, as JUCE does; two levels
+        // below the root, it must not take the file past the depth it may be read at.
+        if (auto child = XmlFile::parse (props.getAllValues()[i], XmlFile::maxNestingDepth - 2))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute (valueAttribute, props.getAllValues()[i]);
+    }
+
+    target.getParentDirectory().createDirectory();
+    auto result = XmlFile::writeAtomically (doc, target);
+
+    if (result.wasOk())
+    {
+        setNeedsToBeSaved (false);
+    }
+    else if (! toldAboutFailedSave)
+    {
+        // Every change saves again: one message a run is enough.
+        toldAboutFailedSave = true;
+        tellUserThroughEngine (TRANS ("The settings could not be saved; changes made now may be lost when the program ends.")
+                  + "\n\n" + result.getErrorMessage());
+    }
+
+    return result;
+}
+
+bool ApplicationSettings::save()
+{
+    return saveWithResult().wasOk();
+}
+
+bool ApplicationSettings::saveIfNeeded()
+{
+    const juce::ScopedLock sl (getLock());
+    return ! needsToBeSaved() || save();
+}
+
+std::unique_ptr<juce::XmlElement> ApplicationSettings::getXmlValue (juce::StringRef keyName) const
+{
+    return XmlFile::parse (getValue (keyName));
 }
 
 } // namespace tracktion_engine

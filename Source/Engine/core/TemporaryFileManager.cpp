@@ -35,4 +35,44 @@ juce::File TemporaryFileManager::getSubFolder (const juce::String& name) const
     return folder;
 }
 
+//==============================================================================
+static const char* const savingMarker = ".saving-";
+static constexpr int savingSuffixDigits = 8;
+
+juce::File TemporaryFileManager::getTemporaryFileBeside (const juce::File& target)
+{
+    for (;;)
+    {
+        auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                          .paddedLeft ('0', savingSuffixDigits);
+        auto file = target.getSiblingFile ("." + target.getFileName() + savingMarker + suffix);
+
+        if (! file.exists())
+            return file;
+    }
+}
+
+bool TemporaryFileManager::isTemporaryFileBeside (const juce::File& file)
+{
+    auto name = file.getFileName();
+    auto marker = name.lastIndexOf (savingMarker);
+
+    if (! name.startsWithChar ('.') || marker < 2)
+        return false;
+
+    auto suffix = name.substring (marker + (int) std::strlen (savingMarker));
+    return suffix.length() == savingSuffixDigits && suffix.containsOnly ("0123456789abcdef");
+}
+
+int TemporaryFileManager::removeStaleTemporaryFilesIn (const juce::File& folder)
+{
+    int removed = 0;
+
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, false, juce::String (".*") + savingMarker + "*"))
+        if (isTemporaryFileBeside (f) && f.deleteFile())
+            ++removed;
+
+    return removed;
+}
+
 } // namespace tracktion_engine

@@ -24,6 +24,20 @@ public:
     /** A child folder of the temporary folder, created when missing. */
     juce::File getSubFolder (const juce::String& name) const;
 
+    //==============================================================================
+    /** Where an atomic write of the target goes before it is moved over it: beside
+        it, so the move stays on one disk, under a hidden name with an extension of
+        its own (".Show.vxe.saving-1a2b3c4d"), so that no project, export or card
+        pattern matches what a killed write leaves behind. Not created. */
+    static juce::File getTemporaryFileBeside (const juce::File& target);
+
+    /** True for names getTemporaryFileBeside gives, and only those. */
+    static bool isTemporaryFileBeside (const juce::File&);
+
+    /** Deletes what killed atomic writes left directly inside a folder (not its
+        sub-folders); nothing else is touched. Returns how many went. */
+    static int removeStaleTemporaryFilesIn (const juce::File& folder);
+
 private:
     Engine& engine;
 

@@ -5,6 +5,7 @@
 #include "Engine/model/Edit.h"
 #include "Engine/playback/EditGraph.h"
 #include "Engine/core/Engine.h"
+#include "Engine/core/TemporaryFileManager.h"
 #include <cmath>
 
 namespace tracktion_engine
@@ -106,8 +107,9 @@ bool EditRenderJob::render()
         return false;
 
     // Written beside the destination and moved over it only when complete; the
-    // temporary file is deleted whatever happens.
-    juce::TemporaryFile temp (destFile);
+    // temporary file is deleted whatever happens, and one a killed render leaves
+    // has a hidden name no export pattern matches.
+    juce::TemporaryFile temp (destFile, TemporaryFileManager::getTemporaryFileBeside (destFile));
     const int numChannels = params.mustRenderInMono ? 1 : 2;
 
     TalliedOutputStream::Tally written;
