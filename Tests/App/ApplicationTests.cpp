@@ -2,11 +2,13 @@
 
 #include "App/Application.h"
 #include "App/AudioDeviceTypeFilter.h"
+#include "App/ExtendedUIBehaviour.h"
 #include "App/MainWindow.h"
 #include "App/MyPropertyStorage.h"
 #include "App/SettingKeys.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "Platform/InstanceLock.h"
+#include "Support/MessagePump.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
 
@@ -161,6 +163,42 @@ TEST (Application, OneCopyPerUserIsLockedInTheRuntimeFolderOrElseTheSettingsFold
         EXPECT_EQ (lock->getState(), InstanceLock::State::held);
         EXPECT_EQ (Application::lockForThisUser()->getState(), InstanceLock::State::heldElsewhere);
     }
+}
+
+TEST (Application, AnUnreadableSettingsFileIsKeptAndToldOnceTheMainWindowIsUp)
+{
+    ScopedHome home;
+    auto settingsFile = MyPropertyStorage::getSettingsFolderFor (Application::untranslatedName).getChildFile ("Settings.xml");
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+
+    // Nested deep enough to overflow the stack of a parser that recurses per level.
+    const auto content = "<PROPERTIES><VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 100000) + "</VALUE></PROPERTIES>";
+    ASSERT_TRUE (settingsFile.replaceWithText (content));
+
+    tracktion_engine::ApplicationSettings::deleteInstance();
+    auto engine = Application::createEngine();
+    auto* settings = tracktion_engine::ApplicationSettings::getInstance();
+    auto& ui = dynamic_cast<ExtendedUIBehaviour&> (engine->getUIBehaviour());
+    juce::StringArray shown;
+    ui.showAlert = [&] (const juce::String& message) { shown.add (message); };
+
+    EXPECT_EQ (settings->getAllProperties().size(), 0);
+    EXPECT_EQ (settingsFile.getSiblingFile ("Settings.xml.bad").loadFileAsString(), content);
+
+    // Held while the splash shows, then shown once over the main window.
+    voxlane_test::pumpMessagesFor (20);
+    EXPECT_TRUE (shown.isEmpty());
+
+    ui.mainWindowIsUp();
+    ASSERT_EQ (shown.size(), 1) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].contains (settingsFile.getFullPathName() + ".bad")) << shown[0];
+
+    // Later warnings show at once.
+    ui.showWarningMessage ("later");
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_EQ (shown[1], "later");
+
+    engine.reset();
 }
 
 TEST (Settings, KeysThatMustSurviveACrashAreOnDiskAtOnce)

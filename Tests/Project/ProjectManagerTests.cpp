@@ -4,7 +4,9 @@
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Support/MessagePump.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -25,9 +27,17 @@ namespace
         juce::String name;
     };
 
+    struct RecordingUIBehaviour  : public tracktion_engine::UIBehaviour
+    {
+        explicit RecordingUIBehaviour (juce::StringArray& w) : warnings (w) {}
+        void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+        juce::StringArray& warnings;
+    };
+
     struct ManagerFixture  : public ::testing::Test
     {
-        voxlane_test::TestEngine engine;
+        juce::StringArray warnings;
+        voxlane_test::TestEngine engine { std::make_unique<RecordingUIBehaviour> (warnings) };
         voxlane_test::TemporaryFolder folder;
         juce::File recentsFile = folder.getChildFile ("Recents.xml");
         ProjectManager manager { &engine.get(), recentsFile };
@@ -248,6 +258,7 @@ TEST_F (ManagerFixture, AnUnreadableListIsKeptAsBadAndTheListStartsEmpty)
     const char truncated[] = "<?xml version=\"1.0\"?>\n<PROJECTS>\n  <PROJECT name=\"Cut";
     const char wrongRoot[] = "<SETTINGS><PROJECT name=\"x\" path=\"/p/x.vxe\"/></SETTINGS>";
     const juce::MemoryBlock olderBad ("an older unreadable list", 24);
+    const auto tooDeep = "<PROJECTS>" + juce::String::repeatedString ("<PROJECT>", 100000) + "</PROJECTS>";
 
     // An empty file holds nothing worth keeping, so an older kept file stays.
     struct Case { const char* name; juce::MemoryBlock bytes; bool keptAside; };
@@ -255,6 +266,7 @@ TEST_F (ManagerFixture, AnUnreadableListIsKeptAsBadAndTheListStartsEmpty)
         { "binary garbage", bytesOf (garbage, sizeof (garbage) - 1),     true },
         { "truncated",      bytesOf (truncated, sizeof (truncated) - 1), true },
         { "wrong root",     bytesOf (wrongRoot, sizeof (wrongRoot) - 1), true },
+        { "nested too deep", bytesOf (tooDeep.toRawUTF8(), tooDeep.getNumBytesAsUTF8()), true },
         { "empty",          {},                                          false },
     };
 
@@ -297,4 +309,84 @@ TEST_F (ManagerFixture, CreationFailsCleanlyWhereNoFolderCanBeMade)
 
     EXPECT_EQ (manager.createProject ("Show", blocker.getFullPathName(), false), nullptr);
     EXPECT_TRUE (manager.getRecentProjects().empty());
+}
+
+TEST_F (ManagerFixture, OnlyProjectEntriesWithAnAbsolutePathAreListed)
+{
+    recentsFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROJECTS>
+  <PROJECT name="kept" path="/p/kept.vxe" modified_time="2022-07-14T10:00:00.000Z" duration="3.5"/>
+  <SETTING name="other tag" path="/p/setting.vxe"/>
+  <PROJECT name="no path"/>
+  <PROJECT name="empty path" path=""/>
+  <PROJECT name="relative" path="p/relative.vxe"/>
+  <PROJECT name="bad duration" path="/p/nan.vxe" modified_time="2022-07-14T09:00:00.000Z" duration="nan"/>
+</PROJECTS>)");
+
+    manager.loadRecentProjects();
+
+    auto list = manager.getRecentProjects();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0].file, juce::File ("/p/kept.vxe"));
+    EXPECT_EQ (list[0].duration, 3.5);
+    EXPECT_EQ (list[1].file, juce::File ("/p/nan.vxe"));
+    EXPECT_EQ (list[1].duration, 0.0);
+    EXPECT_EQ (manager.getRecentProjectsTree().getNumChildren(), 2);
+    EXPECT_FALSE (manager.getUnreadableRecentProjectsFile().exists());
+}
+
+TEST_F (ManagerFixture, AListThatCannotBeSavedSaysSoOnceARunAndKeepsTheOldFile)
+{
+    // The list in a folder of its own, so that only the list's folder is unwritable.
+    auto listFolder = folder.getChildFile ("settings");
+    ASSERT_TRUE (listFolder.createDirectory());
+    auto listFile = listFolder.getChildFile ("Recents.xml");
+    auto project = createProjectFile ("Show");
+
+    {
+        SCOPED_TRACE ("read-only folder");
+        ProjectManager listed { &engine.get(), listFile };
+        listed.addRecentProject (project.getFullPathName());
+        ASSERT_TRUE (listed.saveRecentProjects().wasOk());
+        auto before = listFile.loadFileAsString();
+        warnings.clear();
+
+        voxlane_test::ScopedUnwritableFolder unwritable (listFolder);
+
+        if (! unwritable.isUnwritable())
+            GTEST_SKIP() << "no way to make a folder unwritable here";
+
+        listed.addRecentProject ("/p/another.vxe");
+        EXPECT_TRUE (listed.saveRecentProjects().failed());
+        EXPECT_NE (listed.openProject (project), nullptr);      // saves the list again
+        EXPECT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+        EXPECT_TRUE (warnings[0].contains (listFile.getFullPathName()));
+        EXPECT_EQ (listFile.loadFileAsString(), before);
+    }
+
+    {
+        SCOPED_TRACE ("full disk");
+        ProjectManager listed { &engine.get(), listFile };
+
+        for (int i = 0; i < 100; ++i)
+            listed.addRecentProject ("/p/episode " + juce::String (i) + ".vxe");
+
+        auto before = listFile.loadFileAsString();
+
+        // 1: reported success, 2: told the user not exactly once.
+        auto outcome = voxlane_test::runWithFileSizeLimit (2048, [&]
+        {
+            warnings.clear();
+            auto first = listed.saveRecentProjects();
+            auto second = listed.saveRecentProjects();
+
+            if (first.wasOk() || second.wasOk())    return 1;
+            if (warnings.size() != 1)               return 2;
+            return 0;
+        });
+
+        EXPECT_EQ (outcome, 0);
+        EXPECT_EQ (listFile.loadFileAsString(), before);
+        EXPECT_EQ (listFolder.findChildFiles (juce::File::findFiles, false).size(), 1);
+    }
 }

@@ -12,6 +12,7 @@
 #include "Support/UnwritableFolder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 using namespace Brevane;
@@ -114,13 +115,19 @@ TEST_F (ProjectFixture, SavedFileIsAProjectTreeThatReloadsTheSame)
 
 TEST_F (ProjectFixture, FilesThatAreNotProjectsAreRejected)
 {
-    struct Case { const char* name; const char* content; };
+    // Deep enough to overflow the stack of a parser that recurses per level.
+    const int tooDeep = 100000;
+    const auto deep = "<PROJECT><EDIT>" + juce::String::repeatedString ("<TRACK>", tooDeep)
+                        + juce::String::repeatedString ("</TRACK>", tooDeep) + "</EDIT></PROJECT>";
+
+    struct Case { const char* name; juce::String content; };
     const Case cases[] = {
         { "other root", "<SOMETHING><EDIT/></SOMETHING>" },
         { "no edit", "<PROJECT><PADASSIGN/></PROJECT>" },
         { "empty", "" },
         { "not xml", "this is not a project" },
         { "truncated", "<PROJECT><EDIT><TRACK name=\"a\"" },
+        { "nested too deep", deep },
     };
 
     for (auto& c : cases)
@@ -275,4 +282,59 @@ TEST_F (ProjectFixture, ASaveThatFailsPartWayKeepsTheOldFileAndSaysSo)
         EXPECT_TRUE (project->save());
         EXPECT_EQ (file.getSize(), (juce::int64) size);
     }
+}
+
+TEST_F (ProjectFixture, ASaveKilledPartWayLeavesNothingProjectsAreFoundByAndOpeningCleansUp)
+{
+    auto project = create ("Killed");
+    ASSERT_NE (project, nullptr);
+    auto file = project->getFile();
+    auto projectFolder = file.getParentDirectory();
+    auto* track = tracktion_engine::getAudioTracks (*project->getEdit()).getFirst();
+
+    for (int i = 0; i < 200; ++i)
+        track->insertWaveClip ("take " + juce::String (i), {}, { { i * 10.0, i * 10.0 + 5.0 }, 0.0 }, false);
+
+    voxlane_test::pumpMessagesFor (20);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    // The system kills the saving process when the file passes the limit,
+    // part of the way through the project.
+    auto outcome = voxlane_test::runWithFileSizeLimit (4096, [&]
+    {
+        std::signal (SIGXFSZ, SIG_DFL);
+        project->save();
+        return 0;
+    });
+
+    ASSERT_EQ (outcome, -1) << "the save was not killed";
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    auto namesIn = [] (const juce::File& f)
+    {
+        juce::StringArray names;
+
+        for (auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (child.getFileName());
+
+        names.sort (false);
+        return names;
+    };
+
+    // The partial file is there, but nothing looking for projects finds it.
+    ASSERT_EQ (namesIn (projectFolder).size(), 4) << namesIn (projectFolder).joinIntoString (", ");
+    EXPECT_EQ (projectFolder.findChildFiles (juce::File::findFiles, false, "*.vxe"), juce::Array<juce::File> ({ file }));
+
+    // A duplicate does not take it along.
+    ASSERT_TRUE (manager.duplicateProject ("Copy", folder.getFolder().getFullPathName(), file).wasOk());
+    EXPECT_EQ (namesIn (folder.getChildFile ("Copy")), juce::StringArray ({ "Copy.vxe", "Podcast", "Sound Pad" }));
+
+    // Opening the project removes it, and nothing else.
+    project.reset();
+    ASSERT_NE (manager.openProject (file), nullptr);
+    EXPECT_EQ (namesIn (projectFolder), juce::StringArray ({ "Killed.vxe", "Podcast", "Sound Pad" }));
 }

@@ -3,11 +3,19 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
 
 using namespace tracktion_engine;
 
 namespace
 {
+    struct RecordingUIBehaviour  : public UIBehaviour
+    {
+        explicit RecordingUIBehaviour (juce::StringArray& w) : warnings (w) {}
+        void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+        juce::StringArray& warnings;
+    };
+
     juce::File settingsFileOf (const voxlane_test::TestEngine& engine)
     {
         return engine.getSettingsFolder().getChildFile ("Settings.xml");
@@ -114,15 +122,128 @@ TEST (ApplicationSettings, ASaveThatFailsPartWayKeepsTheOldFileAndSaysSo)
     EXPECT_EQ (engine.getSettingsFolder().findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
-TEST (ApplicationSettings, AMissingOrUnreadableFileGivesAnEmptyStore)
+TEST (ApplicationSettings, AnUnreadableFileIsKeptAsBadToldOnceAndNotSavedOver)
+{
+    const juce::String olderBad ("an older unreadable file");
+    const auto tooDeep = "<PROPERTIES><VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 100000) + "</VALUE></PROPERTIES>";
+
+    // An empty file holds nothing worth keeping, so an older kept file stays.
+    struct Case { const char* name; juce::String content; bool keptAside; };
+    const Case cases[] = {
+        { "not xml",         "this is <not xml",                                       true },
+        { "wrong root",      "<SETTINGS><VALUE name=\"Language\" val=\"Japanese\"/></SETTINGS>", true },
+        { "nested too deep", tooDeep,                                                  true },
+        { "empty",           {},                                                       false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray warnings;
+        voxlane_test::TestEngine engine (std::make_unique<RecordingUIBehaviour> (warnings));
+        ApplicationSettings::deleteInstance();
+
+        auto file = settingsFileOf (engine);
+        auto bad = file.getSiblingFile ("Settings.xml.bad");
+        ASSERT_TRUE (bad.replaceWithText (olderBad));
+        ASSERT_TRUE (file.replaceWithText (c.content));
+        warnings.clear();
+
+        auto* settings = ApplicationSettings::getInstance();
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+        EXPECT_FALSE (settings->getBoolValue ("automatically_sync_time", false));
+        EXPECT_EQ (bad.loadFileAsString(), c.keptAside ? c.content : olderBad);
+        ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+        EXPECT_EQ (warnings[0].contains (bad.getFullPathName()), c.keptAside) << warnings[0];
+
+        // The next save writes a fresh file and leaves the kept one alone.
+        settings->setValue ("Language", "English");
+        ASSERT_TRUE (settings->save());
+        auto xml = readSettingsXml (engine);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByAttribute ("name", "Language")->getStringAttribute ("val"), "English");
+        EXPECT_EQ (bad.loadFileAsString(), c.keptAside ? c.content : olderBad);
+        EXPECT_EQ (warnings.size(), 1);
+    }
+}
+
+TEST (ApplicationSettings, XmlValuesNestedTooDeepReadAsMissingAndSaveAsText)
 {
     voxlane_test::TestEngine engine;
+    auto& storage = engine->getPropertyStorage();
     ApplicationSettings::deleteInstance();
-    settingsFileOf (engine).replaceWithText ("this is <not xml");
+
+    // Escaped in an attribute, a deep value passes the check of the file itself.
+    // (40000 levels overflow the stack of a parser that recurses per level; more
+    // would only slow JUCE's decoding of the escapes, which takes quadratic time.)
+    const int levels = 40000;
+    const auto deepValue = juce::String::repeatedString ("&lt;a&gt;", levels) + juce::String::repeatedString ("&lt;/a&gt;", levels);
+    ASSERT_TRUE (settingsFileOf (engine).replaceWithText ("<PROPERTIES><VALUE name=\"audiosettings\" val=\"" + deepValue + "\"/></PROPERTIES>"));
+
+    EXPECT_EQ (storage.getXmlProperty (SettingID::audioDeviceState), nullptr);
 
     auto* settings = ApplicationSettings::getInstance();
-    EXPECT_TRUE (settings->getAllProperties().size() == 0);
-    EXPECT_FALSE (settings->getBoolValue ("automatically_sync_time", false));
+    settings->setValue ("other", 1);
+    ASSERT_TRUE (settings->save());
+
+    ApplicationSettings::deleteInstance();
+    EXPECT_EQ (ApplicationSettings::getInstance()->getValue ("audiosettings").length(), 280000);
+    EXPECT_FALSE (settingsFileOf (engine).getSiblingFile ("Settings.xml.bad").exists());
+}
+
+TEST (ApplicationSettings, AFailedSaveIsReportedAndToldOnceARun)
+{
+    juce::StringArray warnings;
+    voxlane_test::TestEngine engine (std::make_unique<RecordingUIBehaviour> (warnings));
+    auto* settings = ApplicationSettings::getInstance();
+    settings->setValue ("kept", "before");
+    ASSERT_TRUE (settings->save());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (before));
+    warnings.clear();
+
+    {
+        SCOPED_TRACE ("the last write comes up short");
+
+        // Small enough to go to the disk in one write, which the full disk takes
+        // only part of without an error.
+        settings->setValue ("long", juce::String::repeatedString ("v", 3000));
+
+        // 1: reported success, 2: told the user not exactly once.
+        auto outcome = voxlane_test::runWithFileSizeLimit (2048, [&]
+        {
+            if (settings->save() || settings->save())
+                return 1;
+
+            voxlane_test::pumpMessagesFor (20);
+            return warnings.size() == 1 ? 0 : 2;
+        });
+
+        EXPECT_EQ (outcome, 0);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (after));
+        EXPECT_EQ (after, before);
+    }
+
+    {
+        SCOPED_TRACE ("read-only folder");
+        voxlane_test::ScopedUnwritableFolder unwritable (engine.getSettingsFolder());
+
+        if (! unwritable.isUnwritable())
+            GTEST_SKIP() << "no way to make a folder unwritable here";
+
+        settings->setValue ("changed", 1);
+        EXPECT_FALSE (settings->save());
+        EXPECT_FALSE (settings->saveIfNeeded());
+        EXPECT_TRUE (settings->needsToBeSaved());
+        voxlane_test::pumpMessagesFor (20);
+        ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+        EXPECT_TRUE (warnings[0].contains (settingsFileOf (engine).getFullPathName()));
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (after));
+        EXPECT_EQ (after, before);
+    }
 }
 
 TEST (PropertyStorage, EngineSettingsShareTheFileUnderTheirOwnNames)
