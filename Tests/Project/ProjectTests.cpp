@@ -322,19 +322,21 @@ TEST_F (ProjectFixture, ASaveKilledPartWayLeavesNothingProjectsAreFoundByAndOpen
             names.add (child.getFileName());
 
         names.sort (false);
-        return names;
+        return names.joinIntoString (", ");
     };
 
     // The partial file is there, but nothing looking for projects finds it.
-    ASSERT_EQ (namesIn (projectFolder).size(), 4) << namesIn (projectFolder).joinIntoString (", ");
-    EXPECT_EQ (projectFolder.findChildFiles (juce::File::findFiles, false, "*.vxe"), juce::Array<juce::File> ({ file }));
+    ASSERT_EQ (projectFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4) << namesIn (projectFolder);
+    auto found = projectFolder.findChildFiles (juce::File::findFiles, false, "*.vxe");
+    EXPECT_EQ (found.size(), 1);
+    EXPECT_EQ (found.getFirst(), file);
 
     // A duplicate does not take it along.
     ASSERT_TRUE (manager.duplicateProject ("Copy", folder.getFolder().getFullPathName(), file).wasOk());
-    EXPECT_EQ (namesIn (folder.getChildFile ("Copy")), juce::StringArray ({ "Copy.vxe", "Podcast", "Sound Pad" }));
+    EXPECT_EQ (namesIn (folder.getChildFile ("Copy")), "Copy.vxe, Podcast, Sound Pad");
 
     // Opening the project removes it, and nothing else.
     project.reset();
     ASSERT_NE (manager.openProject (file), nullptr);
-    EXPECT_EQ (namesIn (projectFolder), juce::StringArray ({ "Killed.vxe", "Podcast", "Sound Pad" }));
+    EXPECT_EQ (namesIn (projectFolder), "Killed.vxe, Podcast, Sound Pad");
 }

@@ -1,6 +1,7 @@
 #include "ApplicationSettings.h"
 #include "Engine.h"
 #include "PropertyStorage.h"
+#include "TemporaryFileManager.h"
 #include "UIBehaviour.h"
 #include "XmlFile.h"
 
@@ -53,6 +54,10 @@ namespace detail
     CheckedSettingsFile::CheckedSettingsFile()
         : checkedFile (getSettingsFile())
     {
+        // Saves of the settings and the recent-project list killed part-way leave their temporary files here.
+        if (! Engine::getEngines().isEmpty())
+            TemporaryFileManager::removeStaleTemporaryFilesIn (checkedFile.getParentDirectory());
+
         if (! checkedFile.exists())
             return;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
@@ -244,6 +246,42 @@ TEST (ApplicationSettings, AFailedSaveIsReportedAndToldOnceARun)
         ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (after));
         EXPECT_EQ (after, before);
     }
+}
+
+TEST (ApplicationSettings, ASaveKilledPartWayKeepsTheOldFileAndItsLeftoverGoesAtTheNextStart)
+{
+    voxlane_test::TestEngine engine;
+    auto* settings = ApplicationSettings::getInstance();
+    settings->setValue ("kept", "before");
+    ASSERT_TRUE (settings->save());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (before));
+
+    for (int i = 0; i < 200; ++i)
+        settings->setValue ("key" + juce::String (i), juce::String::repeatedString ("v", 100));
+
+    // The system kills the saving process when the file passes the limit.
+    auto outcome = voxlane_test::runWithFileSizeLimit (4096, [settings]
+    {
+        std::signal (SIGXFSZ, SIG_DFL);
+        settings->save();
+        return 0;
+    });
+
+    ASSERT_EQ (outcome, -1) << "the save was not killed";
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFileOf (engine).loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    auto folder = engine.getSettingsFolder();
+    auto leftovers = folder.findChildFiles (juce::File::findFiles, false, ".Settings.xml.saving-*");
+    ASSERT_EQ (leftovers.size(), 1);
+
+    settings->setNeedsToBeSaved (false);
+    ApplicationSettings::deleteInstance();
+    ApplicationSettings::getInstance();
+    EXPECT_FALSE (leftovers[0].exists());
+    EXPECT_TRUE (settingsFileOf (engine).existsAsFile());
 }
 
 TEST (PropertyStorage, EngineSettingsShareTheFileUnderTheirOwnNames)
