@@ -59,7 +59,8 @@ public:
     /** The text format of the program's XML files: UTF-8 declaration, CR LF, wrapped at 60 columns. */
     static juce::XmlElement::TextFormat getXmlFormat();
 
-    /** Writes XML to a file through a temporary file beside it. */
+    /** Writes XML to a file through a temporary file beside it, in the program's
+        text format (see tracktion_engine::XmlFile::writeAtomically). */
     static juce::Result writeXmlAtomically (const juce::XmlElement&, const juce::File&);
 
 private:

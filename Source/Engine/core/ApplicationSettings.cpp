@@ -115,6 +115,8 @@ ApplicationSettings::ApplicationSettings()
 
 ApplicationSettings::~ApplicationSettings()
 {
+    // At shutdown there is no window left to tell a failure in.
+    toldAboutFailedSave = true;
     saveIfNeeded();
 
     // What could not be written stays unwritten: the PropertiesFile would not write it anyway.
