@@ -85,11 +85,11 @@ private:
     void reportNonFiniteSamplesOf (CheckedAudioFormatReader& r)
     {
         // This object outlives its source, and the manager outlives this object.
-        r.onNonFiniteSamples = [this]
+        r.setNonFiniteSamplesCallback ([this]
         {
             owner.tellUserOnce ("nonFinite", file,
                                 TRANS ("This audio file holds damaged samples, which play as silence:") + "\n" + file.getFullPathName());
-        };
+        });
     }
 
     JUCE_DECLARE_NON_COPYABLE (ReleasableReader)

@@ -20,6 +20,14 @@ CheckedAudioFormatReader::CheckedAudioFormatReader (std::unique_ptr<juce::AudioF
 
 CheckedAudioFormatReader::~CheckedAudioFormatReader() = default;
 
+void CheckedAudioFormatReader::setNonFiniteSamplesCallback (std::function<void()> callback)
+{
+    onNonFiniteSamples = std::move (callback);
+
+    if (replacedNonFinite.load() && onNonFiniteSamples != nullptr)
+        onNonFiniteSamples();
+}
+
 juce::Result CheckedAudioFormatReader::checkProperties (const juce::AudioFormatReader& r)
 {
     // Compared as signed numbers too: a damaged header can make them negative.

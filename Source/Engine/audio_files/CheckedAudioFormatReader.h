@@ -12,7 +12,7 @@ namespace tracktion_engine
 
     Whatever the file says, it reads at most lengthInSamples (silence past it), never
     hands on a sample that isn't finite (they become 0, and onNonFiniteSamples is
-    called once), and gives the format's reader a buffer for every channel it asks
+    reported once), and gives the format's reader a buffer for every channel it asks
     for, since some decoders write to channels the caller left out. */
 class CheckedAudioFormatReader final  : public juce::AudioFormatReader
 {
@@ -39,9 +39,10 @@ public:
     /** Ok, or the reason (translated) that the reader must not be used. */
     static juce::Result checkProperties (const juce::AudioFormatReader&);
 
-    /** Called on the reading thread, once, the first time a read had to replace
-        samples that weren't finite. Set it before the reader is used. */
-    std::function<void()> onNonFiniteSamples;
+    /** The callback is called on the reading thread, once, the first time a read
+        has to replace samples that weren't finite; at once if one already has (the
+        open reads the first block). Set it before the reader is shared between threads. */
+    void setNonFiniteSamplesCallback (std::function<void()>);
 
     bool hasReplacedNonFiniteSamples() const noexcept   { return replacedNonFinite.load(); }
 
@@ -51,6 +52,7 @@ public:
 private:
     std::unique_ptr<juce::AudioFormatReader> source;
     std::atomic<bool> replacedNonFinite { false };
+    std::function<void()> onNonFiniteSamples;
 
     // Stands in for channels the caller didn't ask for.
     static constexpr int scratchSize = 4096;
