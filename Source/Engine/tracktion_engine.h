@@ -19,6 +19,7 @@
 #include "core/ThreadPoolJobWithProgress.h"
 #include "core/BackgroundJobManager.h"
 
+#include "audio_files/CheckedAudioFormatReader.h"
 #include "audio_files/AudioFileFormatManager.h"
 #include "audio_files/AudioFile.h"
 #include "audio_files/AudioFileInfo.h"

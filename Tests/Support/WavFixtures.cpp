@@ -65,6 +65,52 @@ juce::File writeConstantWav (const juce::File& file, WavSpec wavSpec, float valu
     return writeBufferWav (file, buffer, wavSpec.sampleRate, wavSpec.bitsPerSample);
 }
 
+juce::File writeRawWav (const juce::File& file, const RawWavHeader& h, const juce::MemoryBlock& data)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+
+    auto claimed = h.dataBytesClaimed >= 0 ? h.dataBytesClaimed : (juce::int64) data.getSize();
+    auto blockAlign = h.numChannels * h.bitsPerSample / 8;
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + 8 + 16 + 8 + data.getSize()));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) h.formatTag);
+    out.writeShort ((short) h.numChannels);
+    out.writeInt (h.sampleRate);
+    out.writeInt (h.sampleRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) h.bitsPerSample);
+    out.write ("data", 4);
+    out.writeInt ((int) (juce::uint32) claimed);
+    out.write (data.getData(), data.getSize());
+
+    return file.replaceWithData (out.getData(), out.getDataSize()) ? file : juce::File();
+}
+
+juce::MemoryBlock pcm16 (std::initializer_list<int> samples)
+{
+    juce::MemoryOutputStream out;
+
+    for (auto s : samples)
+        out.writeShort ((short) s);
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock float32 (std::initializer_list<float> samples)
+{
+    juce::MemoryOutputStream out;
+
+    for (auto s : samples)
+        out.writeFloat (s);
+
+    return out.getMemoryBlock();
+}
+
 juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRateOut)
 {
     juce::AudioFormatManager formats;

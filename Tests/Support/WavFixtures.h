@@ -26,6 +26,24 @@ juce::File writeConstantWav (const juce::File&, WavSpec, float value);
 /** Writes whatever buffer is given (channels and length from the buffer). */
 juce::File writeBufferWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, int bitsPerSample = 24);
 
+/** The fields of a hand-made WAV header, written as given whatever they say, so
+    that tests can build damaged files. dataBytesClaimed < 0 claims the data given. */
+struct RawWavHeader
+{
+    int formatTag = 1;              // 1 PCM, 3 IEEE float
+    int numChannels = 1;            // written as 16 bits: 0x8000 reads back negative
+    int sampleRate = 48000;
+    int bitsPerSample = 16;
+    juce::int64 dataBytesClaimed = -1;
+};
+
+/** A RIFF/WAVE file of a "fmt " chunk and a "data" chunk holding data. */
+juce::File writeRawWav (const juce::File&, const RawWavHeader&, const juce::MemoryBlock& data);
+
+/** Data for writeRawWav: interleaved 16-bit samples, or 32-bit floats. */
+juce::MemoryBlock pcm16 (std::initializer_list<int> samples);
+juce::MemoryBlock float32 (std::initializer_list<float> samples);
+
 /** Reads a whole file back; an empty buffer when it cannot be read. */
 juce::AudioBuffer<float> readWav (const juce::File&, double* sampleRateOut = nullptr);
 

@@ -27,5 +27,6 @@ double AudioFile::getSampleRate() const         { return getInfo().sampleRate; }
 juce::int64 AudioFile::getLengthInSamples() const { return getInfo().lengthInSamples; }
 double AudioFile::getLength() const             { return getInfo().getLengthInSeconds(); }
 int AudioFile::getNumChannels() const           { return getInfo().numChannels; }
+juce::String AudioFile::getReadProblem() const  { return getInfo().problem; }
 
 } // namespace tracktion_engine

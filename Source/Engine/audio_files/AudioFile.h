@@ -38,6 +38,9 @@ public:
     double getLength() const;
     int getNumChannels() const;
 
+    /** Why the file can't be read, translated for the user; empty when it can. */
+    juce::String getReadProblem() const;
+
     bool operator== (const AudioFile& other) const noexcept     { return file == other.file; }
     bool operator!= (const AudioFile& other) const noexcept     { return file != other.file; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "CheckedAudioFormatReader.h"
 
 namespace tracktion_engine
 {
@@ -37,9 +38,22 @@ public:
     /** The read format that claims this file's extension, or nullptr. */
     juce::AudioFormat* getFormatFromFileName (const juce::File&) const;
 
-    /** Opens a reader for the file, trying each read format that claims its
-        extension; nullptr when none of them can read it. */
+    /** Opens a checked reader for the file (see createCheckedReaderFor); nullptr
+        when the file can't be read. */
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File&) const;
+
+    /** The one way the engine opens an audio file. The format is the one claiming
+        the file's extension if the file's first bytes look like that format; failing
+        that (a wrong or missing extension), a format whose header check accepts them.
+        Nothing else is tried, so a file of random bytes is refused at once instead of
+        being decoded by every decoder in turn. The reader's properties are checked
+        (CheckedAudioFormatReader::checkProperties), an uncompressed file's length is
+        cut to the frames the file really holds, and a decoder that can't decode the
+        first block is refused. On failure, result says why, translated for the user. */
+    std::unique_ptr<CheckedAudioFormatReader> createCheckedReaderFor (const juce::File&, juce::Result& result) const;
+
+    /** Ok when the file opens through createCheckedReaderFor, else the reason. */
+    juce::Result checkFile (const juce::File&) const;
 
     /** Wildcards for every readable extension, e.g. "*.wav;*.aiff;...". */
     juce::String getWildcardForAllFormats() const;

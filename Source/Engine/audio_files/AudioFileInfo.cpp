@@ -25,18 +25,21 @@ AudioFileInfo AudioFileInfo::parse (const AudioFile& audioFile)
     // the cached entry look out of date rather than current.
     info.fileModificationTime = file.getLastModificationTime();
 
-    if (auto reader = e.getAudioFileFormatManager().createReaderFor (file))
+    auto result = juce::Result::ok();
+
+    if (auto reader = e.getAudioFileFormatManager().createCheckedReaderFor (file, result))
     {
-        if (reader->sampleRate > 0.0 && reader->numChannels > 0)
-        {
-            info.wasParsedOk     = true;
-            info.sampleRate      = reader->sampleRate;
-            info.lengthInSamples = reader->lengthInSamples;
-            info.numChannels     = (int) reader->numChannels;
-            info.bitsPerSample   = (int) reader->bitsPerSample;
-            info.isFloatingPoint = reader->usesFloatingPointData;
-            info.metadata        = reader->metadataValues;
-        }
+        info.wasParsedOk     = true;
+        info.sampleRate      = reader->sampleRate;
+        info.lengthInSamples = reader->lengthInSamples;
+        info.numChannels     = (int) reader->numChannels;
+        info.bitsPerSample   = (int) reader->bitsPerSample;
+        info.isFloatingPoint = reader->usesFloatingPointData;
+        info.metadata        = reader->metadataValues;
+    }
+    else
+    {
+        info.problem = result.getErrorMessage();
     }
 
     return info;

@@ -17,7 +17,8 @@ public:
     explicit AudioFileInfo (Engine&);
 
     /** Opens the file and reads its properties. A file that can't be read as audio
-        (missing, not audio, unknown format) gives wasParsedOk false and sampleRate 0. */
+        (missing, not audio, unknown format, damaged header) gives wasParsedOk false,
+        sampleRate 0 and the reason in problem. */
     static AudioFileInfo parse (const AudioFile&);
 
     double getLengthInSeconds() const noexcept
@@ -34,6 +35,9 @@ public:
     bool isFloatingPoint = false;
     juce::Time fileModificationTime;
     juce::StringPairArray metadata;
+
+    /** Why the file can't be read, translated for the user; empty when it can. */
+    juce::String problem;
 };
 
 } // namespace tracktion_engine

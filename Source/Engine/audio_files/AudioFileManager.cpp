@@ -1,6 +1,7 @@
 #include "AudioFileManager.h"
 #include "AudioFileFormatManager.h"
 #include "Engine/core/Engine.h"
+#include "Engine/core/UIBehaviour.h"
 
 namespace tracktion_engine
 {
@@ -9,10 +10,12 @@ namespace tracktion_engine
 class AudioFileManager::ReleasableReader final  : public juce::AudioFormatReader
 {
 public:
-    ReleasableReader (AudioFileManager& m, const juce::File& f, std::unique_ptr<juce::AudioFormatReader> opened)
+    ReleasableReader (AudioFileManager& m, const juce::File& f, std::unique_ptr<CheckedAudioFormatReader> opened)
         : juce::AudioFormatReader (nullptr, opened->getFormatName()),
           file (f), owner (m), source (std::move (opened))
     {
+        reportNonFiniteSamplesOf (*source);
+
         sampleRate            = source->sampleRate;
         bitsPerSample         = source->bitsPerSample;
         lengthInSamples       = source->lengthInSamples;
@@ -61,18 +64,32 @@ public:
 private:
     AudioFileManager& owner;
     juce::CriticalSection sourceLock;
-    std::unique_ptr<juce::AudioFormatReader> source;
+    std::unique_ptr<CheckedAudioFormatReader> source;
 
     void reopen()
     {
-        auto r = owner.engine.getAudioFileFormatManager().createReaderFor (file);
+        auto result = juce::Result::ok();
+        auto r = owner.engine.getAudioFileFormatManager().createCheckedReaderFor (file, result);
 
         // Callers size and interpret their buffers from this reader's properties.
         if (r != nullptr
              && r->numChannels == numChannels
              && juce::roundToInt (r->sampleRate) == juce::roundToInt (sampleRate)
              && r->usesFloatingPointData == usesFloatingPointData)
+        {
+            reportNonFiniteSamplesOf (*r);
             source = std::move (r);
+        }
+    }
+
+    void reportNonFiniteSamplesOf (CheckedAudioFormatReader& r)
+    {
+        // This object outlives its source, and the manager outlives this object.
+        r.setNonFiniteSamplesCallback ([this]
+        {
+            owner.tellUserOnce ("nonFinite", file,
+                                TRANS ("This audio file holds damaged samples, which play as silence:") + "\n" + file.getFullPathName());
+        });
     }
 
     JUCE_DECLARE_NON_COPYABLE (ReleasableReader)
@@ -88,6 +105,7 @@ AudioFileManager::AudioFileManager (Engine& e)
 
 AudioFileManager::~AudioFileManager()
 {
+    openingPool.removeAllJobs (true, 10000);
     cancelPendingUpdate();
     readAheadThread.stopThread (2000);
 
@@ -157,10 +175,63 @@ void AudioFileManager::releaseReadersFor (const juce::File& file)
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileManager::createReader (const AudioFile& audioFile)
 {
-    if (auto opened = engine.getAudioFileFormatManager().createReaderFor (audioFile.getFile()))
-        return std::make_unique<ReleasableReader> (*this, audioFile.getFile(), std::move (opened));
+    auto result = juce::Result::ok();
+    auto opened = engine.getAudioFileFormatManager().createCheckedReaderFor (audioFile.getFile(), result);
+    return adoptReader (audioFile.getFile(), std::move (opened), result);
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileManager::adoptReader (const juce::File& file,
+                                                                        std::unique_ptr<CheckedAudioFormatReader> opened,
+                                                                        const juce::Result& result)
+{
+    if (opened != nullptr)
+        return std::make_unique<ReleasableReader> (*this, file, std::move (opened));
+
+    // A missing file is the offline clip's business; a file that is there but can't be read needs saying.
+    if (file.existsAsFile())
+        tellUserOnce ("unreadable", file, TRANS ("This audio file can't be played:") + "\n" + file.getFullPathName()
+                                            + "\n\n" + result.getErrorMessage());
 
     return {};
+}
+
+void AudioFileManager::createReaderAsync (const AudioFile& audioFile,
+                                          std::function<void (std::unique_ptr<juce::AudioFormatReader>)> onOpened)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    openingPool.addJob ([this, audioFile, onOpened, weakThis = juce::WeakReference<AudioFileManager> (this)]
+    {
+        // Puts the file in the cache too: only files it knows are reported as changed.
+        getInfo (audioFile);
+
+        // Handed over as a plain checked reader: a releasable one must not outlive this manager.
+        // (Shared, as std::function needs copyable captures.)
+        auto result = std::make_shared<juce::Result> (juce::Result::ok());
+        auto opened = std::make_shared<std::unique_ptr<CheckedAudioFormatReader>> (
+                          engine.getAudioFileFormatManager().createCheckedReaderFor (audioFile.getFile(), *result));
+        auto file = audioFile.getFile();
+
+        juce::MessageManager::callAsync ([weakThis, file, opened, result, onOpened]
+        {
+            if (auto* manager = weakThis.get())
+                onOpened (manager->adoptReader (file, std::move (*opened), *result));
+        });
+    });
+}
+
+void AudioFileManager::tellUserOnce (const juce::String& what, const juce::File& file, const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (pendingLock);
+
+        if (! toldAbout.insert (what + ":" + file.getFullPathName()).second)
+            return;
+
+        messagesToShow.add (message);
+    }
+
+    triggerAsyncUpdate();
 }
 
 void AudioFileManager::checkFileForChangesAsync (const AudioFile& audioFile)
@@ -241,6 +312,16 @@ void AudioFileManager::handleAsyncUpdate()
         AudioFile audioFile (engine, file);
         listeners.call ([&audioFile] (Listener& l) { l.audioFileChanged (audioFile); });
     }
+
+    juce::StringArray messages;
+
+    {
+        const juce::ScopedLock sl (pendingLock);
+        messages.swapWith (messagesToShow);
+    }
+
+    for (auto& message : messages)
+        engine.getUIBehaviour().showWarningMessage (message);
 }
 
 } // namespace tracktion_engine

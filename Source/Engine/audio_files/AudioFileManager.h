@@ -1,9 +1,11 @@
 #pragma once
 
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <set>
 #include <unordered_map>
 #include "AudioFile.h"
 #include "AudioFileInfo.h"
+#include "CheckedAudioFormatReader.h"
 
 namespace tracktion_engine
 {
@@ -40,8 +42,15 @@ public:
         the file when next read. It keeps the properties it was opened with: a rewrite
         with another sample rate or channel count reads as silence (and read() returns
         false). Reads take a lock, so share it between threads only with care. Delete it
-        before the engine. nullptr when the file can't be read. */
+        before the engine. nullptr when the file can't be read; if it exists, the user
+        is told why (once per file). Samples that aren't finite read as silence, and the
+        user is told about the file once. */
     std::unique_ptr<juce::AudioFormatReader> createReader (const AudioFile&);
+
+    /** The same as createReader(), but the file's info is read and the reader opened on
+        a background thread; onOpened gets the reader (nullptr when the file can't be
+        read) on the message thread. Nothing is called once this manager is deleted. */
+    void createReaderAsync (const AudioFile&, std::function<void (std::unique_ptr<juce::AudioFormatReader>)> onOpened);
 
     /** Told on the message thread about files seen to change on disk. */
     struct Listener
@@ -72,15 +81,24 @@ private:
 
     juce::CriticalSection pendingLock;
     juce::Array<juce::File> filesToCheck, changedFiles;
+    juce::StringArray messagesToShow;
+    std::set<juce::String> toldAbout;
 
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     juce::TimeSliceThread readAheadThread { "audio file read-ahead" };
 
+    // Last, so its jobs have finished before anything they use is deleted.
+    juce::ThreadPool openingPool { 1 };
+
+    std::unique_ptr<juce::AudioFormatReader> adoptReader (const juce::File&, std::unique_ptr<CheckedAudioFormatReader>,
+                                                          const juce::Result&);
     void fileHasChanged (const juce::File&);
     void releaseReadersFor (const juce::File&);
+    void tellUserOnce (const juce::String& what, const juce::File&, const juce::String& message);
     void handleAsyncUpdate() override;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioFileManager)
     JUCE_DECLARE_NON_COPYABLE (AudioFileManager)
 };
 

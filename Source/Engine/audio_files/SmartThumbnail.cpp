@@ -42,29 +42,50 @@ void SmartThumbnail::setNewFile (const AudioFile& newFile)
 
 void SmartThumbnail::loadFile()
 {
-    if (file.isNull())
-    {
-        thumbnail.setSource (nullptr);
-    }
-    else
-    {
-        // Puts the file in the manager's cache: only files it knows are reported as changed.
-        file.getInfo();
+    const int load = ++loadsStarted;
+    thumbnail.clear();
+    opening = false;
 
+    if (! file.isNull() && file.getFile().existsAsFile())
+    {
         // The modification time goes into the hash so a rewritten file never picks
-        // up the old file's waveform from the cache.
-        thumbnail.setSource (new juce::FileInputSource (file.getFile(), true));
+        // up the old file's waveform from the cache. Taken before opening, so a write
+        // during the open makes the waveform look out of date rather than current.
+        auto hash = file.getHash() ^ file.getFile().getLastModificationTime().toMilliseconds();
+        opening = true;
+
+        engine.getAudioFileManager().createReaderAsync (file, [weakThis = juce::WeakReference<SmartThumbnail> (this), load, hash]
+                                                              (std::unique_ptr<juce::AudioFormatReader> reader)
+        {
+            if (auto* t = weakThis.get())
+                t->readerOpened (load, hash, std::move (reader));
+        });
     }
 
     component.repaint();
     startTimer (repaintIntervalMs);
 }
 
+void SmartThumbnail::readerOpened (int load, juce::int64 hash, std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    // Another file (or a rewrite of this one) has been asked for since.
+    if (load != loadsStarted)
+        return;
+
+    opening = false;
+
+    if (reader != nullptr)
+        thumbnail.setReader (reader.release(), hash);
+
+    component.repaint();
+}
+
 bool SmartThumbnail::isOutOfDate() const
 {
     // While a clip's stretched copy is being made, its waveform (source or copy)
     // is out of date: the clip shows the copy once it exists.
-    return ! thumbnail.isFullyLoaded()
+    return opening
+            || ! thumbnail.isFullyLoaded()
             || ProxyRenderJob::isBeingMade (file.getFile())
             || ProxyRenderJob::isMakingProxyOf (file.getFile());
 }

@@ -13,8 +13,11 @@ class Engine;
 class Edit;
 
 /** The waveform of an audio file, loaded in the background through the engine's
-    shared thumbnail cache. While it loads, the given component is repainted every
-    so often; a file rewritten on disk is loaded again. Message thread only. */
+    shared thumbnail cache. The file is opened on a background thread through the
+    same checked reader playback uses, so a file the engine refuses has no waveform
+    and a slow or damaged one never holds up drawing. While it loads, the given
+    component is repainted every so often; a file rewritten on disk is loaded again.
+    Message thread only. */
 class SmartThumbnail  : private juce::Timer,
                         private AudioFileManager::Listener,
                         private ProxyRenderJob::Listener
@@ -51,12 +54,16 @@ private:
     AudioFile file;
     juce::Component& component;
     juce::AudioThumbnail thumbnail;
+    int loadsStarted = 0;
+    bool opening = false;
 
     void loadFile();
+    void readerOpened (int load, juce::int64 hash, std::unique_ptr<juce::AudioFormatReader>);
     void timerCallback() override;
     void audioFileChanged (const AudioFile&) override;
     void proxyJobFinished (const juce::File& proxyFile, bool ok) override;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SmartThumbnail)
     JUCE_DECLARE_NON_COPYABLE (SmartThumbnail)
 };
 

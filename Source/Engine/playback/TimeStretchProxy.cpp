@@ -1,5 +1,6 @@
 #include "TimeStretchProxy.h"
 #include "Engine/audio_files/AudioFileFormatManager.h"
+#include "Engine/audio_files/AudioFileManager.h"
 #include "Engine/model/Edit.h"
 #include "Engine/core/Engine.h"
 #include "Engine/core/TemporaryFileManager.h"
@@ -181,7 +182,8 @@ bool TimeStretchProxy::render (Engine& engine, const Params& p,
         return true;
     }
 
-    auto reader = engine.getAudioFileFormatManager().createReaderFor (p.source);
+    // Through the file manager, like playback: the user hears about a damaged source.
+    auto reader = engine.getAudioFileManager().createReader (AudioFile (engine, p.source));
 
     if (reader == nullptr || reader->sampleRate <= 0.0 || p.speedRatio <= 0.0)
         return false;

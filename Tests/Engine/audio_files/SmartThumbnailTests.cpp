@@ -167,3 +167,68 @@ TEST (SmartThumbnail, ReloadsAFileRewrittenOnDisk)
     }, 10000));
     EXPECT_EQ (thumbnail.getNumChannels(), 2);
 }
+
+TEST (SmartThumbnail, OpensTheFileOffTheMessageThread)
+{
+    voxlane_test::TestEngine engine;
+    voxlane_test::TemporaryFolder folder;
+    auto path = voxlane_test::writeSineWav (folder.getChildFile ("sine.wav"), { 48000.0, 1, 16, 1.0 });
+
+    juce::Component component;
+    SmartThumbnail thumbnail (*engine, AudioFile (*engine, path), component, nullptr);
+
+    // Nothing is known until the background open reports back through the message loop.
+    EXPECT_TRUE (thumbnail.isOutOfDate());
+    EXPECT_EQ (thumbnail.getNumChannels(), 0);
+
+    ASSERT_TRUE (waitUntilLoaded (thumbnail));
+    EXPECT_EQ (thumbnail.getNumChannels(), 1);
+}
+
+TEST (SmartThumbnail, AFileTheEngineRefusesHasNoWaveform)
+{
+    voxlane_test::TestEngine engine;
+    voxlane_test::TemporaryFolder folder;
+
+    juce::MemoryBlock noise (100000);
+    juce::Random (4711).fillBitsRandomly (noise.getData(), noise.getSize());
+    auto noiseFile = folder.getChildFile ("noise.mp3");
+    noiseFile.replaceWithData (noise.getData(), noise.getSize());
+
+    struct Case { const char* name; juce::File file; };
+    const Case cases[] =
+    {
+        { "noise named .mp3",  noiseFile },
+        { "0x8000 channels",   voxlane_test::writeRawWav (folder.getChildFile ("channels.wav"), { 1, 0x8000, 48000, 16 }, juce::MemoryBlock (4096, true)) },
+        { "12-bit samples",    voxlane_test::writeRawWav (folder.getChildFile ("bits.wav"), { 1, 1, 48000, 12 }, juce::MemoryBlock (4096, true)) },
+    };
+
+    auto good = voxlane_test::writeSineWav (folder.getChildFile ("good.wav"), { 48000.0, 1, 16, 1.0 });
+    juce::Component component;
+    SmartThumbnail thumbnail (*engine, AudioFile (*engine, good), component, nullptr);
+    ASSERT_TRUE (waitUntilLoaded (thumbnail));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        thumbnail.setNewFile (AudioFile (*engine, c.file));
+        ASSERT_TRUE (waitUntilLoaded (thumbnail));
+        EXPECT_EQ (thumbnail.getNumChannels(), 0);
+        EXPECT_EQ (thumbnail.getTotalLength(), 0.0);
+
+        auto image = blankImage();
+
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            thumbnail.drawChannels (g, image.getBounds(), true, { 0.0, 1.0 }, 1.0f);
+        }
+
+        EXPECT_EQ (litPixelsInRow (image, 50), 0);
+
+        // And a readable file after it loads as before.
+        thumbnail.setNewFile (AudioFile (*engine, good));
+        ASSERT_TRUE (waitUntilLoaded (thumbnail));
+        EXPECT_EQ (thumbnail.getNumChannels(), 1);
+    }
+}

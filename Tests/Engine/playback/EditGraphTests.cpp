@@ -91,6 +91,62 @@ TEST (EditGraphPositionTests, ARenderThatStartsLateStillFindsTheClipsSample)
     EXPECT_NEAR (out.getSample (0, samplesAt (0.25)), 1.0f, unityTolerance);
 }
 
+TEST (EditGraphPositionTests, NonFiniteSamplesInASourceMixAsSilence)
+{
+    // A float file at 0.5 throughout, but for a run of NaNs and one infinity well
+    // past its first block.
+    juce::AudioBuffer<float> source (1, samplesAt (1.0));
+    juce::FloatVectorOperations::fill (source.getWritePointer (0), 0.5f, source.getNumSamples());
+
+    for (int i = samplesAt (0.5); i < samplesAt (0.5) + 100; ++i)
+        source.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+
+    source.setSample (0, samplesAt (0.75), -std::numeric_limits<float>::infinity());
+
+    struct Case { const char* name; double sampleRate; bool rendering; };
+    const Case cases[] =
+    {
+        { "render at the file's rate",  rate,    true },
+        { "render at another rate",     44100.0, true },
+        { "playback",                   rate,    false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GraphFixture f;
+        auto file = writeBufferWav (f.file ("damaged.wav"), source, rate, 32);
+        f.addClip (file, 0.0, 1.0);
+
+        EditGraph::Player player (EditGraph::build (*f.edit, {}), c.sampleRate, 512);
+        player.setRendering (c.rendering);
+        player.prepare();
+        auto out = GraphFixture::play (player, 0.0, (int) std::llround (c.sampleRate));
+        player.release();
+
+        int nonFinite = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                if (! std::isfinite (out.getSample (ch, i)))
+                    ++nonFinite;
+
+        EXPECT_EQ (nonFinite, 0);
+
+        // The rest of the file is heard as it is.
+        auto quarter = (int) std::llround (0.25 * c.sampleRate);
+        EXPECT_NEAR (out.getSample (0, quarter), 0.5f, unityTolerance);
+        EXPECT_NEAR (out.getSample (1, quarter), 0.5f, unityTolerance);
+
+        if (c.sampleRate == rate)
+        {
+            EXPECT_EQ (out.getSample (0, samplesAt (0.5) + 50), 0.0f);
+            EXPECT_EQ (out.getSample (0, samplesAt (0.75)), 0.0f);
+            EXPECT_NEAR (out.getSample (0, samplesAt (0.75) + 1), 0.5f, unityTolerance);
+        }
+    }
+}
+
 //==============================================================================
 TEST (EditGraphClipGainTests, GainPanAndFadesScaleTheSourceAsSet)
 {
