@@ -74,6 +74,7 @@ kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second
 
 # The splash and the main window were each shown with one native window: the
 # main window kept the one it first appeared with until now.
+kill -0 "$recorder" 2>/dev/null || fail "the window manager's client list could not be followed"
 kill "$recorder"; wait "$recorder" 2>/dev/null
 shown=$(new_managed_windows "$work/clients")
 [ "$(echo $shown)" = "$(echo "$shown" | head -n 1) $main" ] || fail "the windows shown since the start were $(echo $shown) (the splash first); the main window is $main"
