@@ -9,17 +9,24 @@
 x_session_pids=()
 
 start_x_session() {
-    local size="${1:-1920x1080}" display="" n
-    for n in $(seq 90 130); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-    done
-    [ -n "$display" ] || { echo "no free X display number" >&2; return 1; }
+    local size="${1:-1920x1080}" number="" numberFile
+    numberFile=$(mktemp)
 
-    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb takes a free display number itself and writes it once it accepts
+    # connections. A number picked here from the lock files could be taken by
+    # another session starting at the same moment (window tests running side by
+    # side), whose server this session would then use and lose when it ends.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     x_session_pids+=($!)
-    export DISPLAY="$display"
 
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 200); do
+        read -r number < "$numberFile" 2>/dev/null && [ -n "$number" ] && break
+        sleep 0.05
+    done
+    rm -f "$numberFile"
+    [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$number"
+
     openbox >/dev/null 2>&1 &
     x_session_pids+=($!)
 
@@ -31,7 +38,7 @@ start_x_session() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.05
     done
-    echo "the window manager did not start on $display" >&2
+    echo "the window manager did not start on $DISPLAY" >&2
     return 1
 }
 
