@@ -136,10 +136,13 @@ void Application::registerEngineExtensions (tracktion_engine::Engine& e)
 
 void Application::showSplashThenMainWindow()
 {
+    // The look-and-feel and the language are final by now, so the main window is
+    // built with them and needs no change sent afterwards: on a window already on
+    // the desktop, a look-and-feel change puts it on the desktop again, and any
+    // style that differs from its native window's replaces that window.
     auto* splash = new SplashWindow ({}, [this]
     {
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
-        mainWindow->sendLookAndFeelChange();
 
         // Problems found while starting (an unreadable settings file) show now, over the window.
         if (auto* ui = dynamic_cast<ExtendedUIBehaviour*> (&engine->getUIBehaviour()))

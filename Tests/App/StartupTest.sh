@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end start-up of the real program under X: the splash first, then the
-# main window titled "ORVANT Voxlane"; a second start ends at once and leaves one
-# window; closing the window ends the program with exit code 0.
+# main window titled "ORVANT Voxlane", whose native window is made once and stays
+# the same until it is closed; a second start ends at once and leaves one window;
+# closing the window ends the program with exit code 0.
 #
 # Usage: StartupTest.sh <path to the program>
 # Uses $DISPLAY when set (with a window manager running); otherwise starts its own
@@ -23,6 +24,13 @@ find_splash() {
 }
 main_windows() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null; }
 
+# Every window the program shows, from the start: a native window it replaces
+# after showing it leaves an id behind that a close could be sent to.
+record_managed_windows "$work/clients" &
+recorder=$!
+pids+=($recorder)
+for _ in $(seq 100); do [ -s "$work/clients" ] && break; sleep 0.02; done
+
 start=$(date +%s.%N)
 start_app
 
@@ -37,14 +45,16 @@ done
 [ -z "$(main_windows)" ] || fail "the main window appeared together with the splash"
 import -window root "$artifacts/startup-splash.png" 2>/dev/null
 
-# The main window after about two seconds.
+# The main window after about two seconds: the mapped window of the title that
+# the window manager manages, which is the one a close through it reaches.
 main=""
 for _ in $(seq 200); do
-    main=$(main_windows | head -n 1)
+    main=$(managed_windows_named "$title")
     [ -n "$main" ] && break
     sleep 0.05
 done
 [ -n "$main" ] || fail "no main window titled '$title'"
+[ "$(echo "$main" | wc -l)" -eq 1 ] || fail "more than one main window: $(echo $main)"
 elapsed=$(echo "$(date +%s.%N) - $start" | bc)
 echo "main window after ${elapsed}s"
 (( $(echo "$elapsed >= 1.8" | bc) )) || fail "the main window came before the splash time was over (${elapsed}s)"
@@ -58,9 +68,16 @@ import -window root "$artifacts/startup-main.png" 2>/dev/null
 timeout 10 "$app" > "$work/second.log" 2>&1
 second_status=$?
 [ "$second_status" -eq 0 ] || fail "the second start ended with $second_status"
-[ "$(main_windows | wc -l)" -eq 1 ] || fail "there is not exactly one main window after the second start"
+[ "$(main_windows)" = "$main" ] || fail "the main window is not the one window after the second start: $(echo $(main_windows))"
 kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended when the second started"
 [ -e "$XDG_RUNTIME_DIR/$title.lock" ] || fail "no single-instance lock in the runtime folder"
+
+# The splash and the main window were each shown with one native window: the
+# main window kept the one it first appeared with until now.
+kill -0 "$recorder" 2>/dev/null || fail "the window manager's client list could not be followed"
+kill "$recorder"; wait "$recorder" 2>/dev/null
+shown=$(new_managed_windows "$work/clients")
+[ "$(echo $shown)" = "$(echo "$shown" | head -n 1) $main" ] || fail "the windows shown since the start were $(echo $shown) (the splash first); the main window is $main"
 
 # Closing the window quits with exit code 0. A close sent while the window
 # manager is still settling the new window can be dropped, so it is repeated.

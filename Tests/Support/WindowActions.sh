@@ -38,3 +38,18 @@ managed_window_named() {
     second=$(managed_windows_named "$1")
     [ "$first" = "$second" ] && echo "$first"
 }
+
+# record_managed_windows FILE: until it is ended (it is $! when started in the
+# background), appends the window manager's client list to FILE as it is now and
+# each time it changes, so that every window shown in the meantime, however
+# briefly, is on record.
+record_managed_windows() { exec xprop -spy -root _NET_CLIENT_LIST >> "$1" 2>/dev/null; }
+
+# new_managed_windows FILE: the windows (decimal ids, as xdotool gives them) that
+# came onto the client list after recording began, in the order they came.
+new_managed_windows() {
+    local w
+    head -n 1 "$1" | grep -o '0x[0-9a-f]*' > "$1.before"
+    tail -n +2 "$1" | grep -o '0x[0-9a-f]*' | grep -vxF -f "$1.before" | awk '!seen[$0]++' |
+        while read -r w; do echo $(( w )); done
+}
