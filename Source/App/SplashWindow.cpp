@@ -5,13 +5,11 @@ namespace Brevane
 {
 
 SplashWindow::SplashWindow (const juce::String& title, std::function<void()> finished)
-    : BrevaneDialogWindow (title, true),
+    : BrevaneDialogWindow (title, true, true),
       onFinished (std::move (finished))
 {
     jassert (onFinished != nullptr);
 
-    setUsingNativeTitleBar (false);
-    setAlwaysOnTop (true);
 
     auto image = std::make_unique<juce::ImageComponent>();
     image->setImage (getImageAsset ("Splash.png"), juce::RectanglePlacement::centred);

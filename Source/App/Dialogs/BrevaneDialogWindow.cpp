@@ -143,7 +143,7 @@ void ClippingComponent::childrenChanged()
 }
 
 //==============================================================================
-BrevaneDialogWindow::BrevaneDialogWindow (const juce::String& title, bool noTitleBar)
+BrevaneDialogWindow::BrevaneDialogWindow (const juce::String& title, bool noTitleBar, bool alwaysOnTop)
     : juce::DialogWindow (title, juce::Colours::transparentBlack, true, false)
 {
     setUsingNativeTitleBar (false);
@@ -159,6 +159,10 @@ BrevaneDialogWindow::BrevaneDialogWindow (const juce::String& title, bool noTitl
     // nothing composites; this one always paints its own pixels, and keeping
     // it semi-transparent lets a compositor arrive without a new native window.
     setOpaque (false);
+
+    // Set before the window reaches the desktop: on X11 a change of this flag
+    // later replaces the native window.
+    setAlwaysOnTop (alwaysOnTop);
     addToDesktop();
 }
 

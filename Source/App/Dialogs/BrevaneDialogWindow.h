@@ -84,7 +84,7 @@ private:
 class BrevaneDialogWindow  : public juce::DialogWindow
 {
 public:
-    BrevaneDialogWindow (const juce::String& title, bool noTitleBar);
+    BrevaneDialogWindow (const juce::String& title, bool noTitleBar, bool alwaysOnTop = false);
     ~BrevaneDialogWindow() override;
 
     /** The dialog owns the content from now on and takes its size (plus twice
