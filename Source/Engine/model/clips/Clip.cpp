@@ -152,6 +152,8 @@ ClipTrack* Clip::getClipTrack() const
 
 void Clip::removeFromParentTrack()
 {
+    // The track lets go of this object while the state is removed; callers often hold only a reference.
+    Ptr keepAlive (this);
     auto parent = state.getParent();
 
     if (parent.isValid())
