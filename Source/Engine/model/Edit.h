@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <unordered_map>
 #include "Engine/core/ProjectItemID.h"
 #include "Engine/core/EditItemID.h"
 #include "Engine/core/EditTimeRange.h"
@@ -108,6 +109,7 @@ public:
     TempoSequence& getTempoSequence() const             { return *tempoSequence; }
     bool areAnyTracksSolo() const;
 
+    /** Both take constant time: the edit keeps its tracks by id. */
     Track* findTrackForState (const juce::ValueTree&) const;
     Track* findTrackForID (EditItemID) const;
 
@@ -161,6 +163,11 @@ private:
     std::unique_ptr<PluginList> masterPluginList;
     juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> masterVolumePlugin;
     Track::Array trackObjects;
+
+    // The track objects by the id their state holds, so that finding the object
+    // of a state doesn't search every track (building an edit of nested folders
+    // would otherwise search once per track per level).
+    std::unordered_multimap<juce::uint64, Track*> tracksByID;
     std::unique_ptr<TransportControl> transportControl;
     bool isBeingDestroyed = false;
     juce::uint64 nextID = 1;
@@ -171,12 +178,15 @@ private:
     void scanAndAssignIDs();
     void createTrackObjects (const juce::ValueTree& trackState);
     void removeTrackObjects (const juce::ValueTree& trackState);
+    void addToTrackIndex (Track&);
+    void removeFromTrackIndex (Track&);
     bool isInEdit (const juce::ValueTree& parent) const;
     void updateAudibility();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
