@@ -92,6 +92,14 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
 
     current = project;
 
+    auto repairWarning = project->getRepairWarning();
+
+    if (repairWarning.isNotEmpty() && ! filesWarnedAboutRepairs.contains (file))
+    {
+        filesWarnedAboutRepairs.add (file);
+        engine->getUIBehaviour().showWarningMessage (repairWarning);
+    }
+
     loadRecentProjects();
     addRecentProject (file.getFullPathName());
     updateRecentProject (*project);

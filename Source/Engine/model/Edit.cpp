@@ -93,6 +93,9 @@ Edit::Edit (Options options)
     addMissingElements (options.editProjectItemID);
     scanAndAssignIDs();
 
+    // Before any object reads them: a number that isn't one must never reach the mixer.
+    repairStoredValues (state, &valuesRepairedOnLoad);
+
     playInStopEnabled.referTo (state, IDs::endToEnd, &undoManager, true);
     recordingPunchInOut.referTo (state, IDs::recordPunchInOut, &undoManager, false);
     masterFadeIn.referTo (state, IDs::fadeIn, &undoManager, 0.0);
@@ -112,6 +115,11 @@ Edit::Edit (Options options)
             createTrackObjects (child);
 
     updateAudibility();
+
+    // The plugins know the ranges of their own parameters.
+    for (auto* plugin : pluginCache->getPlugins())
+        for (auto* parameter : plugin->getAutomatableParameters())
+            parameter->repairStoredValue (&valuesRepairedOnLoad);
 
     transportControl = std::make_unique<TransportControl> (*this, state.getChildWithName (IDs::TRANSPORT));
 

@@ -6,6 +6,7 @@
 #include "Engine/core/EditItemID.h"
 #include "Engine/core/EditTimeRange.h"
 #include "Engine/model/tracks/Track.h"
+#include "Engine/model/ValueRepair.h"
 
 namespace tracktion_engine
 {
@@ -115,6 +116,12 @@ public:
 
     ProjectItemID getProjectItemID() const;
 
+    /** The stored numbers this edit found unusable (not finite, out of range) and put
+        right in its tree when it was built; empty for a sound file. The repairs are
+        not undo steps and don't mark the edit as changed: the file keeps its old
+        values until the user saves. */
+    const ValueRepairLog& getValuesRepairedOnLoad() const noexcept     { return valuesRepairedOnLoad; }
+
     //==============================================================================
     /** Makes and keeps the edit's plugin objects. */
     PluginCache& getPluginCache() const noexcept        { return *pluginCache; }
@@ -158,6 +165,7 @@ public:
 
 private:
     juce::UndoManager undoManager;
+    ValueRepairLog valuesRepairedOnLoad;
     std::unique_ptr<TempoSequence> tempoSequence;
     std::unique_ptr<PluginCache> pluginCache;
     std::unique_ptr<PluginList> masterPluginList;

@@ -203,7 +203,9 @@ Clip* ClipTrack::insertClipWithState (const juce::ValueTree& clipState, int tree
     if (! Clip::isClipState (clipState) || ! canContainClipType (TrackItem::stateToType (clipState)))
         return nullptr;
 
+    // A clip from elsewhere (the clipboard, another edit) is held to the same limits as a loaded one.
     auto copy = clipState.createCopy();
+    repairStoredValues (copy, nullptr);
     edit.assignNewIDs (copy);
     state.addChild (copy, treeIndex, &edit.getUndoManager());
     return findClipForState (copy);
