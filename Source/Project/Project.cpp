@@ -197,6 +197,21 @@ bool Project::hasChanged() const
     return edit->hasChangedSinceSaved() || (padAssign != nullptr && padAssign->hasChanged());
 }
 
+juce::String Project::getRepairWarning() const
+{
+    if (edit == nullptr)
+        return {};
+
+    auto& repairs = edit->getValuesRepairedOnLoad();
+
+    if (repairs.isEmpty())
+        return {};
+
+    return TRANS ("Some values in the project \"XPROJX\" could not be used and were replaced with safe ones. Save the project to keep the repairs.")
+             .replace ("XPROJX", projectFile.getFileNameWithoutExtension())
+           + "\n\n" + repairs.describe (5);
+}
+
 void Project::addReferencedFile (const juce::String& path, bool relativeToProjectFolder)
 {
     if (path.isEmpty())

@@ -33,6 +33,11 @@ public:
 
     bool hasChanged() const;
 
+    /** What to tell the user when the edit had to put unusable numbers of the file
+        right as it loaded (naming the project and the first repairs); empty when
+        it didn't. */
+    juce::String getRepairWarning() const;
+
     static bool isValidProjectState (const juce::ValueTree&);
 
     /** Replaces the edit with a new one holding the twelve default tracks. */

@@ -119,6 +119,14 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
     // Saves killed part-way leave their temporary files beside the project.
     tracktion_engine::TemporaryFileManager::removeStaleTemporaryFilesIn (file.getParentDirectory());
 
+    auto repairWarning = project->getRepairWarning();
+
+    if (repairWarning.isNotEmpty() && ! filesWarnedAboutRepairs.contains (file))
+    {
+        filesWarnedAboutRepairs.add (file);
+        engine->getUIBehaviour().showWarningMessage (repairWarning);
+    }
+
     loadRecentProjects();
     addRecentProject (file.getFullPathName());
     updateRecentProject (*project);

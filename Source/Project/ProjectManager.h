@@ -43,7 +43,9 @@ public:
     void addListener (Listener*);
     void removeListener (Listener*);
 
-    /** Opens a project file and makes it current; nullptr when the file is not a project. */
+    /** Opens a project file and makes it current; nullptr when the file is not a project.
+        When the edit had to repair values of the file, the user is told through the
+        engine's UIBehaviour, once per file while the program runs. */
     std::shared_ptr<Project> openProject (const juce::File&);
 
     /** Creates a project folder with its file, sub-folders and default tracks; not made current. */
@@ -96,6 +98,7 @@ private:
     tracktion_engine::Engine* engine = nullptr;
     juce::File recentsFile;
     bool toldAboutFailedListSave = false;
+    juce::Array<juce::File> filesWarnedAboutRepairs;
 
     template <typename Callback>
     void callListenersLastToFirst (Callback&&);

@@ -390,3 +390,49 @@ TEST_F (ManagerFixture, AListThatCannotBeSavedSaysSoOnceARunAndKeepsTheOldFile)
         EXPECT_EQ (listFolder.findChildFiles (juce::File::findFiles, false).size(), 1);
     }
 }
+
+//==============================================================================
+namespace
+{
+    struct WarningUI  : public tracktion_engine::UIBehaviour
+    {
+        void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+        juce::StringArray warnings;
+    };
+}
+
+TEST (ProjectManagerRepairs, AProjectWithUnusableNumbersWarnsOnceNamingItAndKeepsItsFileUntilSaved)
+{
+    auto ui = std::make_unique<WarningUI>();
+    auto* warnings = &ui->warnings;
+    voxlane_test::TestEngine engine (std::move (ui));
+    voxlane_test::TemporaryFolder folder;
+    ProjectManager manager (&engine.get(), folder.getChildFile ("Recents.xml"));
+
+    auto file = folder.getChildFile ("Interview/Interview.vxe");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROJECT><EDIT><TRACK id="7" name="Mic1"><AUDIOCLIP id="30" name="take" source="take.wav" start="1" length="2" offset="nan" gain="inf"/></TRACK></EDIT></PROJECT>)");
+    auto original = file.loadFileAsString();
+
+    auto project = manager.openProject (file);
+    ASSERT_NE (project, nullptr);
+    ASSERT_EQ (warnings->size(), 1);
+    EXPECT_TRUE (warnings->getReference (0).contains ("\"Interview\"")) << warnings->getReference (0);
+    EXPECT_TRUE (warnings->getReference (0).contains ("offset")) << warnings->getReference (0);
+    EXPECT_EQ (file.loadFileAsString(), original);
+
+    // Opened again in the same run: no second warning.
+    project = manager.openProject (file);
+    ASSERT_NE (project, nullptr);
+    EXPECT_EQ (warnings->size(), 1);
+
+    // Saving writes the repaired values, and the saved file opens without any.
+    ASSERT_TRUE (project->save());
+    auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    auto* clip = saved->getChildByName ("EDIT")->getChildByName ("TRACK")->getChildByName ("AUDIOCLIP");
+    EXPECT_EQ (clip->getDoubleAttribute ("offset", -1.0), 0.0);
+    EXPECT_EQ (clip->getDoubleAttribute ("gain", -1.0), 0.0);
+    EXPECT_TRUE (Project (file, engine.get()).getRepairWarning().isEmpty());
+}

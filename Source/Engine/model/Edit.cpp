@@ -93,6 +93,9 @@ Edit::Edit (Options options)
     addMissingElements (options.editProjectItemID);
     scanAndAssignIDs();
 
+    // Before any object reads them: a number that isn't one must never reach the mixer.
+    repairStoredValues (state, &valuesRepairedOnLoad);
+
     playInStopEnabled.referTo (state, IDs::endToEnd, &undoManager, true);
     recordingPunchInOut.referTo (state, IDs::recordPunchInOut, &undoManager, false);
     masterFadeIn.referTo (state, IDs::fadeIn, &undoManager, 0.0);
@@ -112,6 +115,11 @@ Edit::Edit (Options options)
             createTrackObjects (child);
 
     updateAudibility();
+
+    // The plugins know the ranges of their own parameters.
+    for (auto* plugin : pluginCache->getPlugins())
+        for (auto* parameter : plugin->getAutomatableParameters())
+            parameter->repairStoredValue (&valuesRepairedOnLoad);
 
     transportControl = std::make_unique<TransportControl> (*this, state.getChildWithName (IDs::TRANSPORT));
 
@@ -279,6 +287,7 @@ void Edit::createTrackObjects (const juce::ValueTree& trackState)
     if (auto track = createTrackForState (*this, trackState))
     {
         trackObjects.add (track);
+        addToTrackIndex (*track);
         track->initialise();
     }
 
@@ -298,25 +307,64 @@ void Edit::removeTrackObjects (const juce::ValueTree& trackState)
     if (auto* t = findTrackForState (trackState))
     {
         Track::Ptr keepAlive (t);
+        removeFromTrackIndex (*t);
         trackObjects.removeObject (t);
         t->detachFromEdit();
     }
 }
 
+void Edit::addToTrackIndex (Track& t)
+{
+    tracksByID.emplace (EditItemID::fromID (t.state).getRawID(), &t);
+}
+
+void Edit::removeFromTrackIndex (Track& t)
+{
+    auto range = tracksByID.equal_range (EditItemID::fromID (t.state).getRawID());
+
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        if (it->second == &t)
+        {
+            tracksByID.erase (it);
+            return;
+        }
+    }
+
+    // Filed under an id the state no longer holds.
+    for (auto it = tracksByID.begin(); it != tracksByID.end(); ++it)
+    {
+        if (it->second == &t)
+        {
+            tracksByID.erase (it);
+            return;
+        }
+    }
+}
+
 Track* Edit::findTrackForState (const juce::ValueTree& v) const
 {
-    if (! v.isValid())
+    if (! v.isValid() || ! Track::isTrackState (v))
         return nullptr;
 
-    for (auto* t : trackObjects)
-        if (t->state == v)
-            return t;
+    auto range = tracksByID.equal_range (EditItemID::fromID (v).getRawID());
+
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->state == v)
+            return it->second;
 
     return nullptr;
 }
 
 Track* Edit::findTrackForID (EditItemID id) const
 {
+    auto range = tracksByID.equal_range (id.getRawID());
+
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->itemID == id)
+            return it->second;
+
+    // A track whose state was given another id since it was made.
     for (auto* t : trackObjects)
         if (t->itemID == id)
             return t;
@@ -388,8 +436,32 @@ void Edit::updateAudibility()
 {
     auto anySolo = areAnyTracksSolo();
 
-    for (auto* t : trackObjects)
-        t->updateAudibility (anySolo);
+    // Top down, each track handed what its folders set: asking each track for its
+    // folders' flags would climb the whole folder chain once per track.
+    std::function<void (const juce::ValueTree&, bool, bool, bool)> visit;
+    visit = [&] (const juce::ValueTree& parent, bool mutedAbove, bool soloAbove, bool isolatedAbove)
+    {
+        for (auto child : parent)
+        {
+            if (! Track::isTrackState (child))
+                continue;
+
+            auto muted = mutedAbove, solo = soloAbove, isolated = isolatedAbove;
+
+            if (auto* t = findTrackForState (child))
+            {
+                muted = muted || t->isMuted (false);
+                solo = solo || t->isSolo (false);
+                isolated = isolated || t->isSoloIsolate (false);
+                t->setAudibility (anySolo, muted, solo, isolated);
+            }
+
+            if (child.hasType (IDs::FOLDERTRACK))
+                visit (child, muted, solo, isolated);
+        }
+    };
+
+    visit (state, false, false, false);
 }
 
 //==============================================================================
@@ -481,6 +553,19 @@ void Edit::flushUndoTransactionTimer()
 //==============================================================================
 void Edit::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& property)
 {
+    if (property == IDs::id && Track::isTrackState (v))
+    {
+        for (auto* t : trackObjects)
+        {
+            if (t->state == v)
+            {
+                removeFromTrackIndex (*t);
+                addToTrackIndex (*t);
+                break;
+            }
+        }
+    }
+
     if ((property == IDs::mute || property == IDs::solo || property == IDs::soloIsolate) && Track::isTrackState (v))
         updateAudibility();
 }
@@ -514,6 +599,12 @@ void Edit::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chil
         if (auto* ct = dynamic_cast<ClipTrack*> (findTrackForState (parent)))
             ct->clipStateRemoved (child);
     }
+}
+
+void Edit::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (auto* ct = dynamic_cast<ClipTrack*> (findTrackForState (parent)))
+        ct->clipOrderChanged();
 }
 
 } // namespace tracktion_engine

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <unordered_map>
 #include "Engine/core/ProjectItemID.h"
 #include "Engine/core/EditItemID.h"
 #include "Engine/core/EditTimeRange.h"
 #include "Engine/model/tracks/Track.h"
+#include "Engine/model/ValueRepair.h"
 
 namespace tracktion_engine
 {
@@ -108,10 +110,17 @@ public:
     TempoSequence& getTempoSequence() const             { return *tempoSequence; }
     bool areAnyTracksSolo() const;
 
+    /** Both take constant time: the edit keeps its tracks by id. */
     Track* findTrackForState (const juce::ValueTree&) const;
     Track* findTrackForID (EditItemID) const;
 
     ProjectItemID getProjectItemID() const;
+
+    /** The stored numbers this edit found unusable (not finite, out of range) and put
+        right in its tree when it was built; empty for a sound file. The repairs are
+        not undo steps and don't mark the edit as changed: the file keeps its old
+        values until the user saves. */
+    const ValueRepairLog& getValuesRepairedOnLoad() const noexcept     { return valuesRepairedOnLoad; }
 
     //==============================================================================
     /** Makes and keeps the edit's plugin objects. */
@@ -156,11 +165,17 @@ public:
 
 private:
     juce::UndoManager undoManager;
+    ValueRepairLog valuesRepairedOnLoad;
     std::unique_ptr<TempoSequence> tempoSequence;
     std::unique_ptr<PluginCache> pluginCache;
     std::unique_ptr<PluginList> masterPluginList;
     juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> masterVolumePlugin;
     Track::Array trackObjects;
+
+    // The track objects by the id their state holds, so that finding the object
+    // of a state doesn't search every track (building an edit of nested folders
+    // would otherwise search once per track per level).
+    std::unordered_multimap<juce::uint64, Track*> tracksByID;
     std::unique_ptr<TransportControl> transportControl;
     bool isBeingDestroyed = false;
     juce::uint64 nextID = 1;
@@ -171,12 +186,15 @@ private:
     void scanAndAssignIDs();
     void createTrackObjects (const juce::ValueTree& trackState);
     void removeTrackObjects (const juce::ValueTree& trackState);
+    void addToTrackIndex (Track&);
+    void removeFromTrackIndex (Track&);
     bool isInEdit (const juce::ValueTree& parent) const;
     void updateAudibility();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 

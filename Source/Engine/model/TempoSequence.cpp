@@ -1,6 +1,7 @@
 #include "TempoSequence.h"
 #include "Edit.h"
 #include "Engine/core/IDs.h"
+#include "ValueRepair.h"
 
 namespace tracktion_engine
 {
@@ -13,8 +14,8 @@ TempoSequence::TempoSequence (Edit& e, const juce::ValueTree& v)
 double TempoSequence::getBpm() const
 {
     auto tempo = state.getChildWithName (IDs::TEMPO);
-    auto bpm = (double) tempo.getProperty (IDs::bpm, 120.0);
-    return bpm > 0.0 ? bpm : 120.0;
+    auto bpm = (double) tempo.getProperty (IDs::bpm, defaultBpm);
+    return bpm > 0.0 ? limitStoredValue (bpm, minimumBpm, maximumBpm, defaultBpm) : defaultBpm;
 }
 
 double TempoSequence::timeToBeats (double seconds) const    { return seconds * getBpm() / 60.0; }

@@ -15,7 +15,10 @@ class TempoSequence
 public:
     TempoSequence (Edit&, const juce::ValueTree&);
 
+    /** The first tempo, within minimumBpm..maximumBpm (defaultBpm for a value that means nothing). */
     double getBpm() const;
+
+    static constexpr double minimumBpm = 20.0, maximumBpm = 300.0, defaultBpm = 120.0;
     double timeToBeats (double seconds) const;
     double beatsToTime (double beats) const;
 

@@ -136,8 +136,8 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
     {
         m.plugins = edit.getMasterPluginList().getPlugins();
         m.volume = edit.getMasterVolumePlugin();
-        m.fadeIn = juce::jmax (0.0, edit.masterFadeIn.get());
-        m.fadeOut = juce::jmax (0.0, edit.masterFadeOut.get());
+        m.fadeIn = limitStoredValue (edit.masterFadeIn.get(), 0.0, Edit::maximumLength, 0.0);
+        m.fadeOut = limitStoredValue (edit.masterFadeOut.get(), 0.0, Edit::maximumLength, 0.0);
     }
 
     return graph;

@@ -35,6 +35,11 @@ namespace
 
     // Five samples around a position, the history the Lagrange interpolator needs.
     constexpr int interpolatorHistory = 5;
+
+    // The most file samples a clip may read per output sample: beyond it (a speed of
+    // a million, say) a block's read would take a buffer of gigabytes. Far above the
+    // model's top speed at any pair of sample rates.
+    constexpr double maximumReadRatio = 4096.0;
 }
 
 //==============================================================================
@@ -341,6 +346,14 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
 
     auto& g = *graph;
 
+    auto canBePlayed = [] (const ClipInfo& c, double ratio)
+    {
+        return std::isfinite (c.start) && std::isfinite (c.end) && std::isfinite (c.readOffset)
+            && std::isfinite (c.fadeIn) && std::isfinite (c.fadeOut)
+            && std::isfinite (c.gainLeft) && std::isfinite (c.gainRight)
+            && std::isfinite (ratio) && ratio > 0.0 && ratio <= maximumReadRatio;
+    };
+
     for (auto& trackInfo : g.trackInfos)
     {
         auto* ts = tracks.add (new TrackState (*trackInfo));
@@ -376,11 +389,17 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
                 ts->readerFiles.add (file);
             }
 
+            auto ratio = clipInfo.readSpeed * ts->readers.getUnchecked (readerIndex)->sampleRate / sampleRate;
+
+            // The model keeps its values usable; a clip that still isn't stays silent.
+            if (! canBePlayed (clipInfo, ratio))
+                continue;
+
             cs->reader = ts->readers.getUnchecked (readerIndex);
             cs->numChannels = juce::jlimit (1, 2, (int) cs->reader->numChannels);
             cs->fileSampleRate = cs->reader->sampleRate;
             cs->fileLength = cs->reader->lengthInSamples;
-            cs->ratio = clipInfo.readSpeed * cs->fileSampleRate / sampleRate;
+            cs->ratio = ratio;
 
             auto perBlock = (int) std::ceil ((maxBlockSize + 1) * cs->ratio) + 2 * interpolatorHistory;
             maxFileSamplesPerBlock = juce::jmax (maxFileSamplesPerBlock, perBlock);

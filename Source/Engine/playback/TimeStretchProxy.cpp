@@ -182,10 +182,17 @@ bool TimeStretchProxy::render (Engine& engine, const Params& p,
         return true;
     }
 
+    // Params come from a clip, whose getters keep these within bounds; others are
+    // refused here, as a speed of a million would ask SoundTouch for gigabytes.
+    if (! (p.speedRatio >= AudioClipBase::minimumSpeedRatio && p.speedRatio <= AudioClipBase::maximumSpeedRatio)
+         || ! (std::abs (p.offset) <= Edit::maximumLength)
+         || ! (std::abs (p.pitchSemitones) <= AudioClipBase::maximumPitchChange))
+        return false;
+
     // Through the file manager, like playback: the user hears about a damaged source.
     auto reader = engine.getAudioFileManager().createReader (AudioFile (engine, p.source));
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || p.speedRatio <= 0.0)
+    if (reader == nullptr || reader->sampleRate <= 0.0)
         return false;
 
     auto* wav = engine.getAudioFileFormatManager().getWavFormat();

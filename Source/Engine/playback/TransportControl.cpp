@@ -19,7 +19,7 @@ static juce::Array<TransportControl*>& getAllTransports()
 
 static double limitPosition (double t)
 {
-    return juce::jlimit (0.0, Edit::maximumLength, t);
+    return limitStoredValue (t, 0.0, Edit::maximumLength, 0.0);
 }
 
 //==============================================================================

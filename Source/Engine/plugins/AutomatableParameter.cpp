@@ -1,6 +1,7 @@
 #include "AutomatableParameter.h"
 #include "Engine/core/IDs.h"
 #include "Plugin.h"
+#include "Engine/model/ValueRepair.h"
 
 namespace tracktion_engine
 {
@@ -8,6 +9,7 @@ namespace tracktion_engine
 AutomatableParameter::AutomatableParameter (Plugin& owner, const juce::String& id,
                                             const juce::String& name, juce::NormalisableRange<float> range)
     : paramID (id), plugin (owner), paramName (name), valueRange (range),
+      storedLimits (std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()),
       currentValue (range.snapToLegalValue (0.0f)),
       pluginState (owner.state)
 {
@@ -28,6 +30,9 @@ float AutomatableParameter::getCurrentNormalisedValue() const
 
 void AutomatableParameter::setParameter (float newValue, juce::NotificationType notification)
 {
+    if (std::isnan (newValue))
+        return;
+
     newValue = valueRange.snapToLegalValue (newValue);
 
     // The cached copy changes first, so the property notification below is seen as nothing new.
@@ -85,11 +90,46 @@ float AutomatableParameter::readAttachedProperty() const
     // Read from the tree rather than the CachedValue: inside a property notification
     // the CachedValue may not have heard of the change yet.
     auto& tree = attachedValue->getValueTree();
+    auto fallback = attachedValue->getDefault();
 
     if (tree.hasProperty (attachedProperty))
-        return static_cast<float> (tree.getProperty (attachedProperty));
+        return limitStoredValue (static_cast<float> (tree.getProperty (attachedProperty)),
+                                 storedLimits.getStart(), storedLimits.getEnd(), fallback);
 
-    return attachedValue->getDefault();
+    return fallback;
+}
+
+void AutomatableParameter::setStoredValueLimits (juce::Range<float> limits)
+{
+    storedLimits = limits;
+
+    if (attachedValue != nullptr)
+        takeValue (readAttachedProperty(), juce::dontSendNotification);
+}
+
+bool AutomatableParameter::repairStoredValue (ValueRepairLog* log)
+{
+    if (attachedValue == nullptr)
+        return false;
+
+    auto tree = attachedValue->getValueTree();
+
+    if (! tree.hasProperty (attachedProperty))
+        return false;
+
+    auto stored = tree.getProperty (attachedProperty);
+    auto value = static_cast<float> (stored);
+    auto repaired = readAttachedProperty();
+
+    if (repaired == value)
+        return false;
+
+    tree.setProperty (attachedProperty, repaired, nullptr);
+
+    if (log != nullptr)
+        log->add (tree, attachedProperty, stored, repaired);
+
+    return true;
 }
 
 void AutomatableParameter::updateFromAttachedValue()

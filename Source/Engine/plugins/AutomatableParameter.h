@@ -9,6 +9,7 @@ namespace tracktion_engine
 {
 
 class Plugin;
+class ValueRepairLog;
 
 /** One value of a plugin that editors, automation and programs set. Its value
     normally lives in a property of the plugin's state (see attachToCurrentValue),
@@ -36,12 +37,14 @@ public:
     juce::NormalisableRange<float> getValueRange() const    { return valueRange; }
 
     /** The value the audio thread uses. A value written directly into the attached
-        property is taken as it is, even outside the range. */
+        property is taken as it is, even outside the range, as long as it lies within
+        the stored-value limits; one that isn't a finite number reads as the default. */
     float getCurrentValue() const noexcept                  { return currentValue.load (std::memory_order_relaxed); }
     float getCurrentNormalisedValue() const;
 
     /** Sets the value, clamped to the range, and writes it to the attached value
-        (through its undo manager). Listeners hear of it unless told not to. */
+        (through its undo manager). Listeners hear of it unless told not to. A value
+        that isn't a number is ignored. */
     void setParameter (float newValue, juce::NotificationType);
     void setNormalisedParameter (float newNormalisedValue, juce::NotificationType);
 
@@ -55,6 +58,17 @@ public:
 
     /** Takes the value of the attached property again (the property's default when missing). */
     void updateFromAttachedValue();
+
+    /** What a value written straight into the attached property may be, for a
+        plugin that knows (a fader may stand above its top, but not at +200 dB);
+        any finite number unless set. */
+    void setStoredValueLimits (juce::Range<float>);
+    juce::Range<float> getStoredValueLimits() const noexcept        { return storedLimits; }
+
+    /** Puts a stored value that is not a finite number (the default) or lies outside
+        the stored-value limits (clamped) right in the tree, without undo, and
+        records it in the log when given one. True when it did. */
+    bool repairStoredValue (ValueRepairLog*);
 
     //==============================================================================
     std::function<juce::String (float)> valueToStringFunction;
@@ -102,6 +116,7 @@ private:
     Plugin& plugin;
     const juce::String paramName;
     const juce::NormalisableRange<float> valueRange;
+    juce::Range<float> storedLimits;
     std::atomic<float> currentValue;
 
     juce::ValueTree pluginState, attachedState;

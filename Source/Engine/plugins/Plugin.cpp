@@ -195,6 +195,9 @@ void Plugin::deleteFromParent()
     if (! parent.isValid() || parent.hasType (IDs::MASTERVOLUME))
         return;
 
+    // Called through plain pointers (a list's entry, a window's plugin): the list
+    // lets go of this object while the state is removed, so it is held until then.
+    Ptr keepAlive (this);
     windowState->stopTimer();
     windowState->deleteWindow();
     parent.removeChild (state, getUndoManager());

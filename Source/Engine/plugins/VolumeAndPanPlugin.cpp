@@ -31,6 +31,10 @@ VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info)
     panParam = addParam ("pan", TRANS("Pan"), { -1.0f, 1.0f }, panToText,
                          [] (const juce::String& s) { return static_cast<float> (s.getDoubleValue()) / 100.0f; });
 
+    // Written directly (as the pad editor does), the fader may stand above its top, up to +24 dB.
+    volParam->setStoredValueLimits ({ 0.0f, getMaximumStoredVolume() });
+    panParam->setStoredValueLimits ({ -1.0f, 1.0f });
+
     auto* um = getUndoManager();
     volume.referTo (state, IDs::volume, um, getDefaultVolume());
     volParam->attachToCurrentValue (volume);

@@ -10,7 +10,8 @@ namespace tracktion_engine
 
     "volume" is a fader position on the engine's fader law (0 dB at exp(-0.3),
     +6 dB at 1). The fader itself stays within 0..1, but a value written to
-    "volume" directly is kept and played as written, even above 1. Pan is a
+    "volume" directly is kept and played as written, even above 1 (up to the
+    position of +24 dB; a value that isn't a finite number plays as 0 dB). Pan is a
     balance from -1 (left only) to 1 (right only). Both are undoable.
     Part of every track's mixing, so it can't be disabled. */
 class VolumeAndPanPlugin  : public Plugin
@@ -49,6 +50,9 @@ public:
     std::pair<float, float> getChannelGains() const;
 
     static float getDefaultVolume()                         { return decibelsToVolumeFaderPosition (0.0f); }
+
+    /** The highest "volume" kept when written directly (+24 dB); above it the value is clamped. */
+    static float getMaximumStoredVolume()                   { return decibelsToVolumeFaderPosition (24.0f); }
 
     juce::CachedValue<float> volume, pan;
     AutomatableParameter::Ptr volParam, panParam;

@@ -375,3 +375,152 @@ TEST (Edit, ChangedStatusCountsOnlyWhatCanBeUndone)
     edit->markAsChanged();
     EXPECT_TRUE (edit->hasChangedSinceSaved());
 }
+
+//==============================================================================
+namespace
+{
+    /** Clip names in object order: the clips share a start, so getClips() (stable on tree order) shows it. */
+    juce::String clipNames (const ClipTrack& track)
+    {
+        juce::StringArray names;
+
+        for (auto* c : track.getClips())
+            names.add (c->getName());
+
+        return names.joinIntoString (" ");
+    }
+
+    juce::ValueTree sameStartClip (const juce::String& name)
+    {
+        juce::ValueTree v (IDs::AUDIOCLIP);
+        v.setProperty (IDs::name, name, nullptr);
+        v.setProperty (IDs::start, 5.0, nullptr);
+        v.setProperty (IDs::length, 1.0, nullptr);
+        return v;
+    }
+}
+
+TEST (ClipTrack, ClipObjectsFollowTreeOrderThroughInsertsUndoAndMoves)
+{
+    voxlane_test::TestEngine engine;
+    auto state = parseTree (R"(<EDIT><TRACK id="1"/><TRACK id="2"/></EDIT>)");
+    auto first = state.getChildWithProperty (IDs::id, "1");
+
+    // Clips on both sides of a plugin, as files have them.
+    for (int i = 0; i < 8; ++i)
+        first.appendChild (sameStartClip ("c" + juce::String (i)), nullptr);
+
+    juce::ValueTree plugin (IDs::PLUGIN);
+    plugin.setProperty (IDs::type, "volume", nullptr);
+    first.addChild (plugin, 3, nullptr);
+
+    auto edit = makeEdit (*engine, state);
+    auto& um = edit->getUndoManager();
+    auto* track = dynamic_cast<ClipTrack*> (edit->findTrackForID (EditItemID::fromRawID (1)));
+    auto* other = dynamic_cast<ClipTrack*> (edit->findTrackForID (EditItemID::fromRawID (2)));
+    ASSERT_TRUE (track != nullptr && other != nullptr);
+
+    const juce::String loaded = "c0 c1 c2 c3 c4 c5 c6 c7";
+    EXPECT_EQ (clipNames (*track), loaded);
+
+    for (auto child : first)
+    {
+        if (Clip::isClipState (child))
+        {
+            EXPECT_EQ (track->findClipForState (child)->getName(), child[IDs::name].toString());
+        }
+    }
+
+    struct Step { const char* name; std::function<void()> change; const char* afterChange; const char* onOther; };
+    const Step steps[] = {
+        { "insert after the plugin", [&] { track->insertClipWithState (sameStartClip ("new"), 5); },
+          "c0 c1 c2 c3 new c4 c5 c6 c7", "" },
+        { "insert first",            [&] { track->insertClipWithState (sameStartClip ("new"), 0); },
+          "new c0 c1 c2 c3 c4 c5 c6 c7", "" },
+        { "append",                  [&] { track->insertClipWithState (sameStartClip ("new")); },
+          "c0 c1 c2 c3 c4 c5 c6 c7 new", "" },
+        { "remove one",              [&] { track->getClips()[5]->removeFromParentTrack(); },
+          "c0 c1 c2 c3 c4 c6 c7", "" },
+        { "move to another track",   [&] { track->getClips()[2]->moveToTrack (*other); },
+          "c0 c1 c3 c4 c5 c6 c7", "c2" },
+        { "move within the tree",    [&] { first.moveChild (0, 6, &um); },
+          "c1 c2 c3 c4 c5 c0 c6 c7", "" },
+    };
+
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        um.beginNewTransaction();
+        s.change();
+        EXPECT_EQ (clipNames (*track), s.afterChange);
+        EXPECT_EQ (clipNames (*other), s.onOther);
+
+        edit->undo();
+        EXPECT_EQ (clipNames (*track), loaded);
+        EXPECT_EQ (clipNames (*other), "");
+
+        edit->redo();
+        EXPECT_EQ (clipNames (*track), s.afterChange);
+        edit->undo();
+    }
+}
+
+TEST (Edit, DeeplyNestedFoldersKeepOrderAudibilityAndUndo)
+{
+    // Forty folders, each holding an audio track and the next folder.
+    juce::String xml = "<EDIT>";
+
+    for (int i = 0; i < 40; ++i)
+        xml << "<FOLDERTRACK id=\"" << (1000 + i) << "\"><TRACK id=\"" << (2000 + i) << "\" name=\"T" << i << "\"/>";
+
+    for (int i = 0; i < 40; ++i)
+        xml << "</FOLDERTRACK>";
+
+    xml << "</EDIT>";
+
+    voxlane_test::TestEngine engine;
+    auto edit = makeEdit (*engine, parseTree (xml.toRawUTF8()));
+    auto audio = getAudioTracks (*edit);
+    ASSERT_EQ (audio.size(), 40);
+
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (audio[i]->getName(), "T" + juce::String (i));
+
+    auto* outer = edit->findTrackForID (EditItemID::fromRawID (1010));
+    auto* innermost = edit->findTrackForID (EditItemID::fromRawID (2039));
+    ASSERT_TRUE (outer != nullptr && innermost != nullptr);
+    EXPECT_EQ (innermost->getParentTrack(), edit->findTrackForID (EditItemID::fromRawID (1039)));
+    EXPECT_EQ (innermost->getIndexInEditTrackList(), 2 + 79);
+
+    // A folder's mute and solo reach every track below it, and no further up.
+    outer->setMute (true);
+    EXPECT_FALSE (innermost->isAudible());
+    EXPECT_TRUE (audio[9]->isAudible());
+    outer->setMute (false);
+    outer->setSolo (true);
+    EXPECT_TRUE (innermost->isAudible());
+    EXPECT_FALSE (audio[9]->isAudible());
+    outer->setSolo (false);
+    EXPECT_TRUE (audio[9]->isAudible());
+
+    // Taking a folder out takes everything below it; undo brings new objects back.
+    auto& um = edit->getUndoManager();
+    um.beginNewTransaction();
+    auto outerState = outer->state;
+    outerState.getParent().removeChild (outerState, &um);
+    EXPECT_EQ (getAudioTracks (*edit).size(), 10);
+    EXPECT_TRUE (innermost->isDetached());
+    EXPECT_EQ (edit->findTrackForID (EditItemID::fromRawID (2039)), nullptr);
+
+    edit->undo();
+    ASSERT_EQ (getAudioTracks (*edit).size(), 40);
+    auto* back = edit->findTrackForID (EditItemID::fromRawID (2039));
+    ASSERT_NE (back, nullptr);
+    EXPECT_NE (back, innermost);
+    EXPECT_EQ (back->getIndexInEditTrackList(), 2 + 79);
+
+    // A state given a new id is still found for its state, and by the new id.
+    back->state.setProperty (IDs::id, "777", nullptr);
+    EXPECT_EQ (edit->findTrackForState (back->state), back);
+    EXPECT_EQ (back->getParentTrack(), edit->findTrackForID (EditItemID::fromRawID (1039)));
+}

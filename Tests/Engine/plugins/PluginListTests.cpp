@@ -124,9 +124,10 @@ TEST (PluginList, FollowsUndoAndRedoOfAnInsertAndARemoval)
     f.edit->undo();
     EXPECT_EQ (f.edit->state.toXmlString(), withGain);
     ASSERT_EQ (pluginTypesOf (f.plugins()), "volume testgain level");
-    auto restored = f.plugins()[1];
+    // Held: the undo below takes the plugin out of its list, which lets go of it.
+    Plugin::Ptr restored = f.plugins()[1];
     EXPECT_EQ (restored->itemID, id);
-    EXPECT_NE (restored, gain.get());
+    EXPECT_NE (restored, gain);
     EXPECT_FALSE (restored->isDetached());
     EXPECT_EQ (restored->getOwnerTrack(), &f.track());
 

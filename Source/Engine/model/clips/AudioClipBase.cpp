@@ -1,6 +1,7 @@
 #include "AudioClipBase.h"
 #include "Engine/model/Edit.h"
 #include "Engine/core/IDs.h"
+#include "Engine/model/ValueRepair.h"
 #include "Engine/model/SourceFileReference.h"
 #include "Engine/playback/TimeStretchProxy.h"
 
@@ -66,14 +67,17 @@ double AudioClipBase::getMaximumLength()
 {
     auto sourceLength = getAudioFile().getLength();
 
-    if (sourceLength <= 0.0)
+    if (! (sourceLength > 0.0) || ! std::isfinite (sourceLength))
         return Edit::maximumLength;
 
-    return sourceLength / juce::jmax (0.01, getSpeedRatio());
+    return juce::jmin (Edit::maximumLength, sourceLength / getSpeedRatio());
 }
 
 void AudioClipBase::setFadeIn (double length)
 {
+    if (std::isnan (length))
+        return;
+
     auto v = juce::jlimit (0.0, getPosition().getLength(), length);
 
     if (v != fadeInValue.get())
@@ -82,6 +86,9 @@ void AudioClipBase::setFadeIn (double length)
 
 void AudioClipBase::setFadeOut (double length)
 {
+    if (std::isnan (length))
+        return;
+
     auto v = juce::jlimit (0.0, getPosition().getLength(), length);
 
     if (v != fadeOutValue.get())
@@ -91,8 +98,8 @@ void AudioClipBase::setFadeOut (double length)
 std::pair<double, double> AudioClipBase::getEffectiveFades() const
 {
     auto length = getPosition().getLength();
-    auto in = juce::jlimit (0.0, length, fadeInValue.get());
-    auto out = juce::jlimit (0.0, length, fadeOutValue.get());
+    auto in = limitStoredValue (fadeInValue.get(), 0.0, length, 0.0);
+    auto out = limitStoredValue (fadeOutValue.get(), 0.0, length, 0.0);
 
     // Fades that would overlap are shrunk in proportion until they meet.
     if (in + out > length && in + out > 0.0)
@@ -104,20 +111,50 @@ std::pair<double, double> AudioClipBase::getEffectiveFades() const
 double AudioClipBase::getFadeIn() const     { return getEffectiveFades().first; }
 double AudioClipBase::getFadeOut() const    { return getEffectiveFades().second; }
 
-float AudioClipBase::getGainDB() const          { return gainValue.get(); }
-void AudioClipBase::setGainDB (float db)        { if (db != gainValue.get()) gainValue = db; }
-float AudioClipBase::getPan() const             { return panValue.get(); }
-void AudioClipBase::setPan (float p)            { p = juce::jlimit (-1.0f, 1.0f, p); if (p != panValue.get()) panValue = p; }
+float AudioClipBase::getGainDB() const
+{
+    return limitStoredValue (gainValue.get(), minimumGainDb, maximumGainDb, 0.0f);
+}
+
+void AudioClipBase::setGainDB (float db)
+{
+    if (std::isnan (db))
+        return;
+
+    db = juce::jlimit (minimumGainDb, maximumGainDb, db);
+
+    if (db != gainValue.get())
+        gainValue = db;
+}
+
+float AudioClipBase::getPan() const
+{
+    return limitStoredValue (panValue.get(), -1.0f, 1.0f, 0.0f);
+}
+
+void AudioClipBase::setPan (float p)
+{
+    if (std::isnan (p))
+        return;
+
+    p = juce::jlimit (-1.0f, 1.0f, p);
+
+    if (p != panValue.get())
+        panValue = p;
+}
 
 double AudioClipBase::getSpeedRatio() const
 {
     auto s = speedValue.get();
-    return s > 0.0 ? s : 1.0;
+    return s > 0.0 ? limitStoredValue (s, minimumSpeedRatio, maximumSpeedRatio, 1.0) : 1.0;
 }
 
 void AudioClipBase::setSpeedRatio (double newSpeed)
 {
-    newSpeed = juce::jmax (0.01, newSpeed);
+    if (std::isnan (newSpeed))
+        return;
+
+    newSpeed = juce::jlimit (minimumSpeedRatio, maximumSpeedRatio, newSpeed);
 
     if (newSpeed != speedValue.get())
         speedValue = newSpeed;
@@ -134,10 +171,14 @@ void AudioClipBase::setTimeStretchMode (TimeStretcher::Mode mode)
         state.setProperty (IDs::elastiqueMode, (int) mode, &edit.getUndoManager());
 }
 
-double AudioClipBase::getLoopLength() const     { return loopLengthValue.get(); }
+double AudioClipBase::getLoopLength() const     { return limitStoredValue (loopLengthValue.get(), 0.0, Edit::maximumLength, 0.0); }
 bool AudioClipBase::getAutoTempo() const        { return state[IDs::autoTempo]; }
 bool AudioClipBase::getAutoPitch() const        { return state[IDs::autoPitch]; }
-float AudioClipBase::getPitchChange() const     { return (float) state.getProperty (IDs::pitchChange, 0.0f); }
+
+float AudioClipBase::getPitchChange() const
+{
+    return limitStoredValue ((float) state.getProperty (IDs::pitchChange, 0.0f), -maximumPitchChange, maximumPitchChange, 0.0f);
+}
 
 bool AudioClipBase::usesTimeStretchedProxy() const
 {

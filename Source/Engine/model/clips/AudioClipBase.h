@@ -50,12 +50,18 @@ public:
     double getFadeOut() const;
 
     float getGainDB() const;
+    /** Kept within minimumGainDb..maximumGainDb; not-a-number is ignored. */
     void setGainDB (float);
     float getPan() const;
     void setPan (float);
 
     double getSpeedRatio() const override;
+    /** Kept within minimumSpeedRatio..maximumSpeedRatio; not-a-number is ignored. */
     void setSpeedRatio (double);
+
+    static constexpr double minimumSpeedRatio = 0.01, maximumSpeedRatio = 100.0;
+    static constexpr float minimumGainDb = -100.0f, maximumGainDb = 24.0f;
+    static constexpr float maximumPitchChange = 48.0f;   // semitones either way
     TimeStretcher::Mode getTimeStretchMode() const;
     void setTimeStretchMode (TimeStretcher::Mode);
 

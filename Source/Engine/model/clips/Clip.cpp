@@ -2,6 +2,7 @@
 #include "Engine/model/tracks/ClipTrack.h"
 #include "Engine/model/Edit.h"
 #include "Engine/core/IDs.h"
+#include "Engine/model/ValueRepair.h"
 
 namespace tracktion_engine
 {
@@ -65,15 +66,26 @@ void Clip::setName (const juce::String& newName)
 
 ClipPosition Clip::getPosition() const
 {
-    auto s = clipStart.get();
-    return { { s, s + juce::jmax (0.0, clipLength.get()) }, clipOffset.get() };
+    // Read through the limits, so a value written straight into the tree can't
+    // give an endless or undefined clip.
+    auto s = limitStoredValue (clipStart.get(), 0.0, Edit::maximumLength, 0.0);
+    auto length = limitStoredValue (clipLength.get(), 0.0, Edit::maximumLength, 0.0);
+    auto offset = limitStoredValue (clipOffset.get(), -Edit::maximumLength, Edit::maximumLength, 0.0);
+    return { { s, s + length }, offset };
+}
+
+/** A requested value that is not a number leaves the current one; infinities are clamped. */
+static double limitRequest (double requested, double min, double max, double current)
+{
+    return std::isnan (requested) ? current : juce::jlimit (min, max, requested);
 }
 
 void Clip::setPosition (ClipPosition newPosition)
 {
-    auto start = juce::jlimit (0.0, Edit::maximumLength, newPosition.getStart());
-    auto offset = juce::jmax (0.0, newPosition.getOffset());
-    auto length = juce::jmax (0.0, newPosition.getLength());
+    auto current = getPosition();
+    auto start = limitRequest (newPosition.getStart(), 0.0, Edit::maximumLength, current.getStart());
+    auto offset = limitRequest (newPosition.getOffset(), 0.0, Edit::maximumLength, current.getOffset());
+    auto length = limitRequest (newPosition.getLength(), 0.0, Edit::maximumLength, current.getLength());
 
     if (! isLooping())
         length = juce::jmin (length, juce::jmax (0.0, getMaximumLength() - offset));
@@ -85,6 +97,9 @@ void Clip::setPosition (ClipPosition newPosition)
 
 void Clip::setStart (double newStart, bool preserveSync, bool keepLength)
 {
+    if (std::isnan (newStart))
+        return;
+
     auto pos = getPosition();
     newStart = juce::jlimit (0.0, Edit::maximumLength, newStart);
 
@@ -107,6 +122,9 @@ void Clip::setStart (double newStart, bool preserveSync, bool keepLength)
 
 void Clip::setEnd (double newEnd, bool)
 {
+    if (std::isnan (newEnd))
+        return;
+
     auto pos = getPosition();
     pos.time = { pos.getStart(), juce::jmax (pos.getStart(), newEnd) };
     setPosition (pos);
@@ -114,6 +132,9 @@ void Clip::setEnd (double newEnd, bool)
 
 void Clip::setLength (double newLength, bool preserveStart)
 {
+    if (std::isnan (newLength))
+        return;
+
     auto pos = getPosition();
     newLength = juce::jmax (0.0, newLength);
 
@@ -127,6 +148,9 @@ void Clip::setLength (double newLength, bool preserveStart)
 
 void Clip::setOffset (double newOffset)
 {
+    if (std::isnan (newOffset))
+        return;
+
     auto pos = getPosition();
     pos.offset = juce::jmax (0.0, newOffset);
     setPosition (pos);
@@ -152,6 +176,8 @@ ClipTrack* Clip::getClipTrack() const
 
 void Clip::removeFromParentTrack()
 {
+    // The track lets go of this object while the state is removed; callers often hold only a reference.
+    Ptr keepAlive (this);
     auto parent = state.getParent();
 
     if (parent.isValid())

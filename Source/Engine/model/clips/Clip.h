@@ -34,7 +34,8 @@ public:
     ClipPosition getPosition() const;
 
     /** Moves or resizes the clip; the start is kept within the edit's length,
-        the length within what the source allows. */
+        the length within what the source allows. These setters ignore a value
+        that isn't a number and clamp infinities. */
     void setPosition (ClipPosition);
 
     /** Moves the start. keepLength moves the whole clip; otherwise the end stays and,

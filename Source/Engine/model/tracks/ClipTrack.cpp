@@ -6,6 +6,8 @@
 #include "Engine/editing/SelectionManager.h"
 #include "Engine/model/SourceFileReference.h"
 
+#include <unordered_map>
+
 namespace tracktion_engine
 {
 
@@ -22,9 +24,13 @@ ClipTrack::~ClipTrack()
 
 void ClipTrack::initialise()
 {
+    // A new track has no clip objects yet: each clip element gets one, in tree order.
+    jassert (clips.isEmpty());
+
     for (auto child : state)
         if (Clip::isClipState (child))
-            clipStateAdded (child);
+            if (auto clip = createClipForState (edit, child))
+                clips.add (clip);
 }
 
 Clip::Ptr ClipTrack::createClipForState (Edit& edit, const juce::ValueTree& v)
@@ -89,12 +95,19 @@ void ClipTrack::clipStateAdded (const juce::ValueTree& v)
 
     if (clip != nullptr)
     {
-        // Keep the objects in tree order.
+        // The objects are in tree order, so they are met in step with the children
+        // before the new one; those without an object yet (added by a listener in
+        // the middle of this change) are passed over.
         int index = 0;
 
-        for (int i = 0; i < state.indexOf (v); ++i)
-            if (findClipForState (state.getChild (i)) != nullptr)
+        for (auto child : state)
+        {
+            if (child == v)
+                break;
+
+            if (index < clips.size() && clips.getObjectPointerUnchecked (index)->state == child)
                 ++index;
+        }
 
         clips.insert (index, clip.get());
     }
@@ -110,6 +123,38 @@ void ClipTrack::clipStateRemoved (const juce::ValueTree& v)
         if (c != clipLeaving)
             c->detachFromEdit();
     }
+}
+
+void ClipTrack::clipOrderChanged()
+{
+    // Matched up by id (then state), so a reorder costs one pass however many clips there are.
+    std::unordered_multimap<juce::uint64, Clip*> byID;
+
+    for (auto* c : clips)
+        byID.emplace (EditItemID::fromID (c->state).getRawID(), c);
+
+    Clip::Array ordered;
+
+    for (auto child : state)
+    {
+        if (! Clip::isClipState (child))
+            continue;
+
+        auto range = byID.equal_range (EditItemID::fromID (child).getRawID());
+
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            if (it->second->state == child)
+            {
+                ordered.add (it->second);
+                byID.erase (it);
+                break;
+            }
+        }
+    }
+
+    jassert (byID.empty());
+    clips.swapWith (ordered);
 }
 
 bool ClipTrack::addClip (const Clip::Ptr& clip)
@@ -158,7 +203,9 @@ Clip* ClipTrack::insertClipWithState (const juce::ValueTree& clipState, int tree
     if (! Clip::isClipState (clipState) || ! canContainClipType (TrackItem::stateToType (clipState)))
         return nullptr;
 
+    // A clip from elsewhere (the clipboard, another edit) is held to the same limits as a loaded one.
     auto copy = clipState.createCopy();
+    repairStoredValues (copy, nullptr);
     edit.assignNewIDs (copy);
     state.addChild (copy, treeIndex, &edit.getUndoManager());
     return findClipForState (copy);

@@ -54,6 +54,9 @@ public:
     void clipStateAdded (const juce::ValueTree&);
     void clipStateRemoved (const juce::ValueTree&);
 
+    /** Called by the edit when the track's children were reordered (moved or sorted). */
+    void clipOrderChanged();
+
     static Clip::Ptr createClipForState (Edit&, const juce::ValueTree&);
 
 private:

@@ -72,7 +72,12 @@ void Track::setSoloIsolate (bool shouldIsolate)     { soloIsolated = shouldIsola
 
 void Track::updateAudibility (bool anyTracksSolo)
 {
-    audible = ! isMuted (true) && (! anyTracksSolo || isSolo (true) || isSoloIsolate (true));
+    setAudibility (anyTracksSolo, isMuted (true), isSolo (true), isSoloIsolate (true));
+}
+
+void Track::setAudibility (bool anyTracksSolo, bool mutedHereOrAbove, bool soloHereOrAbove, bool isolatedHereOrAbove)
+{
+    audible = ! mutedHereOrAbove && (! anyTracksSolo || soloHereOrAbove || isolatedHereOrAbove);
 }
 
 int Track::getIndexInEditTrackList() const

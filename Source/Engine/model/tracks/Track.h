@@ -41,6 +41,9 @@ public:
 
     /** Audible: not muted and, while any track is soloed, soloed or solo-isolated. */
     void updateAudibility (bool anyTracksSolo);
+
+    /** The same with the flags of the track and its folders already gathered. */
+    void setAudibility (bool anyTracksSolo, bool mutedHereOrAbove, bool soloHereOrAbove, bool isolatedHereOrAbove);
     bool isAudible() const noexcept                     { return audible.load(); }
 
     /** Position in the edit's flat track list (document order, global tracks included), or -1. */
