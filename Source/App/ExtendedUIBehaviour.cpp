@@ -6,9 +6,9 @@ namespace Brevane
 
 ExtendedUIBehaviour::ExtendedUIBehaviour()
 {
-    showAlert = [] (const juce::String& message)
+    showAlert = [] (const juce::String& title, const juce::String& message)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
 }
 
@@ -29,27 +29,31 @@ void ExtendedUIBehaviour::showInfoMessage (const juce::String& message)
         showBubbleMessage (*target, message);
 }
 
-void ExtendedUIBehaviour::showWarningMessage (const juce::String& message)
+void ExtendedUIBehaviour::showWarningAlert (const juce::String& title, const juce::String& message)
 {
     if (windowIsUp)
     {
         if (showAlert != nullptr)
-            showAlert (message);
+            showAlert (title, message);
 
         return;
     }
 
-    heldWarnings.addIfNotAlreadyThere (message);
+    for (auto& held : heldAlerts)
+        if (held.first == title && held.second == message)
+            return;
+
+    heldAlerts.emplace_back (title, message);
 }
 
 void ExtendedUIBehaviour::mainWindowIsUp()
 {
     windowIsUp = true;
-    auto held = std::move (heldWarnings);
-    heldWarnings.clear();
+    auto held = std::move (heldAlerts);
+    heldAlerts.clear();
 
-    for (auto& message : held)
-        showWarningMessage (message);
+    for (auto& [title, message] : held)
+        showWarningAlert (title, message);
 }
 
 } // namespace Brevane

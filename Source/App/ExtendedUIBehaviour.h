@@ -19,20 +19,21 @@ public:
         nothing when the mouse is over none of the program's components. */
     void showInfoMessage (const juce::String& message) override;
 
-    /** Warnings must be seen wherever the mouse is: each is shown in a message
-        box. Those that arrive before the main window is up (a settings file
-        found unreadable at start-up) wait for it, each text once. */
-    void showWarningMessage (const juce::String& message) override;
+    /** Problems with the user's files (an unreadable settings file, a list that
+        could not be saved, a damaged recording) are shown in a message box, as
+        they must be seen wherever the mouse is. Those that arrive before the main
+        window is up wait for it, each once. */
+    void showWarningAlert (const juce::String& title, const juce::String& message) override;
 
-    /** Shows the warnings held back so far; later ones show at once. */
+    /** Shows the alerts held back so far; later ones show at once. */
     void mainWindowIsUp();
 
-    /** Shows one warning; a message box by default (tests replace it). */
-    std::function<void (const juce::String&)> showAlert;
+    /** Shows one alert; a message box by default (tests replace it). */
+    std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
 private:
     bool windowIsUp = false;
-    juce::StringArray heldWarnings;
+    std::vector<std::pair<juce::String, juce::String>> heldAlerts;
 };
 
 } // namespace Brevane

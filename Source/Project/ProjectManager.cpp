@@ -124,7 +124,7 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
     if (repairWarning.isNotEmpty() && ! filesWarnedAboutRepairs.contains (file))
     {
         filesWarnedAboutRepairs.add (file);
-        engine->getUIBehaviour().showWarningMessage (repairWarning);
+        engine->getUIBehaviour().showWarningAlert ({}, repairWarning);
     }
 
     loadRecentProjects();
@@ -318,7 +318,7 @@ juce::Result ProjectManager::saveRecentProjects()
     if (result.failed() && ! toldAboutFailedListSave && engine != nullptr)
     {
         toldAboutFailedListSave = true;
-        engine->getUIBehaviour().showWarningMessage (TRANS ("The list of recent projects could not be saved; projects opened in this session may be missing from it next time.")
+        engine->getUIBehaviour().showWarningAlert ({}, TRANS ("The list of recent projects could not be saved; projects opened in this session may be missing from it next time.")
                                                      + "\n\n" + result.getErrorMessage());
     }
 

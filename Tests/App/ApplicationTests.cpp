@@ -180,7 +180,7 @@ TEST (Application, AnUnreadableSettingsFileIsKeptAndToldOnceTheMainWindowIsUp)
     auto* settings = tracktion_engine::ApplicationSettings::getInstance();
     auto& ui = dynamic_cast<ExtendedUIBehaviour&> (engine->getUIBehaviour());
     juce::StringArray shown;
-    ui.showAlert = [&] (const juce::String& message) { shown.add (message); };
+    ui.showAlert = [&] (const juce::String&, const juce::String& message) { shown.add (message); };
 
     EXPECT_EQ (settings->getAllProperties().size(), 0);
     EXPECT_EQ (settingsFile.getSiblingFile ("Settings.xml.bad").loadFileAsString(), content);
@@ -194,7 +194,7 @@ TEST (Application, AnUnreadableSettingsFileIsKeptAndToldOnceTheMainWindowIsUp)
     EXPECT_TRUE (shown[0].contains (settingsFile.getFullPathName() + ".bad")) << shown[0];
 
     // Later warnings show at once.
-    ui.showWarningMessage ("later");
+    ui.showWarningAlert ({}, "later");
     ASSERT_EQ (shown.size(), 2);
     EXPECT_EQ (shown[1], "later");
 

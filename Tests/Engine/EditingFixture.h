@@ -23,6 +23,7 @@ namespace voxlane_test
 struct RecordingUIBehaviour  : public tracktion_engine::UIBehaviour
 {
     void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+    void showWarningAlert (const juce::String&, const juce::String& message) override    { warnings.add (message); }
 
     juce::StringArray warnings;
 };

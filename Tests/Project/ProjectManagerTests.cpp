@@ -31,6 +31,7 @@ namespace
     {
         explicit RecordingUIBehaviour (juce::StringArray& w) : warnings (w) {}
         void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+        void showWarningAlert (const juce::String&, const juce::String& message) override    { warnings.add (message); }
         juce::StringArray& warnings;
     };
 
@@ -397,6 +398,7 @@ namespace
     struct WarningUI  : public tracktion_engine::UIBehaviour
     {
         void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+        void showWarningAlert (const juce::String&, const juce::String& message) override    { warnings.add (message); }
         juce::StringArray warnings;
     };
 }

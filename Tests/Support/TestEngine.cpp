@@ -15,7 +15,7 @@ juce::File TestPropertyStorage::getAppPrefsFolder()
 }
 
 TestEngine::TestEngine()
-    : TestEngine (std::make_unique<tracktion_engine::UIBehaviour>())
+    : TestEngine (std::make_unique<QuietUIBehaviour>())
 {
 }
 

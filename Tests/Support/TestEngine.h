@@ -24,6 +24,17 @@ public:
     bool addSystemAudioIODeviceTypes() override     { return false; }
 };
 
+/** The user-interface hooks of a test engine: every message and alert is kept
+    for the test to read, and nothing opens a window. */
+class QuietUIBehaviour  : public tracktion_engine::UIBehaviour
+{
+public:
+    void showInfoMessage (const juce::String& message) override                         { messages.add (message); }
+    void showWarningAlert (const juce::String&, const juce::String& message) override   { messages.add (message); }
+
+    juce::StringArray messages;
+};
+
 /** An engine on a temporary settings folder with only the null audio device.
     The shared settings store is deleted with it, so the next test engine gets
     a store in its own folder. */

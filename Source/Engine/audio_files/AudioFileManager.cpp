@@ -321,7 +321,7 @@ void AudioFileManager::handleAsyncUpdate()
     }
 
     for (auto& message : messages)
-        engine.getUIBehaviour().showWarningMessage (message);
+        engine.getUIBehaviour().showWarningAlert ({}, message);
 }
 
 } // namespace tracktion_engine

@@ -35,7 +35,7 @@ static void tellUserThroughEngine (const juce::String& message)
     auto tell = [message]
     {
         if (auto* engine = Engine::getEngines().getFirst())
-            engine->getUIBehaviour().showWarningMessage (message);
+            engine->getUIBehaviour().showWarningAlert ({}, message);
     };
 
     if (juce::MessageManager::existsAndIsCurrentThread())

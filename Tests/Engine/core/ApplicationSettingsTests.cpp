@@ -15,6 +15,7 @@ namespace
     {
         explicit RecordingUIBehaviour (juce::StringArray& w) : warnings (w) {}
         void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
+        void showWarningAlert (const juce::String&, const juce::String& message) override    { warnings.add (message); }
         juce::StringArray& warnings;
     };
 
