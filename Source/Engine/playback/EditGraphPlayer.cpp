@@ -646,8 +646,13 @@ void EditGraph::Player::processTrack (TrackState& ts, EditTimeRange time, int nu
             trackInputs->addTrackInputs (*info.track, ts.mix, numSamples);
 
         for (auto* p : info.plugins)
+        {
             if (p->shouldProcess())
+            {
                 p->applyToBuffer (rc);
+                p->silenceNonFiniteOutput (rc);
+            }
+        }
 
         if (info.volume != nullptr)
             info.volume->applyToBuffer (rc);
@@ -789,8 +794,13 @@ void EditGraph::Player::processMaster (EditTimeRange time, int numSamples)
     rc.isRendering = rendering;
 
     for (auto* p : master.plugins)
+    {
         if (p->shouldProcess())
+        {
             p->applyToBuffer (rc);
+            p->silenceNonFiniteOutput (rc);
+        }
+    }
 
     if (master.volume != nullptr)
         master.volume->applyToBuffer (rc);

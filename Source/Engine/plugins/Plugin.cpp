@@ -1,6 +1,8 @@
 #include "Plugin.h"
 #include "Engine/model/Edit.h"
 #include "Engine/core/IDs.h"
+#include "Engine/core/Engine.h"
+#include "Engine/core/UIBehaviour.h"
 
 namespace tracktion_engine
 {
@@ -210,6 +212,47 @@ Plugin::WindowState::WindowState (Plugin& p)
     if (p.state.hasProperty (IDs::windowX) || p.state.hasProperty (IDs::windowY))
         lastWindowBounds.setPosition (static_cast<int> (p.state[IDs::windowX]),
                                       static_cast<int> (p.state[IDs::windowY]));
+}
+
+//==============================================================================
+void Plugin::silenceNonFiniteOutput (const PluginRenderContext& rc)
+{
+    auto* buffer = rc.destBuffer;
+
+    if (buffer == nullptr || rc.bufferNumSamples <= 0)
+        return;
+
+    bool found = false;
+
+    for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
+    {
+        auto* data = buffer->getWritePointer (ch, rc.bufferStartSample);
+
+        // x - x is 0 for every finite sample and NaN otherwise: one cheap pass
+        // finds out whether the slower one that mends samples is needed.
+        float check = 0.0f;
+
+        for (int i = 0; i < rc.bufferNumSamples; ++i)
+            check += data[i] - data[i];
+
+        if (check == 0.0f)
+            continue;
+
+        for (int i = 0; i < rc.bufferNumSamples; ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+
+        found = true;
+    }
+
+    if (found && ! madeNonFiniteOutput.exchange (true))
+        nonFiniteReport.triggerAsyncUpdate();
+}
+
+void Plugin::NonFiniteReport::handleAsyncUpdate()
+{
+    plugin.edit.engine.getUIBehaviour().showWarningAlert ({}, TRANS ("An effect produced damaged audio, which plays as silence:")
+                                                                   + "\n" + plugin.getName());
 }
 
 } // namespace tracktion_engine

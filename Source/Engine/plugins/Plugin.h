@@ -148,6 +148,13 @@ public:
     juce::UndoManager* getUndoManager() const noexcept;
 
     //==============================================================================
+    /** Called by the player after the plugin has processed a block: samples that
+        are not finite (a plugin's NaN or infinity would make every later sample
+        of the mix so) become silence, and the user is told once, on the message
+        thread, which effect made them. Allocates nothing and takes no lock. */
+    void silenceNonFiniteOutput (const PluginRenderContext&);
+
+    //==============================================================================
     /** A plugin's window state, which the program's window hooks look at. */
     struct WindowState  : public PluginWindowState
     {
@@ -172,6 +179,16 @@ private:
     friend class PluginCache;
 
     std::atomic<bool> enabledFlag { true }, processingFlag { true }, dirty { false };
+    std::atomic<bool> madeNonFiniteOutput { false };
+
+    struct NonFiniteReport  : public juce::AsyncUpdater
+    {
+        explicit NonFiniteReport (Plugin& p) : plugin (p) {}
+        void handleAsyncUpdate() override;
+        Plugin& plugin;
+    };
+
+    NonFiniteReport nonFiniteReport { *this };
     AutomatableParameter::Array parameters;
     bool detached = false, listening = false;
 

@@ -438,6 +438,24 @@ namespace
         int numInitialised = 0, numDeinitialised = 0;
     };
 
+    /** Passes its input on, but for a NaN and an infinity in every block it is given. */
+    class DamagingPlugin  : public TestGainPlugin
+    {
+    public:
+        using TestGainPlugin::TestGainPlugin;
+        static constexpr const char* xmlTypeName = "damaging";
+        juce::String getPluginType() override       { return xmlTypeName; }
+        juce::String getName() const override       { return "Damaging"; }
+
+        void applyToBuffer (const PluginRenderContext& rc) override
+        {
+            auto& b = *rc.destBuffer;
+            b.setSample (0, rc.bufferStartSample, std::numeric_limits<float>::quiet_NaN());
+            b.setSample (b.getNumChannels() - 1, rc.bufferStartSample + rc.bufferNumSamples - 1,
+                         std::numeric_limits<float>::infinity());
+        }
+    };
+
     class PluginGraphFixture  : public GraphFixture
     {
     public:
@@ -445,6 +463,7 @@ namespace
         {
             engine->getPluginManager().createBuiltInType<TestGainPlugin>();
             engine->getPluginManager().createBuiltInType<CountingPlugin>();
+            engine->getPluginManager().createBuiltInType<DamagingPlugin>();
             addClip (writeConstantWav (file ("dc.wav"), { rate, 1, 32, 2.0 }, 0.5f), 0.0, 2.0);
         }
 
@@ -491,6 +510,41 @@ TEST (EditGraphPluginTests, ADisabledPluginIsBypassedWhileTheVolumeStillApplies)
 
         EXPECT_NEAR (out.getSample (0, 1000), c.expected, 1.0e-4f);
         EXPECT_NEAR (out.getSample (1, 1000), c.expected, 1.0e-4f);
+    }
+}
+
+TEST (EditGraphPluginTests, NonFiniteSamplesAPluginMakesBecomeSilenceAndItIsNamedOnce)
+{
+    for (bool onMaster : { false, true })
+    {
+        SCOPED_TRACE (onMaster ? "master plugin" : "track plugin");
+        PluginGraphFixture f;
+        auto& ui = dynamic_cast<QuietUIBehaviour&> (f.engine->getUIBehaviour());
+        f.insert<DamagingPlugin> (onMaster ? f.edit->getMasterPluginList() : *f.track().pluginList);
+
+        auto out = f.render (0.0, 1.0);
+
+        int nonFinite = 0, silent = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                auto v = out.getSample (ch, i);
+                nonFinite += std::isfinite (v) ? 0 : 1;
+                silent += v == 0.0f ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (nonFinite, 0);
+        EXPECT_GT (silent, 0);
+        EXPECT_NEAR (out.getSample (0, 1000), 0.5f, unityTolerance);
+
+        // Many damaged blocks, one message, on the message thread.
+        EXPECT_TRUE (ui.messages.isEmpty());
+        pumpMessagesFor (50);
+        ASSERT_EQ (ui.messages.size(), 1) << ui.messages.joinIntoString ("\n");
+        EXPECT_TRUE (ui.messages[0].endsWith ("\nDamaging")) << ui.messages[0];
     }
 }
 
