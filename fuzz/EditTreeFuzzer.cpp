@@ -1,5 +1,5 @@
 // Feeds the edit loader: the bytes are written as a file and parsed as XML into
-// an EDIT value tree (juce::parseXML on the file, as projects are read) and built
+// an EDIT value tree (read through XmlFile, as projects are) and built
 // into a tracktion_engine::Edit, as a project's EDIT is; then the mixing
 // graph is built and played for a few blocks (about 40 ms) as a render would,
 // and every output sample must be finite. Clip sources resolve below a folder
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto file = getScratchFolder().getChildFile ("Edit.xml");
     writeInput (file, data, size);
-    auto xml = juce::parseXML (file);
+    auto xml = tracktion_engine::XmlFile::parse (file);
 
     if (xml == nullptr)
         return 0;

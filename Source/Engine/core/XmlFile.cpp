@@ -68,8 +68,10 @@ namespace
                 }
                 else if (startsWith ("<?"))
                 {
-                    if (! skipPast (2, "?>"))
-                        return refused;
+                    // Inside an element, JUCE's parser goes round for ever on an
+                    // instruction followed by text (it steps back over it to read
+                    // the text, and meets it again); none of our files has one.
+                    return refused;
                 }
                 else if (p[1] == '/')
                 {

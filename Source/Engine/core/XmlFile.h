@@ -34,7 +34,8 @@ struct XmlFile
         limit + 1. It returns -1 for text the parser would not accept, and for
         anything that could make the parser see more nesting than the scan: a
         DOCTYPE (JUCE expands its entities into markup and reads the files it
-        names; none of our files has one), a malformed entity (JUCE's reader
+        names; none of our files has one), a processing instruction inside an
+        element (the parser can loop on it for ever), a malformed entity (JUCE's reader
         of those can run past the end of a tag), or a malformed tag. */
     static int getNestingDepth (const juce::String& text, int limit = maxNestingDepth);
 
