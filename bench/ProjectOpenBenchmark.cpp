@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include "Engine/tracktion_engine.h"
+#include "BenchmarkSupport.h"
 #include "Project/Project.h"
 #include "Project/ProjectIDs.h"
 
@@ -19,6 +20,7 @@ namespace
 {
 
 using namespace tracktion_engine;
+using namespace voxlane_bench;
 
 struct BenchmarkStorage  : public PropertyStorage
 {
@@ -64,19 +66,9 @@ Settings parseArguments (const juce::StringArray& args)
     }
 
     if (s.folder == juce::File())
-        s.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("voxlane-project-benchmark-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        s.folder = newTemporaryFolder ("voxlane-project-benchmark-");
 
     return s;
-}
-
-double now()    { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    auto n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
 }
 
 //==============================================================================

@@ -20,11 +20,13 @@
 #include <unistd.h>
 #include <thread>
 #include "Engine/tracktion_engine.h"
+#include "BenchmarkSupport.h"
 
 namespace
 {
 
 using namespace tracktion_engine;
+using namespace voxlane_bench;
 
 constexpr double sampleRate = 48000.0;
 
@@ -74,8 +76,7 @@ Settings parseArguments (const juce::StringArray& args)
     }
 
     if (s.folder == juce::File())
-        s.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("voxlane-render-benchmark-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        s.folder = newTemporaryFolder ("voxlane-render-benchmark-");
 
     return s;
 }
@@ -92,8 +93,6 @@ double processCpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     return cpuSeconds (usage);
 }
-
-double now()    { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 
 //==============================================================================
 /** A mono 24-bit source: quiet noise and a slow tone, different for every track. */
@@ -200,13 +199,6 @@ struct Timing
     double wallSeconds = 0.0, cpuSeconds = 0.0;
     bool ok = false;
 };
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    auto n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
 
 /** Every source from its start, summed (each scaled by 1/n, sox's default for -m).
     The CPU time is the sox process's own, as wait4 reports it. */
