@@ -81,7 +81,7 @@ juce::File writeRawWav (const juce::File& file, const RawWavHeader& h, const juc
     out.writeShort ((short) h.formatTag);
     out.writeShort ((short) h.numChannels);
     out.writeInt (h.sampleRate);
-    out.writeInt (h.sampleRate * blockAlign);
+    out.writeInt ((int) (juce::uint32) ((juce::int64) h.sampleRate * blockAlign));   // wraps as the field does
     out.writeShort ((short) blockAlign);
     out.writeShort ((short) h.bitsPerSample);
     out.write ("data", 4);

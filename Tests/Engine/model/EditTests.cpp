@@ -507,6 +507,7 @@ TEST (Edit, DeeplyNestedFoldersKeepOrderAudibilityAndUndo)
     auto& um = edit->getUndoManager();
     um.beginNewTransaction();
     auto outerState = outer->state;
+    Track::Ptr keptInnermost (innermost);      // to look at once the edit has let go of it
     outerState.getParent().removeChild (outerState, &um);
     EXPECT_EQ (getAudioTracks (*edit).size(), 10);
     EXPECT_TRUE (innermost->isDetached());
