@@ -99,6 +99,28 @@ void ProjectManager::callListenersLastToFirst (Callback&& callback)
 }
 
 //==============================================================================
+/** Saves once wrote their temporary file as "<name>_temp<hex><extension>" beside
+    the project, and a killed save left it there, where the project pattern finds
+    it. Only files of exactly that name are removed. */
+static void removeLeftoversOfFormerSaves (const juce::File& projectFile)
+{
+    auto prefix = projectFile.getFileNameWithoutExtension() + "_temp";
+    auto extension = projectFile.getFileExtension();
+
+    for (auto& f : projectFile.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+    {
+        auto name = f.getFileName();
+
+        if (! name.startsWith (prefix) || ! name.endsWith (extension))
+            continue;
+
+        auto hex = name.substring (prefix.length(), name.length() - extension.length());
+
+        if (hex.length() >= 1 && hex.length() <= 8 && hex.containsOnly ("0123456789abcdef"))
+            f.deleteFile();
+    }
+}
+
 std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOpen)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -118,6 +140,7 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
 
     // Saves killed part-way leave their temporary files beside the project.
     tracktion_engine::TemporaryFileManager::removeStaleTemporaryFilesIn (file.getParentDirectory());
+    removeLeftoversOfFormerSaves (file);
 
     auto repairWarning = project->getRepairWarning();
 

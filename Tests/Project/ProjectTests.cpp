@@ -340,3 +340,35 @@ TEST_F (ProjectFixture, ASaveKilledPartWayLeavesNothingProjectsAreFoundByAndOpen
     ASSERT_NE (manager.openProject (file), nullptr);
     EXPECT_EQ (namesIn (projectFolder), "Killed.vxe, Podcast, Sound Pad");
 }
+
+TEST_F (ProjectFixture, OpeningRemovesLeftoversOfSavesKilledUnderTheFormerTemporaryNames)
+{
+    auto project = create ("Show");
+    ASSERT_NE (project, nullptr);
+    auto file = project->getFile();
+    auto projectFolder = file.getParentDirectory();
+    project.reset();
+
+    // Saves used to write "<name>_temp<hex>.vxe" beside the project.
+    struct Case { const char* name; bool removed; };
+    const Case cases[] = {
+        { "Show_temp1a2b3c4d.vxe",  true },
+        { "Show_temp9.vxe",         true },
+        { "Show_temp.vxe",          false },
+        { "Show_tempxyz.vxe",       false },
+        { "Show_temp1a2b3c4d5.vxe", false },
+        { "Other_temp1a2b.vxe",     false },
+        { "Show_temp1a2b.wav",      false },
+    };
+
+    for (auto& c : cases)
+        ASSERT_TRUE (projectFolder.getChildFile (c.name).replaceWithText ("partial"));
+
+    ASSERT_NE (manager.openProject (file), nullptr);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (projectFolder.getChildFile (c.name).exists(), ! c.removed);
+    }
+}
