@@ -780,9 +780,9 @@ void EditGraph::Player::writeMasterTo (juce::AudioBuffer<float>& stereoOut, int 
 
 void EditGraph::Player::processMaster (EditTimeRange time, int numSamples)
 {
-    auto& master = *graph->master;
+    auto& masterState = *graph->master;
 
-    if (! master.enabled)
+    if (! masterState.enabled)
         return;
 
     PluginRenderContext rc;
@@ -793,7 +793,7 @@ void EditGraph::Player::processMaster (EditTimeRange time, int numSamples)
     rc.isPlaying = playing;
     rc.isRendering = rendering;
 
-    for (auto* p : master.plugins)
+    for (auto* p : masterState.plugins)
     {
         if (p->shouldProcess())
         {
@@ -802,16 +802,16 @@ void EditGraph::Player::processMaster (EditTimeRange time, int numSamples)
         }
     }
 
-    if (master.volume != nullptr)
-        master.volume->applyToBuffer (rc);
+    if (masterState.volume != nullptr)
+        masterState.volume->applyToBuffer (rc);
 
     // Linear from 0 s, and down to silence at the edit's end.
     auto length = graph->editLength;
     auto firstTime = time.getStart();
     auto lastTime = time.getStart() + (numSamples - 1) / sampleRate;
 
-    if (playing && ((master.fadeIn > 0.0 && firstTime < master.fadeIn)
-                     || (master.fadeOut > 0.0 && length - lastTime < master.fadeOut)))
+    if (playing && ((masterState.fadeIn > 0.0 && firstTime < masterState.fadeIn)
+                     || (masterState.fadeOut > 0.0 && length - lastTime < masterState.fadeOut)))
     {
         auto* left = masterBuffer.getWritePointer (0);
         auto* right = masterBuffer.getWritePointer (1);
@@ -819,7 +819,7 @@ void EditGraph::Player::processMaster (EditTimeRange time, int numSamples)
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto g = getFadeGain ((blockStart + i) / sampleRate, 0.0, length, master.fadeIn, master.fadeOut);
+            auto g = getFadeGain ((blockStart + i) / sampleRate, 0.0, length, masterState.fadeIn, masterState.fadeOut);
             left[i] *= g;
             right[i] *= g;
         }

@@ -25,17 +25,17 @@ int EditRenderJob::getNumRenderThreads()
 }
 
 //==============================================================================
-RenderManager::Job::Ptr EditRenderJob::getOrCreateRenderJob (Engine& engine, const Renderer::Parameters& params,
+RenderManager::Job::Ptr EditRenderJob::getOrCreateRenderJob (Engine& targetEngine, const Renderer::Parameters& params,
                                                             bool deleteOnCompletion, bool silenceOnBackup, bool reverse)
 {
     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         RenderManager::Job::Ptr job;
-        callBlocking ([&] { job = getOrCreateRenderJob (engine, params, deleteOnCompletion, silenceOnBackup, reverse); });
+        callBlocking ([&] { job = getOrCreateRenderJob (targetEngine, params, deleteOnCompletion, silenceOnBackup, reverse); });
         return job;
     }
 
-    auto& manager = engine.getRenderManager();
+    auto& manager = targetEngine.getRenderManager();
 
     if (auto existing = manager.findJob (params.destFile))
         return existing;
@@ -43,7 +43,7 @@ RenderManager::Job::Ptr EditRenderJob::getOrCreateRenderJob (Engine& engine, con
     if (params.edit == nullptr)
         return {};
 
-    RenderManager::Job::Ptr job (new EditRenderJob (engine, params));
+    RenderManager::Job::Ptr job (new EditRenderJob (targetEngine, params));
     manager.addJob (job);
     return job;
 }

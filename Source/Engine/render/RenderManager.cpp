@@ -96,7 +96,7 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
     completedOk = ok;
     finished = true;
 
-    juce::MessageManager::callAsync ([job = Ptr (this), m = manager]
+    juce::MessageManager::callAsync ([job = Ptr (this), m = renderManager]
     {
         if (auto* rm = m.get())
             rm->jobEnded (*job);
@@ -178,7 +178,7 @@ void RenderManager::addJob (const Job::Ptr& job)
     if (job == nullptr || job->state != Job::State::created)
         return;
 
-    job->manager = this;
+    job->renderManager = this;
     job->state = Job::State::queued;
     jobs.add (job);
 

@@ -111,7 +111,7 @@ public:
 
         /** A reference for someone else who wants this file, unless the job is past it. */
         Ptr takeIfStillWanted();
-        juce::WeakReference<RenderManager> manager;
+        juce::WeakReference<RenderManager> renderManager;
         State state = State::created;   // message thread only
         std::atomic<float> progress { 0.0f };
         std::atomic<bool> finished { false }, completedOk { false };

@@ -33,17 +33,17 @@ void ClipTrack::initialise()
                 clips.add (clip);
 }
 
-Clip::Ptr ClipTrack::createClipForState (Edit& edit, const juce::ValueTree& v)
+Clip::Ptr ClipTrack::createClipForState (Edit& targetEdit, const juce::ValueTree& v)
 {
     switch (TrackItem::stateToType (v))
     {
-        case TrackItem::Type::wave:     return new WaveAudioClip (edit, v);
-        case TrackItem::Type::midi:     return new MidiClip (edit, v);
-        case TrackItem::Type::marker:   return new MarkerClip (edit, v);
+        case TrackItem::Type::wave:     return new WaveAudioClip (targetEdit, v);
+        case TrackItem::Type::midi:     return new MidiClip (targetEdit, v);
+        case TrackItem::Type::marker:   return new MarkerClip (targetEdit, v);
         case TrackItem::Type::edit:
         case TrackItem::Type::step:
         case TrackItem::Type::chord:
-        case TrackItem::Type::arranger: return new Clip (edit, v, TrackItem::stateToType (v));
+        case TrackItem::Type::arranger: return new Clip (targetEdit, v, TrackItem::stateToType (v));
         case TrackItem::Type::unknown:  break;
     }
 
