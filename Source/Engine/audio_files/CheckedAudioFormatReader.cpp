@@ -1,4 +1,5 @@
 #include "CheckedAudioFormatReader.h"
+#include "Engine/core/NonFiniteSamples.h"
 
 namespace tracktion_engine
 {
@@ -134,17 +135,9 @@ void CheckedAudioFormatReader::replaceNonFiniteSamples (int* const* destChannels
         if (destChannels[ch] == nullptr)
             continue;
 
-        // A float is infinite or NaN exactly when its exponent bits are all set.
-        auto* samples = reinterpret_cast<juce::uint32*> (destChannels[ch] + startOffset);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if ((samples[i] & 0x7f800000u) == 0x7f800000u)
-            {
-                samples[i] = 0;
-                replaced = true;
-            }
-        }
+        // Float files are read into the int buffers as floats.
+        if (silenceNonFiniteSamples (reinterpret_cast<float*> (destChannels[ch] + startOffset), numSamples))
+            replaced = true;
     }
 
     if (replaced && ! replacedNonFinite.exchange (true) && onNonFiniteSamples != nullptr)

@@ -3,6 +3,7 @@
 #include "Engine/core/IDs.h"
 #include "Engine/core/Engine.h"
 #include "Engine/core/UIBehaviour.h"
+#include "Engine/core/NonFiniteSamples.h"
 
 namespace tracktion_engine
 {
@@ -225,25 +226,8 @@ void Plugin::silenceNonFiniteOutput (const PluginRenderContext& rc)
     bool found = false;
 
     for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
-    {
-        auto* data = buffer->getWritePointer (ch, rc.bufferStartSample);
-
-        // x - x is 0 for every finite sample and NaN otherwise: one cheap pass
-        // finds out whether the slower one that mends samples is needed.
-        float check = 0.0f;
-
-        for (int i = 0; i < rc.bufferNumSamples; ++i)
-            check += data[i] - data[i];
-
-        if (check == 0.0f)
-            continue;
-
-        for (int i = 0; i < rc.bufferNumSamples; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0f;
-
-        found = true;
-    }
+        if (silenceNonFiniteSamples (buffer->getWritePointer (ch, rc.bufferStartSample), rc.bufferNumSamples))
+            found = true;
 
     if (found && ! madeNonFiniteOutput.exchange (true))
         nonFiniteReport.triggerAsyncUpdate();
