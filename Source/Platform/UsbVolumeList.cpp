@@ -1,0 +1,80 @@
+#include "UsbVolumeList.h"
+
+class UsbVolumeList::Notifier  : public juce::AsyncUpdater
+{
+public:
+    explicit Notifier (UsbVolumeList& o) : owner (o) {}
+    ~Notifier() override    { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override
+    {
+        if (owner.onChange != nullptr)
+            owner.onChange();
+    }
+
+private:
+    UsbVolumeList& owner;
+};
+
+UsbVolumeList::UsbVolumeList()  : UsbVolumeList (createSystemProvider()) {}
+
+UsbVolumeList::UsbVolumeList (std::unique_ptr<Provider> p)
+    : provider (std::move (p)), notifier (std::make_unique<Notifier> (*this))
+{
+    jassert (provider != nullptr);
+    refresh();
+}
+
+UsbVolumeList::~UsbVolumeList()
+{
+    notifier.reset();
+}
+
+void UsbVolumeList::refresh()
+{
+    auto found = provider->scan();
+
+    {
+        const juce::ScopedLock sl (lock);
+        volumes.swapWith (found);
+    }
+
+    notifier->triggerAsyncUpdate();
+    sendChangeMessage();
+}
+
+juce::Array<UsbVolumeList::Volume> UsbVolumeList::getVolumes() const
+{
+    const juce::ScopedLock sl (lock);
+    return volumes;
+}
+
+void UsbVolumeList::eject (int index, EjectCallback callback)
+{
+    auto report = [&callback] (bool ok, const juce::String& message)
+    {
+        if (callback != nullptr)
+            callback (ok, message);
+    };
+
+    bool expected = false;
+
+    if (! ejecting.compare_exchange_strong (expected, true))
+        return report (false, TRANS ("nested invocation"));
+
+    auto current = getVolumes();
+
+    if (! juce::isPositiveAndBelow (index, current.size()))
+    {
+        ejecting = false;
+        return report (false, TRANS ("invalid index"));
+    }
+
+    auto result = provider->eject (current.getReference (index));
+    ejecting = false;
+
+    if (result.wasOk())
+        report (true, {});
+    else
+        report (false, "Error");
+}

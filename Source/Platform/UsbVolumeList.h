@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+/** The removable USB disk volumes that are mounted now, each with its disk's
+    name, and a way to eject one. The list is taken again on every refresh(),
+    which may be called from any thread; listeners hear of each new list on the
+    message thread.
+
+    Where the volumes come from is a Provider: the system's removable disks in
+    the program, a folder standing in for a card in tests. */
+class UsbVolumeList  : public juce::ChangeBroadcaster
+{
+public:
+    struct Volume
+    {
+        /** The mount point, ": ", then the disk's name (vendor and model). */
+        juce::String name;
+        /** The folder the volume is mounted on. */
+        juce::String rootPath;
+        /** Identifies the disk; only written to the debug log. */
+        juce::var deviceNumber;
+    };
+
+    class Provider
+    {
+    public:
+        virtual ~Provider() = default;
+
+        /** The volumes present now, in a stable order. Never fails as a whole:
+            at worst the list is empty. */
+        virtual juce::Array<Volume> scan() = 0;
+
+        /** Unmounts the volume and asks its disk to power off. */
+        virtual juce::Result eject (const Volume&) = 0;
+    };
+
+    /** Lists the system's removable disks. */
+    UsbVolumeList();
+    explicit UsbVolumeList (std::unique_ptr<Provider>);
+    ~UsbVolumeList() override;
+
+    /** Scans again, replaces the list and notifies. Callable from any thread. */
+    void refresh();
+
+    /** A copy of the current list. */
+    juce::Array<Volume> getVolumes() const;
+
+    using EjectCallback = std::function<void (bool ok, const juce::String& message)>;
+
+    /** Ejects the volume at that index of the current list, synchronously; the
+        callback runs on the calling thread before this returns. */
+    void eject (int index, EjectCallback);
+
+    bool isEjecting() const noexcept        { return ejecting; }
+
+    /** Called on the message thread after each scan, when set. */
+    std::function<void()> onChange;
+
+    /** The system's own provider (removable disks from the mount table). */
+    static std::unique_ptr<Provider> createSystemProvider();
+
+private:
+    class Notifier;
+
+    std::unique_ptr<Provider> provider;
+    std::unique_ptr<Notifier> notifier;
+    mutable juce::CriticalSection lock;
+    juce::Array<Volume> volumes;
+    std::atomic<bool> ejecting { false };
+
+    JUCE_DECLARE_NON_COPYABLE (UsbVolumeList)
+};
