@@ -23,10 +23,12 @@ UsbVolumeList::UsbVolumeList (std::unique_ptr<Provider> p)
 {
     jassert (provider != nullptr);
     refresh();
+    provider->watch ([this] { refresh(); });
 }
 
 UsbVolumeList::~UsbVolumeList()
 {
+    provider->watch (nullptr);
     notifier.reset();
 }
 
@@ -74,7 +76,8 @@ void UsbVolumeList::eject (int index, EjectCallback callback)
     ejecting = false;
 
     if (result.wasOk())
-        report (true, {});
-    else
-        report (false, "Error");
+        return report (true, {});
+
+    juce::Logger::writeToLog ("Ejecting " + current.getReference (index).rootPath + " failed: " + result.getErrorMessage());
+    report (false, "Error");
 }

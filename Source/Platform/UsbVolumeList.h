@@ -33,11 +33,18 @@ public:
 
         /** Unmounts the volume and asks its disk to power off. */
         virtual juce::Result eject (const Volume&) = 0;
+
+        /** Starts calling the function, on the message thread, whenever the
+            volumes may have changed; an empty function stops it. Providers that
+            cannot tell leave this as it is: the list is then fresh only after a
+            refresh(). */
+        virtual void watch (std::function<void()>) {}
     };
 
     /** Lists the system's removable disks. */
     UsbVolumeList();
     explicit UsbVolumeList (std::unique_ptr<Provider>);
+    /** Destroy it on the message thread: the provider's watch calls refresh() there. */
     ~UsbVolumeList() override;
 
     /** Scans again, replaces the list and notifies. Callable from any thread. */
@@ -49,7 +56,8 @@ public:
     using EjectCallback = std::function<void (bool ok, const juce::String& message)>;
 
     /** Ejects the volume at that index of the current list, synchronously; the
-        callback runs on the calling thread before this returns. */
+        callback runs on the calling thread before this returns. A failure gives
+        the message "Error"; the provider's reason goes to the log. */
     void eject (int index, EjectCallback);
 
     bool isEjecting() const noexcept        { return ejecting; }
@@ -57,7 +65,8 @@ public:
     /** Called on the message thread after each scan, when set. */
     std::function<void()> onChange;
 
-    /** The system's own provider (removable disks from the mount table). */
+    /** The system's own provider (SystemUsbVolumes: removable USB disks from
+        sysfs and the mount table). */
     static std::unique_ptr<Provider> createSystemProvider();
 
 private:
