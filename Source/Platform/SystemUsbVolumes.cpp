@@ -189,7 +189,7 @@ std::vector<SystemUsbVolumes::MountedVolume> SystemUsbVolumes::findMountedVolume
     // as a drive has one letter.
     std::map<juce::String, juce::String> mountPointOf;
 
-    for (auto& entry : parseMountTable (readWholeFile (options.mountTable, maxMountTableBytes)))
+    for (auto& entry : readMountTable (options.mountTable))
     {
         auto block = blockNameOf (entry.device);
 
@@ -377,6 +377,11 @@ juce::Array<SystemUsbVolumes::MountEntry> SystemUsbVolumes::parseMountTable (con
     }
 
     return entries;
+}
+
+juce::Array<SystemUsbVolumes::MountEntry> SystemUsbVolumes::readMountTable (const juce::File& file)
+{
+    return parseMountTable (readWholeFile (file, maxMountTableBytes));
 }
 
 juce::Result SystemUsbVolumes::makeUdisksCommand (const juce::File& udisksctl, const juce::String& action,

@@ -346,6 +346,14 @@ TEST (SystemUsbVolumes, MountTableChangeRescansTheListAndDropsTheEjectedVolume)
 
 TEST (SystemUsbVolumes, ThisMachinesOwnDisksScanWithoutTrouble)
 {
+    // The kernel's table reports a size of 0 but holds at least the root.
+    bool rootFound = false;
+
+    for (auto& entry : SystemUsbVolumes::readMountTable (juce::File ("/proc/self/mounts")))
+        rootFound = rootFound || entry.mountPoint == "/";
+
+    EXPECT_TRUE (rootFound);
+
     // Whatever is plugged in here, every volume listed is a mounted folder.
     SystemUsbVolumes volumes;
 
