@@ -15,8 +15,8 @@ namespace
     constexpr int mountTablePollMs = 1000;
     constexpr int commandTimeoutMs = 60000;
 
-    // /proc and sysfs files give a size of 0 or 4096 whatever they hold, so they
-    // are read to their end instead of to their stated length.
+    // Raw bytes, bounded: /proc and sysfs files give a size of 0 or 4096 whatever
+    // they hold, and a mount point is any bytes, not necessarily valid UTF-8.
     std::string readWholeFile (const juce::File& file, size_t limit)
     {
         std::string content;

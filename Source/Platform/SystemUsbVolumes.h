@@ -65,8 +65,7 @@ public:
         fields, or whose fields are not valid UTF-8 after decoding, are left out. */
     static juce::Array<MountEntry> parseMountTable (const std::string& text);
 
-    /** Reads and parses a mount table file. /proc reports a size of 0 for it,
-        so it is read to its end rather than to its stated length. */
+    /** Reads and parses a mount table file, up to 8 MB of it. */
     static juce::Array<MountEntry> readMountTable (const juce::File&);
 
     /** Builds the udisksctl command line for "unmount" or "power-off" on a block

@@ -346,7 +346,7 @@ TEST (SystemUsbVolumes, MountTableChangeRescansTheListAndDropsTheEjectedVolume)
 
 TEST (SystemUsbVolumes, ThisMachinesOwnDisksScanWithoutTrouble)
 {
-    // The kernel's table reports a size of 0 but holds at least the root.
+    // The kernel's own table (which gives its size as 0) holds at least the root.
     bool rootFound = false;
 
     for (auto& entry : SystemUsbVolumes::readMountTable (juce::File ("/proc/self/mounts")))
