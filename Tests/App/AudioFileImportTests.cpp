@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include "App/AudioFileImport.h"
+#include "Engine/tracktion_engine.h"
+#include "Support/FileSizeLimit.h"
+#include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
+#include "Support/WavFixtures.h"
+
+using namespace Brevane;
+
+namespace
+{
+    constexpr double leftHz = 440.0, rightHz = 1500.0;
+
+    /** A stereo file with a different tone on each side, so a test can tell which side survived. */
+    juce::File writeTwoToneWav (const juce::File& file, double sampleRate, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto t = i / sampleRate;
+            buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * leftHz * t));
+            buffer.setSample (1, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * rightHz * t));
+        }
+
+        return voxlane_test::writeBufferWav (file, buffer, sampleRate, 16);
+    }
+
+    /** Frequency from the sign changes between two sample positions. */
+    double measureFrequency (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate, int start, int end)
+    {
+        int crossings = 0;
+        auto* data = buffer.getReadPointer (channel);
+
+        for (int i = start + 1; i < end; ++i)
+            if ((data[i - 1] < 0.0f) != (data[i] < 0.0f))
+                ++crossings;
+
+        return crossings / 2.0 / ((end - start) / sampleRate);
+    }
+
+    struct WavProperties
+    {
+        double sampleRate = 0;
+        int numChannels = 0, bitsPerSample = 0;
+        juce::int64 length = 0;
+    };
+
+    WavProperties readProperties (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+            return {};
+
+        return { reader->sampleRate, (int) reader->numChannels, (int) reader->bitsPerSample, reader->lengthInSamples };
+    }
+
+    struct ImportFixture  : public ::testing::Test
+    {
+        voxlane_test::TestEngine engine;
+        voxlane_test::TemporaryFolder folder;
+        juce::File sources = folder.getChildFile ("Sources");
+        juce::File podcast = folder.getChildFile ("Show/Podcast");
+
+        ImportFixture()
+        {
+            sources.createDirectory();
+        }
+
+        /** Everything in the project folder, hidden files too: an import must leave no leftovers. */
+        juce::StringArray podcastFileNames() const
+        {
+            juce::StringArray names;
+
+            for (auto& f : podcast.findChildFiles (juce::File::findFilesAndDirectories, false))
+                names.add (f.getFileName());
+
+            names.sort (false);
+            return names;
+        }
+    };
+}
+
+TEST_F (ImportFixture, StereoForAMonoTrackBecomesA48kMonoWavOfTheLeftChannel)
+{
+    auto source = writeTwoToneWav (sources.getChildFile ("Interview.wav"), 44100.0, 441000);
+
+    auto result = importFilesForTracks (*engine, podcast, { { source, 1 } });
+
+    ASSERT_EQ (result.files.size(), 1);
+    EXPECT_TRUE (result.problems.isEmpty());
+    EXPECT_EQ (result.files[0], podcast.getChildFile ("Interview.wav"));
+
+    auto props = readProperties (result.files[0]);
+    EXPECT_EQ (props.sampleRate, 48000.0);
+    EXPECT_EQ (props.numChannels, 1);
+    EXPECT_EQ (props.bitsPerSample, 16);
+    EXPECT_EQ (props.length, 480000);
+
+    auto audio = voxlane_test::readWav (result.files[0]);
+    ASSERT_EQ (audio.getNumSamples(), 480000);
+
+    // Away from the edges the resamplers settle: the left tone at its level.
+    EXPECT_NEAR (measureFrequency (audio, 0, 48000.0, 48000, 432000), leftHz, 1.0);
+    EXPECT_NEAR (audio.getMagnitude (0, 48000, 384000), 0.5f, 0.01f);
+    EXPECT_NEAR (audio.getRMSLevel (0, 48000, 384000), 0.5f / std::sqrt (2.0f), 0.005f);
+
+    // The source is left as it was.
+    EXPECT_EQ (readProperties (source).numChannels, 2);
+    EXPECT_EQ (readProperties (source).length, 441000);
+}
+
+TEST_F (ImportFixture, MonoForAStereoTrackGetsTheSameSignalInBothChannels)
+{
+    auto source = voxlane_test::writeSineWav (sources.getChildFile ("Voice.wav"), { 48000.0, 1, 24, 2.0 }, 1000.0, 0.5f);
+
+    auto result = importFilesForTracks (*engine, podcast, { { source, 2 } });
+
+    ASSERT_EQ (result.files.size(), 1);
+    auto props = readProperties (result.files[0]);
+    EXPECT_EQ (props.sampleRate, 48000.0);
+    EXPECT_EQ (props.numChannels, 2);
+    EXPECT_EQ (props.bitsPerSample, 16);
+    EXPECT_EQ (props.length, 96000);
+
+    auto audio = voxlane_test::readWav (result.files[0]);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        ASSERT_EQ (audio.getSample (0, i), audio.getSample (1, i)) << "sample " << i;
+
+    EXPECT_NEAR (measureFrequency (audio, 0, 48000.0, 4800, 91200), 1000.0, 1.0);
+    EXPECT_NEAR (audio.getMagnitude (0, 4800, 86400), 0.5f, 0.01f);
+}
+
+TEST_F (ImportFixture, MatchingFilesAreCopiedByteForByteUnderUniqueNames)
+{
+    struct Case { const char* what; bool viaPaths; };
+
+    for (auto c : { Case { "importAudioFiles", true }, Case { "importFilesForTracks", false } })
+    {
+        SCOPED_TRACE (c.what);
+        podcast.deleteRecursively();
+        auto source = voxlane_test::writeSineWav (sources.getChildFile ("Take.wav"), { 44100.0, 1, 24, 0.5 });
+
+        auto importOnce = [&]
+        {
+            return c.viaPaths ? importAudioFiles (*engine, podcast, { source.getFullPathName() })
+                              : importFilesForTracks (*engine, podcast, { { source, 1 } });
+        };
+
+        auto first = importOnce();
+        auto second = importOnce();
+
+        ASSERT_EQ (first.files.size(), 1);
+        ASSERT_EQ (second.files.size(), 1);
+        EXPECT_EQ (first.files[0], podcast.getChildFile ("Take.wav"));
+        EXPECT_EQ (second.files[0], podcast.getChildFile ("Take(2).wav"));
+
+        juce::MemoryBlock original, copy1, copy2;
+        source.loadFileAsData (original);
+        first.files[0].loadFileAsData (copy1);
+        second.files[0].loadFileAsData (copy2);
+        EXPECT_TRUE (copy1 == original);
+        EXPECT_TRUE (copy2 == original);
+
+        EXPECT_EQ (podcastFileNames(), juce::StringArray ({ "Take(2).wav", "Take.wav" }));
+    }
+}
+
+TEST_F (ImportFixture, FilesThatAreNotAudioAreSkippedAndEachIsReported)
+{
+    auto good1 = voxlane_test::writeSineWav (sources.getChildFile ("One.wav"), { 48000.0, 1, 16, 0.2 });
+    auto good2 = voxlane_test::writeSineWav (sources.getChildFile ("Two.wav"), { 48000.0, 1, 16, 0.2 });
+    auto text = sources.getChildFile ("Notes.txt");
+    text.replaceWithText ("not audio");
+    auto fakeWav = sources.getChildFile ("Fake.wav");
+    fakeWav.replaceWithText ("not audio either, despite the name");
+    auto missing = sources.getChildFile ("Gone.wav");
+    auto subFolder = sources.getChildFile ("Folder.wav");
+    subFolder.createDirectory();
+
+    struct Case { juce::File file; const char* reason; };
+    const Case rejected[] = {
+        { subFolder, "It is a folder, not an audio file." },
+        { missing,   "The file can't be found." },
+        { text,      "The file isn't in an audio format that can be read." },
+        { fakeWav,   "The file is damaged, or isn't really a file of the type its name says." },
+    };
+
+    juce::StringArray paths { good1.getFullPathName() };
+    juce::Array<ImportItem> items { { good1, 1 } };
+
+    for (auto& r : rejected)
+    {
+        paths.add (r.file.getFullPathName());
+        items.add ({ r.file, 2 });
+    }
+
+    paths.add (good2.getFullPathName());
+    items.add ({ good2, 2 });
+
+    for (bool viaPaths : { true, false })
+    {
+        SCOPED_TRACE (viaPaths ? "importAudioFiles" : "importFilesForTracks");
+        podcast.deleteRecursively();
+
+        auto result = viaPaths ? importAudioFiles (*engine, podcast, paths)
+                               : importFilesForTracks (*engine, podcast, items);
+
+        ASSERT_EQ (result.files.size(), 2);
+        EXPECT_EQ (result.files[0], podcast.getChildFile ("One.wav"));
+        EXPECT_EQ (result.files[1], podcast.getChildFile ("Two.wav"));
+
+        ASSERT_EQ (result.problems.size(), (int) std::size (rejected));
+
+        for (int i = 0; i < (int) std::size (rejected); ++i)
+        {
+            SCOPED_TRACE (rejected[i].file.getFileName());
+            EXPECT_EQ (result.problems[i], rejected[i].file.getFullPathName() + ": " + rejected[i].reason);
+        }
+
+        EXPECT_EQ (podcastFileNames(), juce::StringArray ({ "One.wav", "Two.wav" }));
+    }
+}
+
+TEST_F (ImportFixture, ProblemsReachTheUserInOneAlert)
+{
+    auto ui = std::make_unique<voxlane_test::QuietUIBehaviour>();
+    auto* messages = &ui->messages;
+    voxlane_test::TestEngine quietEngine (std::move (ui));
+
+    auto good = voxlane_test::writeSineWav (sources.getChildFile ("Good.wav"), { 48000.0, 1, 16, 0.2 });
+    auto missing1 = sources.getChildFile ("Missing1.wav"), missing2 = sources.getChildFile ("Missing2.wav");
+
+    reportImportProblems (*quietEngine, importAudioFiles (*quietEngine, podcast, { good.getFullPathName() }));
+    EXPECT_TRUE (messages->isEmpty());
+
+    auto result = importAudioFiles (*quietEngine, podcast, { missing1.getFullPathName(), good.getFullPathName(),
+                                                             missing2.getFullPathName() });
+    reportImportProblems (*quietEngine, result);
+
+    ASSERT_EQ (messages->size(), 1);
+    EXPECT_EQ ((*messages)[0], "These files could not be brought into the project:\n\n"
+                               + missing1.getFullPathName() + ": The file can't be found.\n"
+                               + missing2.getFullPathName() + ": The file can't be found.");
+}
+
+TEST_F (ImportFixture, AnUnreadableSourceGivesAClearErrorAndNoFile)
+{
+    struct Case { const char* name; const char* content; const char* reason; };
+    const Case cases[] = {
+        { "Empty.wav",  "",                 "The file is damaged, or isn't really a file of the type its name says." },
+        { "Text.wav",   "hello",            "The file is damaged, or isn't really a file of the type its name says." },
+        { "Noise.bin",  "RIFFxxxxWAVEjunk", "The file is damaged and can't be read." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto source = sources.getChildFile (c.name);
+        source.replaceWithText (c.content);
+        auto dest = podcast.getChildFile ("Out.wav");
+
+        auto result = convertToWav (*engine, source, dest, 1);
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), c.reason);
+        EXPECT_FALSE (dest.exists());
+        EXPECT_TRUE (podcastFileNames().isEmpty()) << podcastFileNames().joinIntoString (", ");
+    }
+
+    auto missing = convertToWav (*engine, sources.getChildFile ("Nowhere.wav"), podcast.getChildFile ("Out.wav"), 2);
+    EXPECT_EQ (missing.getErrorMessage(), "The file can't be found.");
+}
+
+TEST (AudioFileImport, AudioFilesAreRecognisedByExtensionOrByContent)
+{
+    voxlane_test::TestEngine engine;
+    voxlane_test::TemporaryFolder folder;
+
+    auto real = voxlane_test::writeSineWav (folder.getChildFile ("Real.wav"), { 48000.0, 1, 16, 0.1 });
+    auto upper = folder.getChildFile ("Take.WAV");
+    real.copyFileTo (upper);
+    auto noExtension = folder.getChildFile ("Take");
+    real.copyFileTo (noExtension);
+    auto textAsWav = folder.getChildFile ("Notes.wav");
+    textAsWav.replaceWithText ("text");
+    auto dotInFolder = folder.getChildFile ("Show.mp3/Take");
+    dotInFolder.getParentDirectory().createDirectory();
+    real.copyFileTo (dotInFolder);
+
+    struct Case { juce::File file; bool byExtension, byContent; };
+    const Case cases[] = {
+        { real,                             true,  true  },
+        { upper,                            true,  true  },
+        { noExtension,                      false, true  },
+        { textAsWav,                        true,  false },
+        { dotInFolder,                      false, true  },
+        { folder.getChildFile ("Gone.wav"), false, false },
+        { {},                               false, false },
+        { folder.getChildFile ("Doc.txt"),  false, false },
+    };
+
+    folder.getChildFile ("Doc.txt").replaceWithText ("text");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        EXPECT_EQ (isAudioFile (*engine, c.file, false), c.byExtension);
+        EXPECT_EQ (isAudioFile (*engine, c.file, true), c.byContent);
+    }
+}
