@@ -315,3 +315,166 @@ TEST (AudioFileImport, AudioFilesAreRecognisedByExtensionOrByContent)
         EXPECT_EQ (isAudioFile (*engine, c.file, true), c.byContent);
     }
 }
+
+TEST_F (ImportFixture, AWriteThatFailsPartWayLeavesNoPartialFile)
+{
+    // 10 s of mono at 48 kHz, 16 bits: 960000 bytes of samples behind the WAV
+    // writer's 104 header bytes (it reserves a chunk for a 64-bit header).
+    auto source = writeTwoToneWav (sources.getChildFile ("Long.wav"), 44100.0, 441000);
+    const juce::int64 completeSize = 960104;
+
+    auto dest = podcast.getChildFile ("Earlier.wav");
+    auto earlier = voxlane_test::writeSineWav (dest, { 48000.0, 1, 16, 0.1 });
+    juce::MemoryBlock earlierBytes;
+    dest.loadFileAsData (earlierBytes);
+
+    struct Case { const char* name; juce::int64 room; };
+    const Case cases[] = {
+        { "full half-way",                  completeSize / 2 },
+        { "full in the last buffer",        completeSize - 2000 },
+        { "full in the last eight bytes",   completeSize - 8 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Result converted = juce::Result::ok();
+        ImportResult imported, copied;
+
+        {
+            voxlane_test::ScopedFileSizeLimit disk (c.room);
+            ASSERT_TRUE (disk.isApplied());
+
+            converted = convertToWav (*engine, source, dest, 1);
+            imported = importFilesForTracks (*engine, podcast, { { source, 1 } });
+        }
+
+        {
+            // A copy is as large as the source (1764044 bytes); a disk this full stops it too.
+            voxlane_test::ScopedFileSizeLimit disk (c.room);
+            copied = importAudioFiles (*engine, podcast, { source.getFullPathName() });
+        }
+
+        const auto cantWrite = source.getFullPathName() + ": It could not be written to "
+                                 + podcast.getFullPathName() + ". The disk may be full or write-protected.";
+
+        EXPECT_EQ (converted.getErrorMessage(), "It could not be written to " + podcast.getFullPathName()
+                                                  + ". The disk may be full or write-protected.");
+        EXPECT_TRUE (imported.files.isEmpty());
+        EXPECT_EQ (imported.problems, juce::StringArray (cantWrite));
+        EXPECT_TRUE (copied.files.isEmpty());
+        EXPECT_EQ (copied.problems, juce::StringArray (source.getFullPathName() + ": It could not be copied into "
+                                                         + podcast.getFullPathName() + ". The disk may be full or write-protected."));
+
+        juce::MemoryBlock now;
+        dest.loadFileAsData (now);
+        EXPECT_TRUE (now == earlierBytes) << "the earlier file was changed";
+        EXPECT_EQ (podcastFileNames(), juce::StringArray ("Earlier.wav"));
+    }
+
+    // With room again, the same conversion goes through.
+    EXPECT_TRUE (convertToWav (*engine, source, dest, 1).wasOk());
+    EXPECT_EQ (dest.getSize(), completeSize);
+}
+
+TEST_F (ImportFixture, AnUnwritableProjectFolderIsReported)
+{
+    auto mono = voxlane_test::writeSineWav (sources.getChildFile ("Mono.wav"), { 48000.0, 1, 16, 0.2 });
+    podcast.createDirectory();
+    voxlane_test::ScopedUnwritableFolder unwritable (podcast);
+
+    if (! unwritable.isUnwritable())
+        GTEST_SKIP() << "folders can't be made unwritable here";
+
+    auto copied = importAudioFiles (*engine, podcast, { mono.getFullPathName() });
+    auto converted = importFilesForTracks (*engine, podcast, { { mono, 2 } });
+
+    EXPECT_TRUE (copied.files.isEmpty());
+    EXPECT_EQ (copied.problems, juce::StringArray (mono.getFullPathName() + ": It could not be copied into "
+                                                     + podcast.getFullPathName() + ". The disk may be full or write-protected."));
+    EXPECT_TRUE (converted.files.isEmpty());
+    EXPECT_EQ (converted.problems, juce::StringArray (mono.getFullPathName() + ": It could not be written to "
+                                                        + podcast.getFullPathName() + ". The disk may be full or write-protected."));
+    EXPECT_TRUE (podcastFileNames().isEmpty());
+}
+
+TEST_F (ImportFixture, AnMp3WithOtherChannelsBecomesAWavNamedAfterIt)
+{
+    auto lame = juce::File ("/usr/bin/lame");
+
+    if (! lame.existsAsFile())
+        GTEST_SKIP() << "the lame encoder isn't installed (Debian package lame): no MP3 fixture can be made";
+
+    auto wav = writeTwoToneWav (sources.getChildFile ("Music.wav"), 44100.0, 88200);
+    auto mp3 = sources.getChildFile ("Music.mp3");
+
+    juce::ChildProcess encoder;
+    ASSERT_TRUE (encoder.start (juce::StringArray { lame.getFullPathName(), "--quiet", "-b", "128",
+                                                    wav.getFullPathName(), mp3.getFullPathName() }));
+    ASSERT_TRUE (encoder.waitForProcessToFinish (30000));
+    ASSERT_EQ (encoder.getExitCode(), 0u);
+    wav.deleteFile();
+
+    auto result = importFilesForTracks (*engine, podcast, { { mp3, 1 } });
+
+    ASSERT_EQ (result.files.size(), 1) << result.problems.joinIntoString ("\n");
+    EXPECT_EQ (result.files[0], podcast.getChildFile ("Music.wav"));
+
+    auto props = readProperties (result.files[0]);
+    EXPECT_EQ (props.sampleRate, 48000.0);
+    EXPECT_EQ (props.numChannels, 1);
+
+    // The decoder adds its own padding; the left tone is what comes through.
+    auto audio = voxlane_test::readWav (result.files[0]);
+    ASSERT_GT (audio.getNumSamples(), 86000);
+    EXPECT_NEAR (measureFrequency (audio, 0, 48000.0, 9600, 86000), leftHz, 2.0);
+}
+
+namespace
+{
+    /** Says to stop once the import has got this far, and keeps the progress it saw. */
+    struct StoppingMonitor  : public ImportMonitor
+    {
+        explicit StoppingMonitor (double at) : stopAt (at) {}
+
+        void setProgress (double p) override    { seen.push_back (p); }
+        bool shouldCancel() override            { return ! seen.empty() && seen.back() >= stopAt; }
+
+        double stopAt;
+        std::vector<double> seen;
+    };
+}
+
+TEST_F (ImportFixture, ProgressRisesToOneAndACancelKeepsOnlyFinishedFiles)
+{
+    auto first = writeTwoToneWav (sources.getChildFile ("First.wav"), 44100.0, 44100);
+    auto second = writeTwoToneWav (sources.getChildFile ("Second.wav"), 44100.0, 44100);
+    juce::Array<ImportItem> items;
+    items.add (ImportItem { first, 1 }, ImportItem { second, 1 });
+
+    {
+        StoppingMonitor monitor (2.0);
+        auto result = importFilesForTracks (*engine, podcast, items, &monitor);
+
+        EXPECT_EQ (result.files.size(), 2);
+        EXPECT_FALSE (result.wasCancelled);
+        ASSERT_FALSE (monitor.seen.empty());
+        EXPECT_TRUE (std::is_sorted (monitor.seen.begin(), monitor.seen.end()));
+        EXPECT_EQ (monitor.seen.back(), 1.0);
+        // The first file fills the first half.
+        EXPECT_TRUE (std::find (monitor.seen.begin(), monitor.seen.end(), 0.5) != monitor.seen.end());
+    }
+
+    podcast.deleteRecursively();
+
+    {
+        // Stopped in the middle of the second file: the first has arrived, the second left nothing.
+        StoppingMonitor monitor (0.75);
+        auto result = importFilesForTracks (*engine, podcast, items, &monitor);
+
+        EXPECT_TRUE (result.wasCancelled);
+        EXPECT_TRUE (result.problems.isEmpty());
+        EXPECT_EQ (result.files, juce::Array<juce::File> ({ podcast.getChildFile ("First.wav") }));
+        EXPECT_EQ (podcastFileNames(), juce::StringArray ("First.wav"));
+    }
+}
