@@ -18,16 +18,11 @@ namespace
     constexpr double outputSampleRate = 48000.0;
     constexpr int outputBitsPerSample = 16;
     constexpr int blockSize = 2048;
-    constexpr int maxProblemLines = 10;
+    constexpr int maxProblemFiles = 8;
 
     te::Engine& getApplicationEngine()
     {
         return *Application::getApp().engine;
-    }
-
-    juce::String describeProblem (const juce::String& path, const juce::String& reason)
-    {
-        return path + ": " + reason;
     }
 
     /** Choosing a free name and moving a finished file onto it happen under one
@@ -234,7 +229,7 @@ namespace
             else if (itemMonitor.shouldCancel())
                 result.wasCancelled = true;
             else
-                result.problems.add (describeProblem (sourceName, ok.getErrorMessage()));
+                result.problems.add ({ sourceName, ok.getErrorMessage() });
         }
 
         if (monitor != nullptr && ! result.wasCancelled)
@@ -345,19 +340,23 @@ void reportImportProblems (te::Engine& engine, const ImportResult& result)
     if (result.problems.isEmpty())
         return;
 
+    // Each file on a line of its own and the reason below it: paths are long, and
+    // a reason wrapped onto the end of one is easily misread.
     juce::StringArray lines;
     lines.add (TRANS ("These files could not be brought into the project:"));
-    lines.add ({});
 
-    for (auto& problem : result.problems)
+    for (int i = 0; i < result.problems.size(); ++i)
     {
-        if (lines.size() - 2 >= maxProblemLines)
+        lines.add ({});
+
+        if (i == maxProblemFiles)
         {
-            lines.add (TRANS ("and XNUMX more").replace ("XNUMX", juce::String (result.problems.size() - maxProblemLines)));
+            lines.add (TRANS ("and XNUMX more").replace ("XNUMX", juce::String (result.problems.size() - maxProblemFiles)));
             break;
         }
 
-        lines.add (problem);
+        lines.add (result.problems.getReference (i).path);
+        lines.add (result.problems.getReference (i).reason);
     }
 
     engine.getUIBehaviour().showWarningAlert ({}, lines.joinIntoString ("\n"));
@@ -408,7 +407,7 @@ bool convertToWav (const juce::File& source, const juce::File& destination, int 
     if (converted.failed())
     {
         ImportResult result;
-        result.problems.add (describeProblem (source.getFullPathName(), converted.getErrorMessage()));
+        result.problems.add ({ source.getFullPathName(), converted.getErrorMessage() });
         reportImportProblems (engine, result);
     }
 

@@ -23,14 +23,21 @@ struct ImportItem
     int channels = 1;
 };
 
+/** A file that didn't arrive: its path as given, and why (translated). */
+struct ImportProblem
+{
+    juce::String path;
+    juce::String reason;
+};
+
 /** What an import brought into the project and what it could not. */
 struct ImportResult
 {
     /** The project files that arrived, in input order. */
     juce::Array<juce::File> files;
 
-    /** One translated line per file that didn't arrive, naming it and saying why. */
-    juce::StringArray problems;
+    /** The files that didn't arrive, in input order (a cancelled file isn't one). */
+    juce::Array<ImportProblem> problems;
 
     bool wasCancelled = false;
 };

@@ -60,6 +60,17 @@ namespace
         return { reader->sampleRate, (int) reader->numChannels, (int) reader->bitsPerSample, reader->lengthInSamples };
     }
 
+    /** The problems as "path: reason" lines. */
+    juce::StringArray lines (const ImportResult& result)
+    {
+        juce::StringArray out;
+
+        for (auto& p : result.problems)
+            out.add (p.path + ": " + p.reason);
+
+        return out;
+    }
+
     struct ImportFixture  : public ::testing::Test
     {
         voxlane_test::TestEngine engine;
@@ -222,7 +233,7 @@ TEST_F (ImportFixture, FilesThatAreNotAudioAreSkippedAndEachIsReported)
         for (int i = 0; i < (int) std::size (rejected); ++i)
         {
             SCOPED_TRACE (rejected[i].file.getFileName());
-            EXPECT_EQ (result.problems[i], rejected[i].file.getFullPathName() + ": " + rejected[i].reason);
+            EXPECT_EQ (lines (result)[i], rejected[i].file.getFullPathName() + ": " + rejected[i].reason);
         }
 
         EXPECT_EQ (podcastFileNames(), juce::StringArray ({ "One.wav", "Two.wav" }));
@@ -247,8 +258,23 @@ TEST_F (ImportFixture, ProblemsReachTheUserInOneAlert)
 
     ASSERT_EQ (messages->size(), 1);
     EXPECT_EQ ((*messages)[0], "These files could not be brought into the project:\n\n"
-                               + missing1.getFullPathName() + ": The file can't be found.\n"
-                               + missing2.getFullPathName() + ": The file can't be found.");
+                               + missing1.getFullPathName() + "\nThe file can't be found.\n\n"
+                               + missing2.getFullPathName() + "\nThe file can't be found.");
+
+    // A long list stops after eight files.
+    juce::StringArray many;
+
+    for (int i = 1; i <= 11; ++i)
+        many.add (sources.getChildFile ("Gone" + juce::String (i) + ".wav").getFullPathName());
+
+    reportImportProblems (*quietEngine, importAudioFiles (*quietEngine, podcast, many));
+
+    ASSERT_EQ (messages->size(), 2);
+    auto shown = juce::StringArray::fromLines ((*messages)[1]);
+    ASSERT_EQ (shown.size(), 1 + 8 * 3 + 2);
+    EXPECT_EQ (shown[1 + 7 * 3 + 1], many[7]);
+    EXPECT_EQ (shown[shown.size() - 2], "");
+    EXPECT_EQ (shown[shown.size() - 1], "and 3 more");
 }
 
 TEST_F (ImportFixture, AnUnreadableSourceGivesAClearErrorAndNoFile)
@@ -362,9 +388,9 @@ TEST_F (ImportFixture, AWriteThatFailsPartWayLeavesNoPartialFile)
         EXPECT_EQ (converted.getErrorMessage(), "It could not be written to " + podcast.getFullPathName()
                                                   + ". The disk may be full or write-protected.");
         EXPECT_TRUE (imported.files.isEmpty());
-        EXPECT_EQ (imported.problems, juce::StringArray (cantWrite));
+        EXPECT_EQ (lines (imported), juce::StringArray (cantWrite));
         EXPECT_TRUE (copied.files.isEmpty());
-        EXPECT_EQ (copied.problems, juce::StringArray (source.getFullPathName() + ": It could not be copied into "
+        EXPECT_EQ (lines (copied), juce::StringArray (source.getFullPathName() + ": It could not be copied into "
                                                          + podcast.getFullPathName() + ". The disk may be full or write-protected."));
 
         juce::MemoryBlock now;
@@ -391,10 +417,10 @@ TEST_F (ImportFixture, AnUnwritableProjectFolderIsReported)
     auto converted = importFilesForTracks (*engine, podcast, { { mono, 2 } });
 
     EXPECT_TRUE (copied.files.isEmpty());
-    EXPECT_EQ (copied.problems, juce::StringArray (mono.getFullPathName() + ": It could not be copied into "
+    EXPECT_EQ (lines (copied), juce::StringArray (mono.getFullPathName() + ": It could not be copied into "
                                                      + podcast.getFullPathName() + ". The disk may be full or write-protected."));
     EXPECT_TRUE (converted.files.isEmpty());
-    EXPECT_EQ (converted.problems, juce::StringArray (mono.getFullPathName() + ": It could not be written to "
+    EXPECT_EQ (lines (converted), juce::StringArray (mono.getFullPathName() + ": It could not be written to "
                                                         + podcast.getFullPathName() + ". The disk may be full or write-protected."));
     EXPECT_TRUE (podcastFileNames().isEmpty());
 }
@@ -418,7 +444,7 @@ TEST_F (ImportFixture, AnMp3WithOtherChannelsBecomesAWavNamedAfterIt)
 
     auto result = importFilesForTracks (*engine, podcast, { { mp3, 1 } });
 
-    ASSERT_EQ (result.files.size(), 1) << result.problems.joinIntoString ("\n");
+    ASSERT_EQ (result.files.size(), 1) << lines (result).joinIntoString ("\n");
     EXPECT_EQ (result.files[0], podcast.getChildFile ("Music.wav"));
 
     auto props = readProperties (result.files[0]);
@@ -529,7 +555,7 @@ TEST_F (ImportFixture, TheBackgroundFormHandsTheResultToTheMessageThreadAfterRep
     EXPECT_EQ (received.files, juce::Array<juce::File> ({ podcast.getChildFile ("Stereo.wav") }));
     EXPECT_EQ (readProperties (received.files[0]).numChannels, 1);
     EXPECT_EQ (messagesBeforeDone, juce::StringArray ("These files could not be brought into the project:\n\n"
-                                                       + missing.getFullPathName() + ": The file can't be found."));
+                                                       + missing.getFullPathName() + "\nThe file can't be found."));
 }
 
 TEST_F (ImportFixture, AnEngineDeletedDuringABackgroundImportGetsNoCallback)

@@ -167,16 +167,6 @@ TEST (EngineHelpers, ArmTrackArmsEveryInputFeedingTheTrackAndNoOther)
     EXPECT_FALSE (f.input (1).isRecordingEnabled (f.track (0)));
 }
 
-namespace
-{
-    /** Counts monitoring changes of a device. */
-    struct MonitoringLog
-    {
-        void note (te::InputDevice& d)      { states.push_back (d.isEndToEndEnabled()); }
-        std::vector<bool> states;
-    };
-}
-
 TEST (EngineHelpers, MonitoringIsSwitchedForEveryInputFeedingTheTrackOnlyWhenItDiffers)
 {
     struct Case
