@@ -3,6 +3,7 @@
 #include "ProjectFiles.h"
 #include "Dialogs/ProgressDialog.h"
 #include "Project/Project.h"
+#include "Project/ProjectManager.h"
 #include "Engine/tracktion_engine.h"
 #include "Engine/render/TalliedOutputStream.h"
 
@@ -20,9 +21,54 @@ namespace
     constexpr int blockSize = 2048;
     constexpr int maxProblemFiles = 8;
 
-    te::Engine& getApplicationEngine()
+    /** The open project; none outside the application. */
+    std::shared_ptr<Project> findCurrentProject()
     {
-        return *Application::getApp().engine;
+        if (auto* app = dynamic_cast<Application*> (juce::JUCEApplicationBase::getInstance()))
+            if (app->projectManager != nullptr)
+                return app->projectManager->getCurrentProject();
+
+        return {};
+    }
+
+    /** The engine of the open project's edit, else the application's; nullptr
+        outside the application with no project open. */
+    te::Engine* findEngine (const Project* project)
+    {
+        if (project != nullptr)
+            if (auto edit = project->getEdit())
+                return &edit->engine;
+
+        if (auto* app = dynamic_cast<Application*> (juce::JUCEApplicationBase::getInstance()))
+            return app->engine.get();
+
+        return nullptr;
+    }
+
+    te::Engine* findEngine()
+    {
+        return findEngine (findCurrentProject().get());
+    }
+
+    /** The simple forms work on the open project and tell the user what went wrong. */
+    template <typename Input, typename Import>
+    juce::Array<juce::File> importIntoCurrentProject (const Input& input, Import&& import)
+    {
+        auto project = findCurrentProject();
+        auto* engine = findEngine (project.get());
+
+        if (engine == nullptr || input.isEmpty())
+            return {};
+
+        if (project == nullptr)
+        {
+            engine->getUIBehaviour().showWarningAlert ({}, TRANS ("Open a project before bringing in audio files."));
+            return {};
+        }
+
+        auto result = import (*engine, project->getPodcastFolder(), input);
+        reportImportProblems (*engine, result);
+        return result.files;
     }
 
     /** Choosing a free name and moving a finished file onto it happen under one
@@ -264,7 +310,8 @@ bool isAudioFile (te::Engine& engine, const juce::File& file, bool checkContent)
 
 bool isAudioFile (const juce::File& file, bool checkContent)
 {
-    return isAudioFile (getApplicationEngine(), file, checkContent);
+    auto* engine = findEngine();
+    return engine != nullptr && isAudioFile (*engine, file, checkContent);
 }
 
 bool isUsableAudioFile (const juce::String& path)
@@ -365,50 +412,34 @@ void reportImportProblems (te::Engine& engine, const ImportResult& result)
 //==============================================================================
 juce::Array<juce::File> importAudioFiles (const juce::StringArray& paths)
 {
-    auto& engine = getApplicationEngine();
-    auto project = getCurrentProject();
-
-    if (project == nullptr)
+    return importIntoCurrentProject (paths, [] (te::Engine& e, const juce::File& folder, const juce::StringArray& p)
     {
-        if (! paths.isEmpty())
-            engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Open a project before bringing in audio files."));
-
-        return {};
-    }
-
-    auto result = importAudioFiles (engine, project->getPodcastFolder(), paths);
-    reportImportProblems (engine, result);
-    return result.files;
+        return importAudioFiles (e, folder, p);
+    });
 }
 
 juce::Array<juce::File> importFilesForTracks (const juce::Array<ImportItem>& items)
 {
-    auto& engine = getApplicationEngine();
-    auto project = getCurrentProject();
-
-    if (project == nullptr)
+    return importIntoCurrentProject (items, [] (te::Engine& e, const juce::File& folder, const juce::Array<ImportItem>& i)
     {
-        if (! items.isEmpty())
-            engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Open a project before bringing in audio files."));
-
-        return {};
-    }
-
-    auto result = importFilesForTracks (engine, project->getPodcastFolder(), items);
-    reportImportProblems (engine, result);
-    return result.files;
+        return importFilesForTracks (e, folder, i);
+    });
 }
 
 bool convertToWav (const juce::File& source, const juce::File& destination, int channels)
 {
-    auto& engine = getApplicationEngine();
-    auto converted = convertToWav (engine, source, destination, channels);
+    auto* engine = findEngine();
+
+    if (engine == nullptr)
+        return false;
+
+    auto converted = convertToWav (*engine, source, destination, channels);
 
     if (converted.failed())
     {
         ImportResult result;
         result.problems.add ({ source.getFullPathName(), converted.getErrorMessage() });
-        reportImportProblems (engine, result);
+        reportImportProblems (*engine, result);
     }
 
     return converted.wasOk();

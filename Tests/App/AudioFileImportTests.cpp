@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "App/Application.h"
 #include "App/AudioFileImport.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
 #include "Engine/tracktion_engine.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
@@ -575,4 +578,77 @@ TEST_F (ImportFixture, AnEngineDeletedDuringABackgroundImportGetsNoCallback)
 
     voxlane_test::pumpMessagesFor (100);
     EXPECT_EQ (calls, 0);
+}
+
+//==============================================================================
+namespace
+{
+    /** The application object without its start-up: its engine (quiet, on the null
+        device) and a project manager. */
+    struct ApplicationImportFixture  : public ::testing::Test
+    {
+        voxlane_test::TemporaryFolder folder;
+        Application app;
+        voxlane_test::QuietUIBehaviour* ui = nullptr;
+
+        ApplicationImportFixture()
+        {
+            tracktion_engine::ApplicationSettings::deleteInstance();
+            auto quiet = std::make_unique<voxlane_test::QuietUIBehaviour>();
+            ui = quiet.get();
+            app.engine = std::make_unique<tracktion_engine::Engine> (
+                std::make_unique<voxlane_test::TestPropertyStorage> (folder.getChildFile ("Settings")),
+                std::move (quiet), std::make_unique<voxlane_test::TestEngineBehaviour>());
+            app.projectManager = std::make_unique<ProjectManager> (app.engine.get(), folder.getChildFile ("Recents.xml"));
+        }
+
+        ~ApplicationImportFixture() override
+        {
+            app.projectManager.reset();
+            app.engine.reset();
+            tracktion_engine::ApplicationSettings::deleteInstance();
+        }
+
+        juce::StringArray& messages() const     { return ui->messages; }
+    };
+}
+
+TEST_F (ApplicationImportFixture, TheSimpleFormsBringFilesIntoTheOpenProjectAndTellTheUser)
+{
+    auto mono = voxlane_test::writeSineWav (folder.getChildFile ("In/Voice.wav"), { 48000.0, 1, 16, 0.2 });
+    auto missing = folder.getChildFile ("In/Gone.wav");
+
+    // No project open: nothing arrives, and the user hears why.
+    EXPECT_TRUE (importAudioFiles (juce::StringArray (mono.getFullPathName())).isEmpty());
+    ASSERT_EQ (messages().size(), 1);
+    EXPECT_EQ (messages()[0], "Open a project before bringing in audio files.");
+
+    auto project = app.projectManager->createProject ("Show", folder.getFolder().getFullPathName(), false);
+    ASSERT_NE (project, nullptr);
+    ASSERT_NE (app.projectManager->openProject (project->getFile()), nullptr);
+    auto podcast = project->getPodcastFolder();
+    messages().clear();
+
+    EXPECT_TRUE (isAudioFile (mono, true));
+    EXPECT_TRUE (isUsableAudioFile (mono.getFullPathName()));
+    EXPECT_FALSE (isUsableAudioFile ("Voice.wav"));
+
+    auto copied = importAudioFiles (juce::StringArray (mono.getFullPathName(), missing.getFullPathName()));
+    EXPECT_EQ (copied, juce::Array<juce::File> ({ podcast.getChildFile ("Voice.wav") }));
+    ASSERT_EQ (messages().size(), 1);
+    EXPECT_EQ (messages()[0], "These files could not be brought into the project:\n\n" + missing.getFullPathName()
+                                + "\nThe file can't be found.");
+
+    juce::Array<ImportItem> items;
+    items.add (ImportItem { mono, 2 });
+    auto converted = importFilesForTracks (items);
+    EXPECT_EQ (converted, juce::Array<juce::File> ({ podcast.getChildFile ("Voice(2).wav") }));
+    EXPECT_EQ (readProperties (converted[0]).numChannels, 2);
+
+    EXPECT_FALSE (convertToWav (missing, podcast.getChildFile ("Out.wav"), 1));
+    ASSERT_EQ (messages().size(), 2);
+    EXPECT_EQ (messages()[1], "These files could not be brought into the project:\n\n" + missing.getFullPathName()
+                                + "\nThe file can't be found.");
+    EXPECT_TRUE (convertToWav (mono, podcast.getChildFile ("Out.wav"), 1));
+    EXPECT_EQ (messages().size(), 2);
 }
