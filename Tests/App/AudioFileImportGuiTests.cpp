@@ -234,9 +234,11 @@ TEST_F (ImportScreens, TheAudioDeviceSettingsDialogInEachLanguage)
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->getName(), TRANS ("Audio Interface"));
 
+        // The selector fits its height to the controls it shows.
         auto* selector = findInside<juce::AudioDeviceSelectorComponent> (*dialog);
         ASSERT_NE (selector, nullptr);
         EXPECT_EQ (selector->getWidth(), 400);
+        EXPECT_GT (selector->getHeight(), 200);
 
         pumpMessagesFor (100);
         save (*dialog, screenshotFolder().getChildFile (juce::String (language) + "/audio-interface.png"));

@@ -332,22 +332,3 @@ TEST (EngineHelpers, BrowseForAudioFileStartsInTheStoredFolderAndKeepsItOnlyForA
         EXPECT_EQ (f.storage->numSets, c.storedAfter == start ? 0 : 1);
     }
 }
-
-TEST (EngineHelpers, AudioDeviceSettingsShowTheDeviceSelectorUnderItsTitle)
-{
-    voxlane_test::TestEngine engine;
-    juce::String title;
-    std::unique_ptr<juce::Component> content;
-
-    showAudioDeviceSettings (*engine, [&] (const juce::String& t, std::unique_ptr<juce::Component> c)
-    {
-        title = t;
-        content = std::move (c);
-    });
-
-    EXPECT_EQ (title, "Audio Interface");
-    ASSERT_NE (dynamic_cast<juce::AudioDeviceSelectorComponent*> (content.get()), nullptr);
-    // The selector fits its height to the controls it shows.
-    EXPECT_EQ (content->getWidth(), 400);
-    EXPECT_GT (content->getHeight(), 0);
-}
