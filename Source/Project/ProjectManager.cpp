@@ -138,8 +138,10 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
 
     current = project;
 
-    // Saves killed part-way leave their temporary files beside the project.
+    // Saves killed part-way leave their temporary files beside the project, and
+    // imports killed part-way leave theirs in the audio folder.
     tracktion_engine::TemporaryFileManager::removeStaleTemporaryFilesIn (file.getParentDirectory());
+    tracktion_engine::TemporaryFileManager::removeStaleTemporaryFilesIn (project->getPodcastFolder());
     removeLeftoversOfFormerSaves (file);
 
     auto repairWarning = project->getRepairWarning();

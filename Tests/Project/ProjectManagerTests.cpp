@@ -159,6 +159,27 @@ TEST_F (ManagerFixture, OpeningSomethingThatIsNotAProjectChangesNothing)
     EXPECT_EQ (recentsFile.loadFileAsString(), recentsBefore);
 }
 
+TEST_F (ManagerFixture, OpeningRemovesWhatKilledImportsLeftInTheAudioFolder)
+{
+    auto file = createProjectFile ("Show");
+    auto podcast = file.getSiblingFile ("Podcast");
+    auto kept = { podcast.getChildFile ("Interview.wav"), podcast.getChildFile ("Interview.wav.saving-0123abcd"),
+                  podcast.getChildFile ("Sub/.Take.wav.saving-0123abcd") };
+    auto stale = podcast.getChildFile (".Interview.wav.saving-0123abcd");
+
+    for (auto& f : kept)
+        ASSERT_TRUE (f.getParentDirectory().createDirectory() && f.replaceWithText ("audio"));
+
+    ASSERT_TRUE (stale.replaceWithText ("half an import"));
+
+    ASSERT_NE (manager.openProject (file), nullptr);
+
+    EXPECT_FALSE (stale.exists());
+
+    for (auto& f : kept)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+}
+
 TEST_F (ManagerFixture, ProjectsOfTheSameNameInDifferentFoldersKeepTheirOwnEntries)
 {
     auto one = folder.getChildFile ("one");

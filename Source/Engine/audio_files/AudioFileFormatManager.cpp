@@ -135,10 +135,15 @@ namespace
         auto audioBytes = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) (mp3SearchBytes + mp3ChainBytes), start.fileSize - audioStart);
 
         start.bytes.setSize (headBytes + audioBytes, true);
-        in.setPosition (0);
-        in.read (start.bytes.getData(), (int) headBytes);
-        in.setPosition (audioStart);
-        in.read (static_cast<char*> (start.bytes.getData()) + headBytes, (int) audioBytes);
+
+        // An empty file has no buffer to read into at all.
+        if (headBytes + audioBytes > 0)
+        {
+            in.setPosition (0);
+            in.read (start.bytes.getData(), (int) headBytes);
+            in.setPosition (audioStart);
+            in.read (static_cast<char*> (start.bytes.getData()) + headBytes, (int) audioBytes);
+        }
         start.afterId3 = headBytes;
         start.endOfFile = (juce::int64) headBytes + start.fileSize - audioStart;
         return start;
