@@ -62,6 +62,29 @@ public:
         return result.joinIntoString (" ");
     }
 
+    /** Seconds to 0.1 ms, without trailing zeros. */
+    static juce::String time (double t)
+    {
+        auto text = juce::String (t, 4);
+        return text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    }
+
+    /** The selection as clip names and "T<position>" for audio tracks, in selection order. */
+    juce::String selectionSummary() const
+    {
+        juce::StringArray items;
+
+        for (auto* s : selection.getSelectedObjects())
+        {
+            if (auto* c = dynamic_cast<tracktion_engine::Clip*> (s))
+                items.add (c->getName());
+            else if (auto* t = dynamic_cast<tracktion_engine::AudioTrack*> (s))
+                items.add ("T" + juce::String (t->getAudioTrackNumber() - 1));
+        }
+
+        return items.joinIntoString (" ");
+    }
+
     /** Every audio track's clips as "name start-end", tracks separated by " | ". */
     juce::String layout() const
     {
@@ -72,8 +95,7 @@ public:
             juce::StringArray clips;
 
             for (auto* c : t->getClips())
-                clips.add (c->getName() + " " + juce::String (c->getPosition().getStart(), 3)
-                             + "-" + juce::String (c->getPosition().getEnd(), 3));
+                clips.add (c->getName() + " " + time (c->getPosition().getStart()) + "-" + time (c->getPosition().getEnd()));
 
             tracks.add (clips.joinIntoString (", "));
         }
