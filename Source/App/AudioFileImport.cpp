@@ -415,4 +415,119 @@ bool convertToWav (const juce::File& source, const juce::File& destination, int 
     return converted.wasOk();
 }
 
+//==============================================================================
+namespace
+{
+    /** An import on the engine's pool, followed by a progress dialog when asked. */
+    class ImportJob  : public te::ThreadPoolJobWithProgress,
+                       private ImportMonitor
+    {
+    public:
+        using Work = std::function<ImportResult (ImportMonitor&)>;
+
+        ImportJob (te::Engine& e, Work w, std::function<void (const ImportResult&)> done, ImportOptions opts)
+            : te::ThreadPoolJobWithProgress (TRANS ("Importing audio files")),
+              engine (e), work (std::move (w)), onDone (std::move (done)), options (opts)
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+
+            if (options.showProgress)
+            {
+                // The flag is shared: the dialog outlives the job by a message.
+                dialog = std::make_shared<ProgressDialog> (TRANS ("Importing audio files"),
+                                                           [flag = cancelled] { *flag = true; }, true);
+                dialog->enterModalState (true, nullptr, false);
+                dialogPointer = dialog.get();
+            }
+        }
+
+        float getCurrentTaskProgress() override     { return progress.load(); }
+        bool canCancel() const override             { return true; }
+
+        JobStatus runJob() override
+        {
+            auto result = work (*this);
+
+            // The dialog is closed, and the result handed over, on the message thread.
+            juce::MessageManager::callAsync ([enginePtr = &engine, result, done = std::move (onDone), d = std::move (dialog)]
+            {
+                if (d != nullptr)
+                    d->exitModalState (0);
+
+                if (! te::Engine::getEngines().contains (enginePtr))
+                    return;
+
+                reportImportProblems (*enginePtr, result);
+
+                if (done != nullptr)
+                    done (result);
+            });
+
+            return jobHasFinished;
+        }
+
+    private:
+        te::Engine& engine;
+        Work work;
+        std::function<void (const ImportResult&)> onDone;
+        ImportOptions options;
+
+        // Made and deleted on the message thread; the worker only passes progress
+        // on, which the dialog takes from any thread.
+        std::shared_ptr<ProgressDialog> dialog;
+        ProgressDialog* dialogPointer = nullptr;
+
+        std::atomic<float> progress { 0.0f };
+        std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
+
+        void setProgress (double value) override
+        {
+            // Hundredths are plenty for a bar, and spare the message queue one post per block.
+            auto rounded = (float) (std::floor (value * 100.0) / 100.0);
+
+            if (progress.exchange (rounded) != rounded && dialogPointer != nullptr)
+                dialogPointer->setProgress (rounded);
+
+            if (options.probe != nullptr)
+                options.probe->setProgress (value);
+        }
+
+        bool shouldCancel() override
+        {
+            if (options.probe != nullptr && options.probe->shouldCancel())
+                *cancelled = true;
+
+            return cancelled->load() || shouldExit();
+        }
+
+        JUCE_DECLARE_NON_COPYABLE (ImportJob)
+    };
+
+    void startImportJob (te::Engine& engine, ImportJob::Work work, std::function<void (const ImportResult&)> onDone,
+                         ImportOptions options)
+    {
+        engine.getBackgroundJobs().addJob (new ImportJob (engine, std::move (work), std::move (onDone), options), true);
+    }
+}
+
+void importFilesForTracksAsync (te::Engine& engine, const juce::File& folder, const juce::Array<ImportItem>& items,
+                                std::function<void (const ImportResult&)> onDone, ImportOptions options)
+{
+    startImportJob (engine, [&engine, folder, items] (ImportMonitor& monitor)
+                    {
+                        return importFilesForTracks (engine, folder, items, &monitor);
+                    },
+                    std::move (onDone), options);
+}
+
+void importAudioFilesAsync (te::Engine& engine, const juce::File& folder, const juce::StringArray& paths,
+                            std::function<void (const ImportResult&)> onDone, ImportOptions options)
+{
+    startImportJob (engine, [&engine, folder, paths] (ImportMonitor& monitor)
+                    {
+                        return importAudioFiles (engine, folder, paths, &monitor);
+                    },
+                    std::move (onDone), options);
+}
+
 } // namespace Brevane

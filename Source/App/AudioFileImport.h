@@ -79,4 +79,27 @@ juce::Result convertToWav (tracktion_engine::Engine&, const juce::File& source, 
     problems; nothing when there are none (or the user cancelled). */
 void reportImportProblems (tracktion_engine::Engine&, const ImportResult&);
 
+//==============================================================================
+/** How the background forms below run. */
+struct ImportOptions
+{
+    /** A progress dialog with "Cancel" while the import runs. */
+    bool showProgress = true;
+
+    /** Told the progress and asked whether to stop as well, on the importing
+        thread; lets a test hold the worker at a chosen point. Must outlive the import. */
+    ImportMonitor* probe = nullptr;
+};
+
+/** Runs importFilesForTracks on the engine's background pool, so long conversions
+    don't hold up the screen, and calls onDone with the result on the message
+    thread, after the problems have been reported. Neither happens if the engine
+    is deleted first. Message thread. */
+void importFilesForTracksAsync (tracktion_engine::Engine&, const juce::File& folder, const juce::Array<ImportItem>&,
+                                std::function<void (const ImportResult&)> onDone, ImportOptions = {});
+
+/** importAudioFiles in the same way. */
+void importAudioFilesAsync (tracktion_engine::Engine&, const juce::File& folder, const juce::StringArray& paths,
+                            std::function<void (const ImportResult&)> onDone, ImportOptions = {});
+
 } // namespace Brevane

@@ -3,6 +3,7 @@
 #include "App/AudioFileImport.h"
 #include "Engine/tracktion_engine.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
 #include "Support/WavFixtures.h"
@@ -477,4 +478,75 @@ TEST_F (ImportFixture, ProgressRisesToOneAndACancelKeepsOnlyFinishedFiles)
         EXPECT_EQ (result.files, juce::Array<juce::File> ({ podcast.getChildFile ("First.wav") }));
         EXPECT_EQ (podcastFileNames(), juce::StringArray ("First.wav"));
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** Holds the importing thread at its first progress report until released. */
+    struct HoldingProbe  : public ImportMonitor
+    {
+        void setProgress (double) override
+        {
+            reached.signal();
+            release.wait (10000);
+        }
+
+        juce::WaitableEvent reached, release { true };
+    };
+}
+
+TEST_F (ImportFixture, TheBackgroundFormHandsTheResultToTheMessageThreadAfterReporting)
+{
+    auto ui = std::make_unique<voxlane_test::QuietUIBehaviour>();
+    auto* messages = &ui->messages;
+    voxlane_test::TestEngine quietEngine (std::move (ui));
+
+    auto stereo = writeTwoToneWav (sources.getChildFile ("Stereo.wav"), 44100.0, 44100);
+    auto missing = sources.getChildFile ("Missing.wav");
+    juce::Array<ImportItem> items;
+    items.add (ImportItem { stereo, 1 }, ImportItem { missing, 1 });
+
+    int calls = 0;
+    ImportResult received;
+    juce::StringArray messagesBeforeDone;
+    bool onMessageThread = false;
+
+    importFilesForTracksAsync (*quietEngine, podcast, items, [&] (const ImportResult& r)
+    {
+        ++calls;
+        received = r;
+        messagesBeforeDone = *messages;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }, { false, nullptr });
+
+    EXPECT_EQ (calls, 0);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return calls > 0; }, 10000));
+    voxlane_test::pumpMessagesFor (50);
+
+    EXPECT_EQ (calls, 1);
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (received.files, juce::Array<juce::File> ({ podcast.getChildFile ("Stereo.wav") }));
+    EXPECT_EQ (readProperties (received.files[0]).numChannels, 1);
+    EXPECT_EQ (messagesBeforeDone, juce::StringArray ("These files could not be brought into the project:\n\n"
+                                                       + missing.getFullPathName() + ": The file can't be found."));
+}
+
+TEST_F (ImportFixture, AnEngineDeletedDuringABackgroundImportGetsNoCallback)
+{
+    auto quietEngine = std::make_unique<voxlane_test::TestEngine>();
+    auto stereo = writeTwoToneWav (sources.getChildFile ("Stereo.wav"), 44100.0, 44100);
+
+    HoldingProbe probe;
+    int calls = 0;
+    juce::Array<ImportItem> items;
+    items.add (ImportItem { stereo, 1 });
+    importFilesForTracksAsync (**quietEngine, podcast, items, [&] (const ImportResult&) { ++calls; }, { false, &probe });
+
+    ASSERT_TRUE (probe.reached.wait (10000));
+    probe.release.signal();
+    quietEngine.reset();    // waits for the job, which then posts its result
+
+    voxlane_test::pumpMessagesFor (100);
+    EXPECT_EQ (calls, 0);
 }
