@@ -7,7 +7,6 @@
 #include "Engine/playback/TransportControl.h"
 #include "Engine/devices/InputDeviceInstance.h"
 
-#include <map>
 
 namespace Brevane::EditOperations
 {
@@ -324,6 +323,51 @@ void restoreTrackStates (Edit& edit, const juce::Array<TrackMixState>& states)
 
 //==============================================================================
 std::vector<InputAssignment> savedInputAssignments;
+
+static juce::Array<te::InputDeviceInstance*> getInputs (Edit& edit)
+{
+    if (auto* context = edit.getTransport().getCurrentPlaybackContext())
+        return context->getAllInputs();
+
+    return {};
+}
+
+std::vector<InputAssignment> getInputAssignments (Edit& edit)
+{
+    std::vector<InputAssignment> assignments;
+
+    for (auto* input : getInputs (edit))
+    {
+        InputAssignment a;
+        a.track = input->getTargetTracks().getFirst();
+
+        if (a.track != nullptr)
+            a.armed = isTrackArmed (*a.track);
+
+        assignments.push_back (a);
+    }
+
+    return assignments;
+}
+
+void restoreInputAssignments (Edit& edit)
+{
+    auto inputs = getInputs (edit);
+    auto tracks = te::getAudioTracks (edit);
+
+    for (int i = 0; i < inputs.size() && i < (int) savedInputAssignments.size(); ++i)
+    {
+        auto& a = savedInputAssignments[(size_t) i];
+
+        // The list outlives projects: a track that has gone since is not touched.
+        if (a.track == nullptr || ! tracks.contains (a.track))
+            continue;
+
+        // Refused while recording (the engine tells the user); the arming still follows.
+        inputs[i]->setTargetTrack (*a.track, 0, false);
+        armTrack (*a.track, a.armed);
+    }
+}
 
 //==============================================================================
 bool canCopy (const Edit& edit, const SelectionManager& sm)     { return ! getTargetClips (edit, sm).isEmpty(); }
@@ -742,11 +786,54 @@ static juce::File getPodcastFolderOf (Edit& edit)
     return {};
 }
 
+namespace
+{
+    /** One file to convert and the clips that will play the converted copy. */
+    struct ChannelConversion
+    {
+        ImportItem item;
+        juce::Array<te::Selectable::WeakRef> clips;
+    };
+
+    using ConversionList = std::shared_ptr<std::vector<ChannelConversion>>;
+
+    // The conversions run one after another, each off the message thread (long
+    // recordings take a while) with its own progress; each clip is repointed once
+    // its copy is complete. A clip that has gone meanwhile (undone, deleted) is
+    // passed over, and a cancelled conversion ends the rest.
+    void convertInTurn (juce::WeakReference<Edit> edit, juce::File folder, ConversionList list, size_t index)
+    {
+        if (edit == nullptr || index >= list->size())
+            return;
+
+        importFilesForTracksAsync (edit->engine, folder, { (*list)[index].item },
+                                   [edit, folder, list, index] (const ImportResult& result)
+        {
+            if (edit == nullptr)
+                return;
+
+            if (! result.files.isEmpty())
+            {
+                // The copy arrives after the paste's undo step was taken: it is a step of its own.
+                auto& um = edit->getUndoManager();
+                um.beginNewTransaction();
+                auto source = te::SourceFileReference::findPathFromFile (*edit, result.files.getFirst(), true);
+
+                for (auto& ref : (*list)[index].clips)
+                    if (auto* clip = dynamic_cast<AudioClipBase*> (ref.get()))
+                        if (! clip->isDetached() && &clip->edit == edit.get())
+                            clip->state.setProperty (te::IDs::source, source, &um);
+            }
+
+            if (! result.wasCancelled)
+                convertInTurn (edit, folder, list, index + 1);
+        });
+    }
+}
+
 void matchClipChannelsToTracks (Edit& edit, SelectionManager& sm)
 {
-    // Several pasted clips often play the same file: it is converted once per channel count.
-    std::map<std::pair<juce::String, int>, juce::File> converted;
-    ImportResult problems;
+    auto list = std::make_shared<std::vector<ChannelConversion>>();
 
     for (auto* clip : getSelectedAudioClips (sm))
     {
@@ -761,28 +848,23 @@ void matchClipChannelsToTracks (Edit& edit, SelectionManager& sm)
         if (channels <= 0 || (wantsStereo ? channels == 2 : channels != 2))
             continue;
 
-        auto folder = getPodcastFolderOf (edit);
-
-        if (folder == juce::File())
-            return;
-
-        auto source = clip->getCurrentSourceFile();
-        auto key = std::make_pair (source.getFullPathName(), wantsStereo ? 2 : 1);
-        auto found = converted.find (key);
-
-        if (found == converted.end())
+        // Several pasted clips often play the same file: it is converted once.
+        ImportItem item { clip->getCurrentSourceFile(), wantsStereo ? 2 : 1 };
+        auto same = std::find_if (list->begin(), list->end(), [&] (const ChannelConversion& c)
         {
-            auto result = importFilesForTracks (edit.engine, folder, { ImportItem { source, key.second } });
-            problems.problems.addArray (result.problems);
-            found = converted.emplace (key, result.files.isEmpty() ? juce::File() : result.files.getFirst()).first;
-        }
+            return c.item.file == item.file && c.item.channels == item.channels;
+        });
 
-        if (found->second != juce::File())
-            clip->state.setProperty (te::IDs::source, te::SourceFileReference::findPathFromFile (edit, found->second, true),
-                                     &edit.getUndoManager());
+        if (same == list->end())
+            same = list->insert (list->end(), { item, {} });
+
+        same->clips.add (clip);
     }
 
-    reportImportProblems (edit.engine, problems);
+    auto folder = getPodcastFolderOf (edit);
+
+    if (! list->empty() && folder != juce::File())
+        convertInTurn (&edit, folder, list, 0);
 }
 
 void trimClipsUnderSelection (Edit&, SelectionManager& sm)

@@ -179,7 +179,9 @@ bool checkStereoToMono (Edit&, SelectionManager&);
 juce::Array<AudioTrack*> getClipboardTargetTracks (const Edit&, const std::vector<tracktion_engine::Clipboard::Clips::ClipInfo>&);
 
 /** Points each selected audio clip whose file has the wrong channel count for
-    its track at a converted copy in the project. */
+    its track at a converted copy in the project's "Podcast" folder. The
+    conversions run in the background with a progress dialog; each clip is
+    repointed (as an undo step of its own) when its copy is complete. */
 void matchClipChannelsToTracks (Edit&, SelectionManager&);
 
 /** Cuts what each selected audio clip covers out of the unselected clips under it. */

@@ -1,4 +1,5 @@
 #include "Project/EditOperationsFixture.h"
+#include "Engine/PlaybackFixture.h"
 #include "Engine/PluginFixture.h"
 
 using namespace Brevane;
@@ -458,4 +459,71 @@ TEST (EditOperations, RestoreLeavesWhatTheSnapshotDoesNotHold)
     EXPECT_EQ (f.track (1).state.toXmlString(), untouched);
     EXPECT_TRUE (f.track (1).isMuted (false));
     EXPECT_EQ (f.enabledFlags (1), "111");
+}
+
+//==============================================================================
+TEST (EditOperations, InputAssignmentsAreSavedAndRestoredAroundTheDevice)
+{
+    voxlane_test::PlaybackFixture f (4);
+
+    // Without a playback context there are no inputs to save.
+    EXPECT_TRUE (EditOperations::getInputAssignments (*f.edit).empty());
+
+    auto& context = f.context();
+    ASSERT_GE (context.getAllInputs().size(), 3);
+    f.input (0).setTargetTrack (f.track (2), 0, false);
+    f.input (0).setRecordingEnabled (f.track (2), true);
+    f.input (1).setTargetTrack (f.track (0), 0, false);
+
+    auto saved = EditOperations::getInputAssignments (*f.edit);
+    ASSERT_EQ ((int) saved.size(), context.getAllInputs().size());
+    EXPECT_EQ (saved[0].track, &f.track (2));
+    EXPECT_TRUE (saved[0].armed);
+    EXPECT_EQ (saved[1].track, &f.track (0));
+    EXPECT_FALSE (saved[1].armed);
+    EXPECT_EQ (saved[2].track, nullptr);
+
+    // The routing is lost while the device is away, and a track goes meanwhile.
+    f.input (0).clearFromTracks();
+    f.input (1).clearFromTracks();
+    f.input (2).setTargetTrack (f.track (3), 0, false);
+    te::Track::Ptr gone (&f.track (1));
+    saved[2] = { &f.track (1), true };
+    f.edit->state.removeChild (f.track (1).state, nullptr);
+    ASSERT_TRUE (gone->isDetached());
+
+    EditOperations::savedInputAssignments = saved;
+    EditOperations::restoreInputAssignments (*f.edit);
+    EXPECT_EQ (f.input (0).getTargetTracks(), juce::Array<te::AudioTrack*> (&f.track (1)));     // once the third track
+    EXPECT_TRUE (f.input (0).isRecordingEnabled (f.track (1)));
+    EXPECT_EQ (f.input (1).getTargetTracks(), juce::Array<te::AudioTrack*> (&f.track (0)));
+    EXPECT_FALSE (f.input (1).isRecordingEnabled (f.track (0)));
+    EXPECT_EQ (f.input (2).getTargetTracks(), juce::Array<te::AudioTrack*> (&f.track (2)));     // left as it was
+    EXPECT_TRUE (f.ui->warnings.isEmpty());
+    EditOperations::savedInputAssignments.clear();
+}
+
+TEST (EditOperations, WhileRecordingTheRoutingStaysButTheArmingFollows)
+{
+    voxlane_test::PlaybackFixture f (2);
+    f.routeAndArm ({ 0 });
+    f.input (1).setTargetTrack (f.track (1), 0, false);
+    ASSERT_FALSE (f.input (1).isRecordingEnabled (f.track (1)));
+
+    auto& transport = f.transport();
+    transport.record (false);
+    ASSERT_TRUE (transport.isRecording());
+
+    // Saved as input 0 -> track 1 disarmed, input 1 -> track 1 armed.
+    EditOperations::savedInputAssignments = { { &f.track (1), false }, { &f.track (1), true } };
+    EditOperations::restoreInputAssignments (*f.edit);
+
+    EXPECT_EQ (f.ui->warnings, juce::StringArray ({ "Can't change tracks whilst recording is active",
+                                                    "Can't change tracks whilst recording is active" }));
+    EXPECT_EQ (f.input (0).getTargetTracks(), juce::Array<te::AudioTrack*> (&f.track (0)));
+    EXPECT_EQ (f.input (1).getTargetTracks(), juce::Array<te::AudioTrack*> (&f.track (1)));
+    EXPECT_TRUE (f.input (1).isRecordingEnabled (f.track (1)));
+
+    transport.stop (true, false);
+    EditOperations::savedInputAssignments.clear();
 }
