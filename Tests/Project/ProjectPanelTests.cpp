@@ -76,6 +76,15 @@ TEST_F (StartScreen, DeletesOnlyAFolderThatIsTheProjectsOwn)
               f.copyFileTo (copy);
               return copy;
           }, ProjectDeletion::notAProjectFolder },
+        { "project file copied into a folder of the user's that holds a Podcast folder", [&]
+          {
+              auto archive = root.getChildFile ("Archive");
+              archive.getChildFile ("Podcast").createDirectory();
+              archive.getChildFile ("tax return.pdf").replaceWithText ("keep me");
+              auto copy = archive.getChildFile ("Show.vxe");
+              makeProjectFolder (root.getChildFile ("originals"), "Show").copyFileTo (copy);
+              return copy;
+          }, ProjectDeletion::notAProjectFolder },
         { "folder without Podcast or Sound Pad", [&] { return makeProjectFolder (root, "Bare", false, false); }, ProjectDeletion::notAProjectFolder },
         { "a file of another type named after the folder", [&]
           {
@@ -120,6 +129,7 @@ TEST_F (StartScreen, DeletesOnlyAFolderThatIsTheProjectsOwn)
     EXPECT_TRUE (folder.getChildFile ("home").isDirectory());
     EXPECT_TRUE (root.getChildFile ("real/Linked/Linked.vxe").existsAsFile());
     EXPECT_TRUE (root.getChildFile ("Desk/Desk.vxe").existsAsFile());
+    EXPECT_TRUE (root.getChildFile ("Archive/tax return.pdf").existsAsFile());
 }
 
 TEST_F (StartScreen, DeletingAProjectFolderLeavesWhatItsLinksPointTo)
