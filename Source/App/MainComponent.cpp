@@ -46,9 +46,11 @@ MainComponent::MainComponent()
     projectPanel->onCreateProject = [this] (const juce::String& name, const juce::String& location, bool blankTrackNames)
     {
         auto& manager = getProjectManager();
+        auto whyNot = juce::Result::ok();
 
-        // Creation fails when the folder can't be made; the start screen stays.
-        if (auto created = manager.createProject (name, location, blankTrackNames))
+        // Creation fails when the folder can't be made; the start screen stays,
+        // and the user learns where and why, to choose another place.
+        if (auto created = manager.createProject (name, location, blankTrackNames, &whyNot))
         {
             auto file = created->getFile();
             created.reset();
@@ -58,9 +60,11 @@ MainComponent::MainComponent()
                 showStartScreen (false);
                 return;
             }
+
+            whyNot = juce::Result::fail (TRANS ("The project file is invalid") + "\n" + file.getFullPathName());
         }
 
-        showWarning (TRANS ("The project could not be created."));
+        showWarning (TRANS ("The project could not be created.") + "\n" + whyNot.getErrorMessage());
     };
 
     projectPanel->onOpenProject = [this] (const juce::File& file)

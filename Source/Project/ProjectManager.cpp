@@ -167,23 +167,37 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
     return project;
 }
 
-std::shared_ptr<Project> ProjectManager::createProject (const juce::String& name, const juce::String& location, bool blankTrackNames)
+std::shared_ptr<Project> ProjectManager::createProject (const juce::String& name, const juce::String& location, bool blankTrackNames,
+                                                       juce::Result* whyNot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (engine == nullptr)
+    auto fail = [whyNot] (const juce::String& text) -> std::shared_ptr<Project>
+    {
+        if (whyNot != nullptr)
+            *whyNot = juce::Result::fail (text);
+
         return {};
+    };
+
+    if (engine == nullptr)
+        return fail (TRANS ("The project could not be created."));
+
+    if (! juce::File::isAbsolutePath (location))
+        return fail (TRANS ("The folder does not exist:") + " " + location);
 
     auto folder = juce::File (location).getChildFile (juce::File::createLegalFileName (name));
+    auto created = folder.createDirectory();
 
-    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
-        return {};
+    if (created.failed() || ! folder.isDirectory())
+        return fail (TRANS ("Cannot create the folder:") + " " + folder.getFullPathName()
+                       + (created.failed() ? "\n" + created.getErrorMessage() : juce::String()));
 
     auto file = folder.getChildFile (juce::File::createLegalFileName (name) + getProjectFileExtension());
     auto project = std::make_shared<Project> (file, *engine, this);
 
     if (! project->isValid())
-        return {};
+        return fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName());
 
     project->getPodcastFolder().createDirectory();
     project->getSoundPadFolder().createDirectory();
@@ -192,10 +206,12 @@ std::shared_ptr<Project> ProjectManager::createProject (const juce::String& name
     loadRecentProjects();
     addRecentProject (file.getFullPathName());
 
-    if (! project->save())
+    auto saved = project->saveWithResult();
+
+    if (saved.failed())
     {
         removeRecentProject (file.getFullPathName());
-        return {};
+        return fail (saved.getErrorMessage());
     }
 
     saveRecentProjects();

@@ -27,6 +27,7 @@ public:
 
     /** The engine projects are built on; the application sets it once it exists. */
     void setEngine (tracktion_engine::Engine* e)      { engine = e; }
+    tracktion_engine::Engine* getEngine() const       { return engine; }
 
     /** Told about projects opening and closing, the last registered first. */
     class Listener
@@ -48,8 +49,10 @@ public:
         engine's UIBehaviour, once per file while the program runs. */
     std::shared_ptr<Project> openProject (const juce::File&);
 
-    /** Creates a project folder with its file, sub-folders and default tracks; not made current. */
-    std::shared_ptr<Project> createProject (const juce::String& name, const juce::String& location, bool blankTrackNames);
+    /** Creates a project folder with its file, sub-folders and default tracks; not made current.
+        On failure returns nullptr and, when asked, says why (the path and the system's reason). */
+    std::shared_ptr<Project> createProject (const juce::String& name, const juce::String& location, bool blankTrackNames,
+                                            juce::Result* whyNot = nullptr);
 
     /** Copies a project's folder under a new name; the copy is listed, not opened. */
     juce::Result duplicateProject (const juce::String& newName, const juce::String& location, const juce::File& sourceProjectFile);

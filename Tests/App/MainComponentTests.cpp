@@ -12,6 +12,7 @@
 #include "Project/ProjectPanel.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
 
 using namespace Brevane;
 
@@ -146,4 +147,31 @@ TEST_F (ApplicationFixture, ClosingWhileRecordingStopsFirstAndKeepsTheTake)
     EXPECT_TRUE (asked);
     EXPECT_FALSE (wasRecordingWhenAsked);
     EXPECT_EQ (track->getClips().size(), 1);   // the take stays in the edit
+}
+
+TEST_F (ApplicationFixture, AProjectThatCannotBeCreatedSaysWhereAndWhyAndKeepsTheStartScreen)
+{
+    auto location = folder.getChildFile ("locked");
+    location.createDirectory();
+    voxlane_test::ScopedUnwritableFolder locked (location);
+
+    if (! locked.isUnwritable())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+    juce::StringArray warnings;
+    MainComponent::warningOverride = [&] (const juce::String& text) { warnings.add (text); };
+
+    MainComponent main;
+    main.projectPanel->onCreateProject ("Show", location.getFullPathName(), false);
+    MainComponent::warningOverride = nullptr;
+
+    EXPECT_TRUE (main.isStartScreenShowing());
+    EXPECT_EQ (app.projectManager->getCurrentProject(), nullptr);
+    ASSERT_EQ (warnings.size(), 1);
+
+    auto lines = juce::StringArray::fromLines (warnings[0]);
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_EQ (lines[0], "The project could not be created.");
+    EXPECT_EQ (lines[1], "Cannot create the folder: " + location.getChildFile ("Show").getFullPathName());
+    EXPECT_TRUE (lines[2].isNotEmpty());   // the system's reason
 }

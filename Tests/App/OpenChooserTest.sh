@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end: the start screen's "Open" shows the file chooser as the main
+# End-to-end: the start screen's "Open Project" shows the file chooser as the main
 # window's modal dialog, known as such to the window manager. Activating the
 # main window (as its title bar or a task bar does) leaves the chooser above it
 # with the focus; minimising and restoring the main window takes the chooser
@@ -21,15 +21,19 @@ start_app
 wait_for_main_window
 sleep 0.5
 
-choosers() { xdotool search --onlyvisible --name '^Open$' 2>/dev/null; }
+choosers() { xdotool search --onlyvisible --name '^Choose Project$' 2>/dev/null; }
 
-# "Open" sits 100 pixels right of "New Project", at the top left of the start screen.
+# "Open Project" sits right of "New Project" in the button row along the bottom
+# of the start screen, 60 pixels above the window's lower edge.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+open_x=295
+open_y=$(( HEIGHT - 85 ))
 chooser=""
 for attempt in 1 2 3; do
-    click_in_window "$main" 309 62 1
+    click_in_window "$main" "$open_x" "$open_y" 1
     for _ in $(seq 40); do chooser=$(choosers | head -n 1); [ -n "$chooser" ] && break 2; sleep 0.05; done
 done
-[ -n "$chooser" ] || fail "clicking Open showed no chooser (main window $(xdotool getwindowgeometry "$main" | tr '\n' ' '))"
+[ -n "$chooser" ] || fail "clicking Open Project showed no chooser (main window $(xdotool getwindowgeometry "$main" | tr '\n' ' '))"
 
 # The window manager's stacking list runs from the bottom up.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^.*# //; s/,/ /g'; }
@@ -79,8 +83,8 @@ for _ in $(seq 40); do [ "$(window_state "$chooser")" = Normal ] && break; sleep
 [ "$(window_state "$chooser")" = Normal ] || fail "the chooser did not come back with the main window"
 wait_for_chooser_in_front || fail "after the main window was restored the chooser is not in front with the focus"
 
-# Modal: the main window's "Open" shows no second chooser.
-xdotool mousemove --window "$main" 309 62 sleep 0.1 click 1
+# Modal: the main window's "Open Project" shows no second chooser.
+xdotool mousemove --window "$main" "$open_x" "$open_y" sleep 0.1 click 1
 sleep 0.5
 [ "$(choosers | wc -l)" -eq 1 ] && [ "$(choosers)" -eq "$chooser" ] || fail "the main window answered a click while the chooser was up"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: the real program opens a project from the start screen's recent
-# list (double-click), shows the edit screen, goes back to the start screen with
-# the edit screen's "Project" command, and opens it again from there.
+# list with a single click, shows the edit screen, goes back to the start screen
+# with the edit screen's "Project" command, and opens it again from there with
+# the keyboard (Down, Return).
 #
 # Usage: ProjectScreensTest.sh <path to the program>
 # Uses $DISPLAY when set (with a window manager running); otherwise starts its own
@@ -23,35 +24,37 @@ opened() { grep -q 'duration=' "$settings/Recents.xml"; }
 
 start_app
 
+# The program's own window of that name (another program's window of the same
+# name, or one passing through, is not taken).
 main=""
 for _ in $(seq 200); do
-    main=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
-    [ -n "$main" ] && break
+    main=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^${title}\$" 2>/dev/null | head -n 1)
+    [ -n "$main" ] && [ "$(managed_window_named "$title")" = "$main" ] && break
+    main=""
     sleep 0.05
 done
 [ -n "$main" ] || fail "no main window"
 sleep 0.5
 
-
-# The list starts 100 pixels down the start screen; its rows are 40 pixels high.
+# The list starts 70 pixels down the start screen; its rows are 65 pixels high.
 # A click sent while the window manager is still settling the window can be
 # dropped, so each step is tried a few times and judged by its effect.
 open_first_recent() {
     local attempt
     for attempt in 1 2 3; do
-        click_in_window "$main" 300 120 2
+        click_in_window "$main" 300 100 1
         for _ in $(seq 40); do opened && return 0; sleep 0.05; done
     done
     return 1
 }
 
-open_first_recent || fail "double-clicking the recent project did not open it"
+open_first_recent || fail "a single click on the recent project did not open it"
 sleep 0.5
 import -window root "$artifacts/project-edit-screen.png" 2>/dev/null
 
 # The edit screen's "Project" command, top left: an unchanged project closes at
-# once; back on the start screen the list opens the project again (the entry is
-# reset first, so opening shows in the file).
+# once; back on the start screen the list has the keyboard, and Down and Return
+# open the project again (the entry is reset first, so opening shows in the file).
 back_and_reopen() {
     local attempt
     for attempt in 1 2 3; do
@@ -59,13 +62,16 @@ back_and_reopen() {
         sleep 0.7
         [ "$attempt" -eq 1 ] && import -window root "$artifacts/project-start-screen.png" 2>/dev/null
         write_recents
-        click_in_window "$main" 300 120 2
+        xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+        xdotool key Down
+        sleep 0.2
+        xdotool key Return
         for _ in $(seq 40); do opened && return 0; sleep 0.05; done
     done
     return 1
 }
 
-back_and_reopen || fail "the start screen did not come back after closing the project"
+back_and_reopen || fail "back on the start screen, Down and Return did not open the project again"
 
 close_and_expect_clean_exit
 
