@@ -1,0 +1,202 @@
+#include "HttpThread.h"
+
+#include <juce_events/juce_events.h>
+
+namespace Brevane
+{
+
+namespace
+{
+    /** The deepest nesting of arrays and objects in the text, counted outside strings. */
+    int getJsonNestingDepth (const juce::String& text)
+    {
+        int depth = 0, deepest = 0;
+        bool inString = false, escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)            escaped = false;
+                else if (c == '\\')     escaped = true;
+                else if (c == '"')      inString = false;
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                deepest = juce::jmax (deepest, ++depth);
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return deepest;
+    }
+
+    /** Requests whose thread did not end in time after the cancel. They end on
+        their own once the network library notices (within about a second) and
+        are deleted then, on the message thread. */
+    class AbandonedHttpThreads  : public juce::DeletedAtShutdown,
+                                  private juce::Timer
+    {
+    public:
+        AbandonedHttpThreads() = default;
+
+        ~AbandonedHttpThreads() override
+        {
+            stopTimer();
+
+            // At shutdown: one that still has not ended is left to the process's
+            // end rather than killed.
+            for (auto& thread : threads)
+                if (! thread->waitForThreadToExit (2000))
+                    juce::ignoreUnused (thread.release());
+
+            clearSingletonInstance();
+        }
+
+        void add (std::unique_ptr<HttpThread> thread)
+        {
+            threads.push_back (std::move (thread));
+            startTimer (50);
+        }
+
+        int size() const    { return (int) threads.size(); }
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (AbandonedHttpThreads)
+
+    private:
+        std::vector<std::unique_ptr<HttpThread>> threads;
+
+        void timerCallback() override
+        {
+            threads.erase (std::remove_if (threads.begin(), threads.end(),
+                                           [] (auto& t) { return ! t->isThreadRunning(); }),
+                           threads.end());
+
+            if (threads.empty())
+                stopTimer();
+        }
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (AbandonedHttpThreads)
+}
+
+//==============================================================================
+HttpThread::HttpThread (const juce::String& address, const juce::String& body)
+    : juce::Thread ({}), url (address), postData (body)
+{
+    addListener (this);
+
+    if (postData.isNotEmpty())
+    {
+        juce::MemoryBlock bytes (postData.toRawUTF8(), postData.getNumBytesAsUTF8());
+        stream = std::make_unique<juce::WebInputStream> (url.withPOSTData (bytes), true);
+    }
+    else
+    {
+        stream = std::make_unique<juce::WebInputStream> (url, false);
+    }
+
+    // The framework's time-out on other platforms; without one, the network
+    // library here would wait for a silent server for good.
+    stream->withConnectionTimeout (30000);
+}
+
+HttpThread::~HttpThread()
+{
+    jassert (! isThreadRunning());
+    removeListener (this);
+
+    const juce::ScopedLock sl (streamLock);
+    stream.reset();
+}
+
+void HttpThread::run()
+{
+    auto* s = stream.get();   // only run() deletes it, after this
+
+    s->withExtraHeaders ("\r\nContent-Type: application/json");
+
+    // A refused or cancelled connection either fails here or ends with an error and no status.
+    auto connected = s->connect (this) && ! s->isError() && s->getStatusCode() > 0;
+    auto status = connected ? s->getStatusCode() : -1;
+
+    if (status == 200)
+    {
+        auto body = s->readEntireStreamAsString();
+        juce::Logger::outputDebugString ("HttpThread: " + juce::String (body.getNumBytesAsUTF8()) + " bytes received");
+
+        if (! threadShouldExit() && onSuccess != nullptr)
+            onSuccess (parseBody (body));
+
+        juce::Logger::outputDebugString ("HttpThread: successs");
+    }
+    else
+    {
+        if (! threadShouldExit() && onFailure != nullptr)
+            onFailure (status);
+
+        juce::Logger::outputDebugString ("HttpThread: faild");
+    }
+
+    const juce::ScopedLock sl (streamLock);
+    stream.reset();
+}
+
+juce::var HttpThread::parseBody (juce::String body)
+{
+    body = body.removeCharacters (juce::String::charToString ((juce::juce_wchar) 0xfeff));
+
+    if (getJsonNestingDepth (body) > maxJsonDepth)
+        return {};
+
+    return juce::JSON::parse (body);
+}
+
+void HttpThread::exitSignalSent()
+{
+    const juce::ScopedLock sl (streamLock);
+
+    // Makes a blocked connect or read return; a stream cancelled before
+    // connecting never connects.
+    if (stream != nullptr)
+        stream->cancel();
+}
+
+//==============================================================================
+void stopAndDeleteHttpThread (std::unique_ptr<HttpThread>& slot)
+{
+    if (slot == nullptr)
+        return;
+
+    if (slot->isThreadRunning())
+    {
+        slot->signalThreadShouldExit();
+
+        if (! slot->waitForThreadToExit (500 + 100))
+        {
+            AbandonedHttpThreads::getInstance()->add (std::move (slot));
+            return;
+        }
+    }
+
+    slot.reset();
+}
+
+int getNumAbandonedHttpThreads()
+{
+    if (auto* abandoned = AbandonedHttpThreads::getInstanceWithoutCreating())
+        return abandoned->size();
+
+    return 0;
+}
+
+} // namespace Brevane
