@@ -7,10 +7,13 @@ namespace Brevane
 
 namespace
 {
-    /** The deepest nesting of arrays and objects in the text, counted outside strings. */
-    int getJsonNestingDepth (const juce::String& text)
+    /** False for JSON text that JUCE's parser cannot take safely: nesting deeper
+        than the limit (it recurses once per level) or a run of more than 18
+        digits outside strings (it reads an integer part into 64 bits unchecked).
+        No document this program reads comes near either. */
+    bool isSafeForJsonParser (const juce::String& text, int maxDepth)
     {
-        int depth = 0, deepest = 0;
+        int depth = 0, digits = 0;
         bool inString = false, escaped = false;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -22,22 +25,24 @@ namespace
                 if (escaped)            escaped = false;
                 else if (c == '\\')     escaped = true;
                 else if (c == '"')      inString = false;
+
+                continue;
             }
-            else if (c == '"')
-            {
+
+            digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+
+            if (digits > 18)
+                return false;
+
+            if (c == '"')
                 inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                deepest = juce::jmax (deepest, ++depth);
-            }
+            else if ((c == '[' || c == '{') && ++depth > maxDepth)
+                return false;
             else if (c == ']' || c == '}')
-            {
                 --depth;
-            }
         }
 
-        return deepest;
+        return true;
     }
 
     /** Requests whose thread did not end in time after the cancel. They end on
@@ -155,7 +160,7 @@ juce::var HttpThread::parseBody (juce::String body)
 {
     body = body.removeCharacters (juce::String::charToString ((juce::juce_wchar) 0xfeff));
 
-    if (getJsonNestingDepth (body) > maxJsonDepth)
+    if (! isSafeForJsonParser (body, maxJsonDepth))
         return {};
 
     return juce::JSON::parse (body);

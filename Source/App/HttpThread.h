@@ -25,8 +25,9 @@ public:
     void run() override;
 
     /** The value onSuccess receives for a body: every byte-order mark removed,
-        then parsed as JSON. Void for text that is not JSON, and for JSON nested
-        deeper than maxJsonDepth, which the recursive parser cannot take safely. */
+        then parsed as JSON. Void for text that is not JSON, and for JSON the
+        framework's parser cannot take safely: nested deeper than maxJsonDepth,
+        or with an integer of more than 18 digits. */
     static juce::var parseBody (juce::String body);
 
     static constexpr int maxJsonDepth = 64;

@@ -257,6 +257,9 @@ TEST (HttpThread, BodyParsing)
                                            nullptr },
         { "65 levels deep",                juce::String::repeatedString ("[", 65) + juce::String::repeatedString ("]", 65), "" },
         { "a million open brackets",       juce::String::repeatedString ("[", 1000000),    "" },
+        { "18 digits",                     "[123456789012345678]",                         "[123456789012345678]" },
+        { "19 digits",                     "[9999999999999999999]",                        "" },
+        { "long digits in a text",         R"(["12345678901234567890123"])",              R"(["12345678901234567890123"])" },
         { "not JSON",                      "Service unavailable",                          "" },
     };
 
