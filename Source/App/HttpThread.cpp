@@ -45,9 +45,13 @@ namespace
         return true;
     }
 
-    /** Requests whose thread did not end in time after the cancel. They end on
-        their own once the network library notices (within about a second) and
-        are deleted then, on the message thread. */
+    /** Cancels running on threads of their own (see exitSignalSent). A plain
+        counter, so that a cancel ending after shutdown touches nothing deleted. */
+    std::atomic<int> cancelsInProgress { 0 };
+
+    /** Requests whose thread did not end in time after the cancel, and the
+        cancels still running. The requests end on their own once the network
+        library lets go, and are deleted then, on the message thread. */
     class AbandonedHttpThreads  : public juce::DeletedAtShutdown,
                                   private juce::Timer
     {
@@ -58,11 +62,20 @@ namespace
         {
             stopTimer();
 
-            // At shutdown: one that still has not ended is left to the process's
-            // end rather than killed.
+            // At shutdown each gets a while to end; one that has not by then is
+            // left to the end of the process rather than killed.
+            auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
             for (auto& thread : threads)
-                if (! thread->waitForThreadToExit (2000))
+            {
+                auto left = (int) deadline - (int) juce::Time::getMillisecondCounter();
+
+                if (! thread->waitForThreadToExit (juce::jmax (1, left)))
                     juce::ignoreUnused (thread.release());
+            }
+
+            while (cancelsInProgress > 0 && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (5);
 
             clearSingletonInstance();
         }
@@ -103,11 +116,11 @@ HttpThread::HttpThread (const juce::String& address, const juce::String& body)
     if (postData.isNotEmpty())
     {
         juce::MemoryBlock bytes (postData.toRawUTF8(), postData.getNumBytesAsUTF8());
-        stream = std::make_unique<juce::WebInputStream> (url.withPOSTData (bytes), true);
+        stream = std::make_shared<juce::WebInputStream> (url.withPOSTData (bytes), true);
     }
     else
     {
-        stream = std::make_unique<juce::WebInputStream> (url, false);
+        stream = std::make_shared<juce::WebInputStream> (url, false);
     }
 
     // The framework's time-out on other platforms; without one, the network
@@ -126,7 +139,12 @@ HttpThread::~HttpThread()
 
 void HttpThread::run()
 {
-    auto* s = stream.get();   // only run() deletes it, after this
+    std::shared_ptr<juce::WebInputStream> s;
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        s = stream;
+    }
 
     s->withExtraHeaders ("\r\nContent-Type: application/json");
 
@@ -168,12 +186,32 @@ juce::var HttpThread::parseBody (juce::String body)
 
 void HttpThread::exitSignalSent()
 {
-    const juce::ScopedLock sl (streamLock);
+    std::shared_ptr<juce::WebInputStream> toCancel;
 
-    // Makes a blocked connect or read return; a stream cancelled before
-    // connecting never connects.
-    if (stream != nullptr)
-        stream->cancel();
+    {
+        const juce::ScopedLock sl (streamLock);
+        toCancel = stream;
+    }
+
+    if (toCancel == nullptr)
+        return;
+
+    // Cancelling makes a blocked connect or read return, and a stream cancelled
+    // before connecting never connects. But while a host name is being looked
+    // up, the network library lets the lookup finish first, which can take many
+    // seconds offline; so the cancel never runs on the caller's (the message) thread.
+    AbandonedHttpThreads::getInstance();   // so that shutdown waits for it
+    ++cancelsInProgress;
+
+    auto cancel = [toCancel]() mutable
+    {
+        toCancel->cancel();
+        toCancel.reset();
+        --cancelsInProgress;
+    };
+
+    if (! juce::Thread::launch (cancel))
+        cancel();
 }
 
 //==============================================================================
@@ -198,10 +236,8 @@ void stopAndDeleteHttpThread (std::unique_ptr<HttpThread>& slot)
 
 int getNumAbandonedHttpThreads()
 {
-    if (auto* abandoned = AbandonedHttpThreads::getInstanceWithoutCreating())
-        return abandoned->size();
-
-    return 0;
+    auto* abandoned = AbandonedHttpThreads::getInstanceWithoutCreating();
+    return (abandoned != nullptr ? abandoned->size() : 0) + cancelsInProgress.load();
 }
 
 } // namespace Brevane

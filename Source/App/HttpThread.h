@@ -36,10 +36,10 @@ private:
     juce::URL url;
     juce::String postData;
 
-    // The stream is cancelled from the message thread while run() may be
-    // deleting it; the lock keeps the two apart (never held while connecting).
+    // Shared with run() and with a cancel in progress, which may outlive this
+    // object; the lock guards the pointer only (never held while connecting).
     juce::CriticalSection streamLock;
-    std::unique_ptr<juce::WebInputStream> stream;
+    std::shared_ptr<juce::WebInputStream> stream;
 
     void exitSignalSent() override;
     bool postDataSendProgress (juce::WebInputStream&, int, int) override    { return true; }
@@ -48,13 +48,15 @@ private:
 };
 
 /** Cancels the slot's request and deletes it. A request that has ended goes at
-    once; a running one is asked to exit and given up to 600 ms. One still
-    running then is never killed (that would leave the network library's locks
-    held): it is put aside, without callbacks, and deleted on the message thread
-    when it ends. Either way this returns within about 600 ms. */
+    once; a running one is asked to exit (its stream is cancelled on a thread of
+    its own) and given up to 600 ms. One still running then is never killed
+    (that would leave the network library's locks held): it is put aside,
+    without callbacks, and deleted on the message thread when it ends. Either
+    way this returns within about 600 ms. */
 void stopAndDeleteHttpThread (std::unique_ptr<HttpThread>& slot);
 
-/** Requests put aside by stopAndDeleteHttpThread that have not ended yet. */
+/** Requests put aside by stopAndDeleteHttpThread that have not ended yet, and
+    cancels still running. */
 int getNumAbandonedHttpThreads();
 
 /** A request owned by whoever started it; deleting the slot stops the request. */

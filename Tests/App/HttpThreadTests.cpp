@@ -5,8 +5,37 @@
 #include "Support/LocalHttpServer.h"
 #include "Support/MessagePump.h"
 
+#include <cstring>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <thread>
+
 using namespace Brevane;
 using namespace voxlane_test;
+
+namespace
+{
+    /** A host whose name lookup the test holds, as a slow or unreachable name server does. */
+    const char* const heldHost = "held-lookup.invalid";
+    juce::WaitableEvent lookupEntered, lookupReleased;
+}
+
+// This program's own getaddrinfo comes before the C library's for every caller,
+// the network library's resolver included. It holds lookups of heldHost only.
+extern "C" int getaddrinfo (const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** result)
+{
+    using Function = int (*) (const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static auto real = reinterpret_cast<Function> (dlsym (RTLD_NEXT, "getaddrinfo"));
+
+    if (node != nullptr && std::strcmp (node, heldHost) == 0)
+    {
+        lookupEntered.signal();
+        lookupReleased.wait (10000);
+        return EAI_NONAME;
+    }
+
+    return real (node, service, hints, result);
+}
 
 namespace
 {
@@ -189,6 +218,34 @@ TEST (HttpThread, CancellingASilentServerReturnsPromptlyAndCallsNothing)
         EXPECT_TRUE (pumpMessagesUntil ([] { return getNumAbandonedHttpThreads() == 0; }, 5000));
         EXPECT_EQ (outcome->successCalls + outcome->failureCalls, 0);
     }
+}
+
+TEST (HttpThread, CancellingDuringAHostLookupDoesNotWaitForIt)
+{
+    lookupEntered.reset();
+    lookupReleased.reset();
+
+    // The lookup is let go after two seconds at the latest, so that a cancel
+    // that waits for it fails the test instead of hanging it.
+    juce::WaitableEvent testDone;
+    std::thread releaser ([&testDone] { testDone.wait (2000); lookupReleased.signal(); });
+
+    auto outcome = std::make_shared<Outcome>();
+    auto request = startRequest ("http://" + juce::String (heldHost) + "/info.json", {}, outcome);
+    ASSERT_TRUE (lookupEntered.wait (5000));
+
+    auto start = juce::Time::getMillisecondCounter();
+    stopAndDeleteHttpThread (request);
+    auto elapsed = millisecondsSince (start);
+
+    EXPECT_EQ (request, nullptr);
+    EXPECT_LT (elapsed, 800.0);
+
+    testDone.signal();
+    releaser.join();
+
+    EXPECT_TRUE (pumpMessagesUntil ([] { return getNumAbandonedHttpThreads() == 0; }, 5000));
+    EXPECT_EQ (outcome->successCalls + outcome->failureCalls, 0);
 }
 
 TEST (HttpThread, ARequestThatCannotEndInTimeIsPutAsideNotKilled)
