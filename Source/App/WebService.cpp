@@ -38,6 +38,44 @@ namespace
     }
 }
 
+juce::String breakLongRuns (const juce::String& text, const juce::Font& font, float maxWidth)
+{
+    // Characters that may not begin a line in Japanese; the break goes before the one ahead of them.
+    const juce::String noLineStart (juce::CharPointer_UTF8 ("\xe3\x80\x81\xe3\x80\x82\xe3\x80\x8d\xe3\x80\x8f\xef\xbc\x89\xef\xbc\x81\xef\xbc\x9f,.)!?"));   // 、。」』）！？
+    juce::String result;
+    juce::String run;   // the characters since the last space or line break
+
+    auto flush = [&] { result += run; run.clear(); };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        auto c = *p;
+
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+        {
+            flush();
+            result += juce::String::charToString (c);
+            continue;
+        }
+
+        run += juce::String::charToString (c);
+
+        if (run.length() > 1 && font.getStringWidthFloat (run) > maxWidth)
+        {
+            auto split = run.length() - 1;
+
+            if (noLineStart.containsChar (c) && split > 1)
+                --split;
+
+            result += run.substring (0, split) + "\n";
+            run = run.substring (split);
+        }
+    }
+
+    flush();
+    return result;
+}
+
 juce::String getUpdateInformationAddress()
 {
     auto server = tracktion_engine::ApplicationSettings::getInstance()->getValue (SettingKeys::updateServer).trim();
@@ -95,9 +133,11 @@ void showUpdateMessage (const UpdateInformation& info, std::function<void()> nex
     }
 
     auto hash = getMessageHash (info.message);
-    auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow ({}, info.message, "OK", {}, {},
-                                                                               juce::MessageBoxIconType::InfoIcon,
-                                                                               1, nullptr);
+    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    // The alert keeps at most 2048 characters; breaking more would be wasted.
+    auto text = breakLongRuns (info.message.substring (0, 2048), lf.getAlertWindowMessageFont(), 560.0f);
+    auto* alert = lf.createAlertWindow ({}, text, "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, nullptr);
 
     showWithDontShowAgainBox (alert, [hash, next] (int, bool ticked)
     {

@@ -2,6 +2,7 @@
 
 #include "HttpThread.h"
 #include "UpdateInformation.h"
+#include <juce_graphics/juce_graphics.h>
 
 namespace Brevane::WebService
 {
@@ -33,6 +34,12 @@ void showUpdateMessage (const UpdateInformation&, std::function<void()> next);
     when it is an https address); `next` runs only when it is not due. Ticking
     its box stores the version at once. */
 void showNewVersionAlert (const UpdateInformation&, std::function<void()> next);
+
+/** The text with line breaks inside every run without spaces that is wider
+    than maxWidth in that font, so that no line is wider. The alert's layout
+    breaks lines at spaces only, and Japanese text has none: a news text in
+    Japanese would run off the alert as one line. */
+juce::String breakLongRuns (const juce::String& text, const juce::Font& font, float maxWidth);
 
 /** Replaces the browser (tests): receives the address "Update Now" opens. */
 extern std::function<void (const juce::String&)> browserOverride;

@@ -167,6 +167,31 @@ TEST_F (UpdateNotices, NewsShowsUntilItsBoxIsTickedAndTheTickIsSavedAtOnce)
     EXPECT_EQ (nextCalls, 1);
 }
 
+TEST_F (UpdateNotices, ANewsTextWithoutSpacesFitsTheAlert)
+{
+    // Japanese has no spaces; the alert's own layout breaks lines only at spaces.
+    auto text = juce::String::fromUTF8 ("Kettoraファームウェア2.0を公開しました。新しいサウンドパッドを使うにはミキサーを更新してください。"
+                                        "更新の手順はウェブサイトのサポートページをご覧ください。ご不明な点がございましたらお問い合わせください。");
+
+    WebService::showUpdateMessage (newsAndVersion (text, 0, "0.0.0"), [] {});
+    auto* alert = currentAlert();
+    ASSERT_NE (alert, nullptr);
+
+    auto lines = juce::StringArray::fromLines (messageOf (*alert));
+    EXPECT_GT (lines.size(), 2);
+    EXPECT_EQ (lines.joinIntoString (""), text);
+
+    // The text starts 81 pixels into the alert.
+    auto font = lnf().getAlertWindowMessageFont();
+
+    for (auto& line : lines)
+        EXPECT_LE (81.0f + font.getStringWidthFloat (line), (float) alert->getWidth()) << line;
+
+    // No line starts with a full stop or comma.
+    for (auto& line : lines)
+        EXPECT_FALSE (line.startsWith (juce::String::fromUTF8 ("。")) || line.startsWith (juce::String::fromUTF8 ("、"))) << line;
+}
+
 TEST_F (UpdateNotices, NewVersionShowsUntilTickedAndUpdateNowOpensThePage)
 {
     auto info = newsAndVersion ({}, 65793, "1.1.1");
@@ -317,7 +342,7 @@ TEST_F (UpdateNotices, ScreenshotsInEachLanguage)
     struct Language { const char* name; const char* news; };
     const Language languages[] = {
         { "English", "The Kettora firmware 2.0 is available. Update your mixer to use the new sound pads." },
-        { "Japanese", "Kettora ファームウェア 2.0 を公開しました。新しいサウンドパッドを使うにはミキサーを更新してください。" },
+        { "Japanese", "Kettoraファームウェア2.0を公開しました。新しいサウンドパッドを使うにはミキサーを更新してください。更新の手順はウェブサイトのサポートページをご覧ください。" },
     };
 
     for (auto& language : languages)
