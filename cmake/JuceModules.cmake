@@ -24,6 +24,7 @@ add_library(voxlane_juce STATIC)
 target_link_libraries(voxlane_juce
     PRIVATE
         juce::juce_core
+        juce::juce_cryptography
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics

@@ -3,6 +3,7 @@
 #include "AudioDeviceTypeFilter.h"
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "ExtendedUIBehaviour.h"
+#include "MainComponent.h"
 #include "MainWindow.h"
 #include "MyPropertyStorage.h"
 #include "SettingKeys.h"
@@ -147,6 +148,12 @@ void Application::showSplashThenMainWindow()
         // Problems found while starting (an unreadable settings file) show now, over the window.
         if (auto* ui = dynamic_cast<ExtendedUIBehaviour*> (&engine->getUIBehaviour()))
             ui->mainWindowIsUp();
+
+        // Runs on its own thread; its notices come later, over the window, and
+        // offline nothing shows. Started here rather than by the main component
+        // itself, so that a main component built elsewhere (tests) stays offline.
+        if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+            content->startUpdateCheck();
     });
 
     splash->enterModalState (false, nullptr, true);

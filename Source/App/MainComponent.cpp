@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 #include "ApplicationHelpers.h"
+#include "WebService.h"
 #include "Edit/EditPanel.h"
 #include "Engine/tracktion_engine.h"
 #include "Project/Project.h"
@@ -105,6 +106,7 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     getProjectManager().closeProject();
+    webRequests.clear();
     mainPanel.reset();
     projectPanel.reset();
 }
@@ -126,6 +128,12 @@ void MainComponent::showStartScreen (bool shouldShow)
 bool MainComponent::isStartScreenShowing() const
 {
     return projectPanel->isVisible();
+}
+
+void MainComponent::startUpdateCheck()
+{
+    webRequests.push_back (std::make_unique<HttpRequestSlot>());
+    WebService::startUpdateCheck (webRequests.back()->request);
 }
 
 void MainComponent::saveChangesThen (std::function<void (bool)> then)

@@ -6,6 +6,7 @@ namespace Brevane
 {
 
 class EditPanel;
+struct HttpRequestSlot;
 class Project;
 class ProjectPanel;
 
@@ -52,8 +53,16 @@ public:
 
     bool isStartScreenShowing() const;
 
+    /** Fetches the update information in a new request slot and shows its
+        notices when it arrives; offline or on any failure nothing shows. */
+    void startUpdateCheck();
+
     std::unique_ptr<ProjectPanel> projectPanel;
     std::unique_ptr<MainPanel> mainPanel;
+
+    /** Every web request started here; a request still running when the
+        component goes is stopped with it. */
+    std::vector<std::unique_ptr<HttpRequestSlot>> webRequests;
 
     static constexpr int defaultWidth = 1280, defaultHeight = 800;
 

@@ -8,6 +8,7 @@ namespace Brevane::SettingKeys
 inline constexpr const char* language               = "Language";
 inline constexpr const char* updateMessageHash      = "UpdateInformation_MessageHash";   // saved at once
 inline constexpr const char* updateVersionHash      = "UpdateInformation_VersionHash";   // saved at once
+inline constexpr const char* updateServer           = "UpdateInformation_Server";        // scheme, host and port
 inline constexpr const char* automaticallySyncTime  = "automatically_sync_time";         // saved at once
 inline constexpr const char* padNormalizeAtAssigning = "PAD_NormalizeAtAssigning";
 inline constexpr const char* uploadShortcutUrls     = "upload_shortcut_urls";
