@@ -30,16 +30,7 @@ private:
 
     void timerCallback() override
     {
-        auto* list = item.subContentsList.get();
-
-        // The list may have grown since its last change message was delivered.
-        if (list != nullptr && list->getNumFiles() != item.getNumSubItems())
-            item.rebuildChildren();
-
-        const auto found = item.selectAmongChildren (target);
-        const auto stillLoading = list != nullptr && list->isStillLoading();
-
-        if (found || ! stillLoading || ++attempts >= maxAttempts)
+        if (item.trySelect (target) != SelectResult::stillListing || ++attempts >= maxAttempts)
             item.pendingSelection.reset();      // deletes this: nothing may follow
     }
 
@@ -52,17 +43,28 @@ FileListTreeItem::FileListTreeItem (FileTreeComponent& treeComp, juce::Directory
     : file (f),
       owner (treeComp),
       parentContentsList (parentContents),
-      indexInContentsList (indexInContents),
       subContentsList (nullptr, false),
       thread (t)
 {
+    setListEntry (indexInContents);
+}
+
+void FileListTreeItem::setListEntry (int index)
+{
+    indexInContentsList = index;
     juce::DirectoryContentsList::FileInfo info;
 
-    if (parentContents != nullptr && parentContents->getFileInfo (indexInContents, info))
+    if (parentContentsList != nullptr && parentContentsList->getFileInfo (index, info))
     {
         fileSize = juce::File::descriptionOfSizeInBytes (info.fileSize);
         modTime = info.modificationTime.formatted ("%d %b '%y %H:%M");
         isDirectory = info.isDirectory;
+    }
+    else
+    {
+        fileSize = {};
+        modTime = {};
+        isDirectory = true;
     }
 }
 
@@ -107,13 +109,9 @@ void FileListTreeItem::itemOpennessChanged (bool isNowOpen)
     if (! isNowOpen)
         return;
 
-    clearSubItems();
     isDirectory = file.isDirectory();
 
-    if (! isDirectory)
-        return;
-
-    if (subContentsList == nullptr && parentContentsList != nullptr)
+    if (isDirectory && subContentsList == nullptr && parentContentsList != nullptr)
     {
         auto list = std::make_unique<juce::DirectoryContentsList> (parentContentsList->getFilter(), thread);
         list->setDirectory (file, parentContentsList->isFindingDirectories(), parentContentsList->isFindingFiles());
@@ -123,13 +121,53 @@ void FileListTreeItem::itemOpennessChanged (bool isNowOpen)
     rebuildChildren();
 }
 
+// A listing grows a few entries at a time and is read again after every change
+// on disk. Rows whose file is still listed keep their item, and so their open
+// folders, their selection and their own listing; only rows of files that
+// went away are deleted, and rows of new files added.
 void FileListTreeItem::rebuildChildren()
 {
-    clearSubItems();
+    if (! isOpen() || ! isDirectory || subContentsList == nullptr)
+    {
+        clearSubItems();
+        return;
+    }
 
-    if (isOpen() && subContentsList != nullptr)
-        for (int i = 0; i < subContentsList->getNumFiles(); ++i)
-            addSubItem (new FileListTreeItem (owner, subContentsList, i, subContentsList->getFile (i), thread));
+    auto& list = *subContentsList;
+    const auto numFiles = list.getNumFiles();
+
+    for (int i = 0; i < numFiles; ++i)
+    {
+        juce::DirectoryContentsList::FileInfo info;
+
+        if (! list.getFileInfo (i, info))
+            break;
+
+        const auto entryFile = list.getFile (i);
+        int match = -1;
+
+        for (int j = i; j < getNumSubItems() && match < 0; ++j)
+            if (auto* child = dynamic_cast<FileListTreeItem*> (getSubItem (j)))
+                if (child->file == entryFile && child->isDirectory == info.isDirectory)
+                    match = j;
+
+        if (match < 0)
+        {
+            addSubItem (new FileListTreeItem (owner, &list, i, entryFile, thread), i);
+            continue;
+        }
+
+        while (match > i)
+            removeSubItem (--match);
+
+        if (auto* child = dynamic_cast<FileListTreeItem*> (getSubItem (i)))
+            child->setListEntry (i);
+    }
+
+    while (getNumSubItems() > numFiles)
+        removeSubItem (getNumSubItems() - 1);
+
+    treeHasChanged();
 }
 
 void FileListTreeItem::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -137,39 +175,56 @@ void FileListTreeItem::changeListenerCallback (juce::ChangeBroadcaster*)
     rebuildChildren();
 }
 
-bool FileListTreeItem::selectAmongChildren (const juce::File& target)
+FileListTreeItem::SelectResult FileListTreeItem::trySelect (const juce::File& target)
 {
-    for (int i = 0; i < getNumSubItems(); ++i)
-        if (auto* child = dynamic_cast<FileListTreeItem*> (getSubItem (i)))
-            if (child->selectFile (target))
-                return true;
+    // juce::File compares paths as the file system does: exactly here.
+    if (file == target)
+    {
+        setSelected (true, true);
+        return SelectResult::selected;
+    }
 
-    return false;
+    if (! target.isAChildOf (file))
+        return SelectResult::absent;
+
+    setOpen (true);
+
+    // Asked before the rows are compared with the list: a list that has finished
+    // by then is complete, while one finishing meanwhile is asked again later.
+    auto result = subContentsList != nullptr && subContentsList->isStillLoading() ? SelectResult::stillListing
+                                                                                 : SelectResult::absent;
+
+    // The list may have grown since its last change message was delivered.
+    if (subContentsList != nullptr && subContentsList->getNumFiles() != getNumSubItems())
+        rebuildChildren();
+
+    for (int i = 0; i < getNumSubItems(); ++i)
+    {
+        if (auto* child = dynamic_cast<FileListTreeItem*> (getSubItem (i)))
+        {
+            auto childResult = child->trySelect (target);
+
+            if (childResult == SelectResult::selected)
+                return childResult;
+
+            if (childResult == SelectResult::stillListing)
+                result = childResult;
+        }
+    }
+
+    return result;
 }
 
 bool FileListTreeItem::selectFile (const juce::File& target)
 {
     pendingSelection.reset();
+    auto result = trySelect (target);
 
-    // juce::File compares paths as the file system does: exactly here.
-    if (file == target)
-    {
-        setSelected (true, true);
-        return true;
-    }
-
-    if (! target.isAChildOf (file))
-        return false;
-
-    setOpen (true);
-
-    if (selectAmongChildren (target))
-        return true;
-
-    if (subContentsList != nullptr && subContentsList->isStillLoading())
+    // Asked again from here, the rows below may be rebuilt in between.
+    if (result == SelectResult::stillListing)
         pendingSelection = std::make_unique<PendingSelection> (*this, target);
 
-    return false;
+    return result == SelectResult::selected;
 }
 
 void FileListTreeItem::itemClicked (const juce::MouseEvent& e)

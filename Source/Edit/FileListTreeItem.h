@@ -27,9 +27,10 @@ public:
     void setSubContentsList (juce::DirectoryContentsList*, bool canDeleteList);
 
     /** Selects this row alone when it is the target; when the target lies inside
-        this folder, opens it and asks the children. A folder still being scanned
-        is asked again from a timer (every 10 ms, at most 499 times), so a file
-        that has not been listed yet is selected once it is; false until then. */
+        this folder, opens it and asks the children. While a folder on the way is
+        still being scanned the question is asked again from a timer (every 10 ms,
+        at most 499 times), so a file not listed yet is selected once it is;
+        false until then. */
     bool selectFile (const juce::File& target);
 
     bool mightContainSubItems() override                    { return isDirectory; }
@@ -86,7 +87,7 @@ private:
 
     FileTreeComponent& owner;
     juce::DirectoryContentsList* parentContentsList;
-    int indexInContentsList;
+    int indexInContentsList = 0;
     juce::OptionalScopedPointer<juce::DirectoryContentsList> subContentsList;
     bool isDirectory = true;
     juce::TimeSliceThread& thread;
@@ -96,9 +97,11 @@ private:
     juce::String fileSize, modTime;
     std::unique_ptr<PendingSelection> pendingSelection;
 
+    void setListEntry (int indexInParentList);
     void removeSubContentsList();
     void rebuildChildren();
-    bool selectAmongChildren (const juce::File& target);
+    enum class SelectResult { selected, absent, stillListing };
+    SelectResult trySelect (const juce::File& target);
     void updateIcon (bool onlyUpdateIfCached);
 
     int useTimeSlice() override;

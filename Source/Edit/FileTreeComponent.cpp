@@ -58,6 +58,15 @@ void FileTreeComponent::setDragAndDropDescription (const juce::String& descripti
     dragAndDropDescription = description;
 }
 
+void FileTreeComponent::setDefaultOpenness (bool isOpenByDefault)
+{
+    if (areItemsOpenByDefault() != isOpenByDefault)
+    {
+        juce::TreeView::setDefaultOpenness (isOpenByDefault);
+        refresh();
+    }
+}
+
 void FileTreeComponent::setItemHeight (int newHeight)
 {
     if (itemHeight != newHeight)

@@ -36,6 +36,11 @@ public:
     void setDragAndDropDescription (const juce::String&);
     const juce::String& getDragAndDropDescription() const noexcept     { return dragAndDropDescription; }
 
+    /** The tree's own, followed by new rows: juce::TreeView does not tell rows
+        that open or close through a changed default, so folders listed before
+        would show no contents. */
+    void setDefaultOpenness (bool isOpenByDefault);
+
     void setItemHeight (int newHeight);
     int getItemHeight() const noexcept                      { return itemHeight; }
 

@@ -47,7 +47,7 @@ public:
             if (tree != nullptr)
             {
                 reportImportProblems (tree->engine, result);
-                tree->directoryContentsList.refresh();
+                tree->rescanKeepingState();
             }
         });
 
@@ -138,12 +138,14 @@ void MyFileTreeComponent::filesDropped (const juce::StringArray& paths, int, int
                 if (result.failed() && result.getErrorMessage() != "canceled")
                     safeThis->engine.getUIBehaviour().showWarningAlert ({}, result.getErrorMessage());
 
-                safeThis->directoryContentsList.refresh();
+                safeThis->rescanKeepingState();
             });
         }
     }
 
-    selectQuietly (*root, previouslySelected.isNotEmpty() ? findItemFromIdentifierString (previouslySelected) : nullptr);
+    // A finished copy may already have made the rows anew.
+    if (auto* currentRoot = getRootItem())
+        selectQuietly (*currentRoot, previouslySelected.isNotEmpty() ? findItemFromIdentifierString (previouslySelected) : nullptr);
 }
 
 void MyFileTreeComponent::importIntoPodcast (const juce::StringArray& paths)
@@ -165,9 +167,18 @@ void MyFileTreeComponent::changeListenerCallback (juce::ChangeBroadcaster* sourc
     }
     else if (source == watcher.get())
     {
-        restorer->restoreLater (getOpennessState (true));
-        directoryContentsList.refresh();
+        rescanKeepingState();
     }
+}
+
+void MyFileTreeComponent::rescanKeepingState()
+{
+    restorer->restoreLater (getOpennessState (true));
+
+    // Every row is made anew on fresh listings, so no folder shows an old one;
+    // the list is emptied first, so the new root starts with no rows.
+    directoryContentsList.refresh();
+    refresh();
 }
 
 //==============================================================================

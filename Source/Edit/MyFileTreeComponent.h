@@ -124,6 +124,10 @@ private:
     std::unique_ptr<OpennessStateRestorer> restorer;
 
     void importIntoPodcast (const juce::StringArray& paths);
+
+    /** Lists the folder again from scratch and brings back the open folders,
+        scroll position and selection once the selected rows are there again. */
+    void rescanKeepingState();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     JUCE_DECLARE_NON_COPYABLE (MyFileTreeComponent)

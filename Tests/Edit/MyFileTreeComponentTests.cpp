@@ -276,7 +276,7 @@ TEST_F (FileTreeFixture, TheSavedStateIsDroppedAfterElevenTicksWhenTheSelectedFi
     ASSERT_TRUE (pumpMessagesUntil ([&] { return restorer.hasPendingState(); }));
     EXPECT_EQ (restorer.getTimerInterval(), 100);
     restorer.stopTimer();       // ticks are driven here
-    ASSERT_TRUE (waitUntilListed ([&] { return rowPaths().contains ("Sound Pad/bell.wav"); }));
+    ASSERT_TRUE (waitUntilListed ([&] { return rowPaths().contains ("Sound Pad/bell.wav"); })) << rowPaths().joinIntoString (", ") << " loading " << (int) list->isStillLoading();
 
     const auto changesBefore = events.selectionChanges;
 
@@ -331,6 +331,8 @@ TEST_F (FileTreeFixture, SelectingAFileWaitsForItsFolderWithoutBlocking)
     list = std::make_unique<juce::DirectoryContentsList> (&filter, thread);
     list->setDirectory (project, true, true);
     tree = std::make_unique<MyFileTreeComponent> (*list, *engine);
+    tree->getWatcher().stopTimer();
+    tree->setDefaultOpenness (true);
     tree->setSize (300, 300);
 
     // Asked at once, before anything is listed: the answer comes from a timer.
@@ -338,7 +340,9 @@ TEST_F (FileTreeFixture, SelectingAFileWaitsForItsFolderWithoutBlocking)
     tree->setSelectedFile (project.getChildFile ("Podcast/b.wav"));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0);
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return selectedPaths() == juce::StringArray ("Podcast/b.wav"); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return selectedPaths() == juce::StringArray ("Podcast/b.wav"); })) << rowPaths().joinIntoString (", ") << " / " << selectedPaths().joinIntoString (", ")
+        << " podcast open " << (rowFor ("Podcast") != nullptr && rowFor ("Podcast")->isOpen()) << " children " << (rowFor ("Podcast") != nullptr ? rowFor ("Podcast")->getNumSubItems() : -1)
+        << " root loading " << list->isStillLoading();
 
     // A path differing only in letter case is another file here.
     tree->setSelectedFile (project.getChildFile ("Podcast/B.wav"));
@@ -405,6 +409,13 @@ protected:
     int rowCentreY (const juce::String& relativePath)
     {
         return rowFor (relativePath)->getItemPosition (true).getCentreY();
+    }
+
+    /** Drops once the row is on screen: a finished drop makes the rows anew. */
+    void dropOn (const juce::String& relativePath, const juce::StringArray& paths)
+    {
+        ASSERT_TRUE (waitUntilListed ([&] { return rowFor (relativePath) != nullptr && tree->getItemComponent (rowFor (relativePath)) != nullptr; }));
+        tree->filesDropped (paths, 10, rowCentreY (relativePath));
     }
 
     juce::StringArray dropped (std::initializer_list<const char*> names)
@@ -482,8 +493,8 @@ TEST_F (FileTreeDrops, OnSoundPadTheFilesGoToTheSoundPadsAndAFailureIsShown)
 {
     const auto paths = dropped ({ "take.wav", "notes.txt" });
 
-    tree->filesDropped (paths, 10, rowCentreY ("Sound Pad"));
-    tree->filesDropped (paths, 10, rowCentreY ("Sound Pad/bell.wav"));
+    dropOn ("Sound Pad", paths);
+    dropOn ("Sound Pad/bell.wav", paths);
 
     ASSERT_EQ (soundPadCalls.size(), 2);
     EXPECT_EQ (soundPadCalls[0], paths);
@@ -492,12 +503,12 @@ TEST_F (FileTreeDrops, OnSoundPadTheFilesGoToTheSoundPadsAndAFailureIsShown)
     EXPECT_TRUE (messagesOf (engine).isEmpty());
 
     soundPadResult = juce::Result::fail ("write error");
-    tree->filesDropped (paths, 10, rowCentreY ("Sound Pad"));
+    dropOn ("Sound Pad", paths);
     EXPECT_EQ (messagesOf (engine), juce::StringArray ("write error"));
 
     // The user's own cancel needs no alert.
     soundPadResult = juce::Result::fail ("canceled");
-    tree->filesDropped (paths, 10, rowCentreY ("Sound Pad"));
+    dropOn ("Sound Pad", paths);
     EXPECT_EQ (messagesOf (engine).size(), 1);
 }
 
