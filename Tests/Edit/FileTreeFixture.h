@@ -45,6 +45,11 @@ protected:
         list = std::make_unique<juce::DirectoryContentsList> (&filter, thread);
         list->setDirectory (project, true, true);
         tree = std::make_unique<Brevane::MyFileTreeComponent> (*list, *engine);
+
+        // Polls are driven by the tests.
+        watcherInterval = tree->getWatcher().getTimerInterval();
+        tree->getWatcher().stopTimer();
+
         tree->setDragAndDropDescription ("XXX");
         tree->setItemHeight (26);
         tree->setDefaultOpenness (true);
@@ -124,6 +129,7 @@ protected:
     juce::TimeSliceThread thread { "Directory thread" };
     std::unique_ptr<juce::DirectoryContentsList> list;
     std::unique_ptr<Brevane::MyFileTreeComponent> tree;
+    int watcherInterval = 0;
 };
 
 } // namespace voxlane_test

@@ -132,11 +132,9 @@ TEST_F (FileTreeFixture, TheWatcherPollsEverySecondAndReportsAddedRenamedAndRemo
     showTree();
 
     auto& watcher = tree->getWatcher();
-    EXPECT_EQ (watcher.getTimerInterval(), 1000);
+    EXPECT_EQ (watcherInterval, 1000);
     EXPECT_EQ (watcher.getFolder(), project);
 
-    // Polls are driven here; the timer is stopped so that only they count.
-    watcher.stopTimer();
     ChangeCounter changes;
     watcher.addChangeListener (&changes);
 
@@ -148,8 +146,32 @@ TEST_F (FileTreeFixture, TheWatcherPollsEverySecondAndReportsAddedRenamedAndRemo
         pumpMessagesFor (20);   // the change message is asynchronous
     };
 
-    pollOnce();     // the first listing differs from the empty one
-    const auto afterFirst = changes.count;
+    // The listing runs on the scanning thread: while that is busy, a poll
+    // returns at once and its result waits.
+    {
+        struct Busy  : public juce::TimeSliceClient
+        {
+            int useTimeSlice() override     { entered.signal(); release.wait (5000); return -1; }
+            juce::WaitableEvent entered, release;
+        } busy;
+
+        thread.addTimeSliceClient (&busy);
+        ASSERT_TRUE (busy.entered.wait (5000));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        watcher.poll();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 50.0);
+        pumpMessagesFor (50);
+        EXPECT_EQ (watcher.getNumPollsCompleted(), 0);
+
+        busy.release.signal();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return watcher.getNumPollsCompleted() == 1; }));
+        thread.removeTimeSliceClient (&busy);
+        pumpMessagesFor (20);
+    }
+
+    const auto afterFirst = changes.count;     // the first listing differs from the empty one
+    EXPECT_EQ (afterFirst, 1);
 
     struct Step { const char* name; std::function<void()> act; bool changed; };
     const Step steps[] = {
