@@ -357,10 +357,25 @@ TEST_F (FileTreeFixture, SelectingAFileWaitsForItsFolderWithoutBlocking)
     tree->setDefaultOpenness (true);
     tree->setSize (300, 300);
 
-    // Asked at once, before anything is listed: the answer comes from a timer.
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    tree->setSelectedFile (project.getChildFile ("Podcast/b.wav"));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0);
+    // Asked while the scanning thread is held, so nothing can be listed: the
+    // answer must come later, from a timer, not from waiting here.
+    {
+        struct Busy  : public juce::TimeSliceClient
+        {
+            int useTimeSlice() override     { entered.signal(); release.wait (10000); return -1; }
+            juce::WaitableEvent entered, release;
+        } busy;
+
+        thread.addTimeSliceClient (&busy);
+        ASSERT_TRUE (busy.entered.wait (5000));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        tree->setSelectedFile (project.getChildFile ("Podcast/b.wav"));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0);
+
+        busy.release.signal();
+        thread.removeTimeSliceClient (&busy);
+    }
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return selectedPaths() == juce::StringArray ("Podcast/b.wav"); })) << rowPaths().joinIntoString (", ") << " / " << selectedPaths().joinIntoString (", ")
         << " podcast open " << (rowFor ("Podcast") != nullptr && rowFor ("Podcast")->isOpen()) << " children " << (rowFor ("Podcast") != nullptr ? rowFor ("Podcast")->getNumSubItems() : -1)
@@ -370,6 +385,24 @@ TEST_F (FileTreeFixture, SelectingAFileWaitsForItsFolderWithoutBlocking)
     tree->setSelectedFile (project.getChildFile ("Podcast/B.wav"));
     pumpMessagesFor (100);
     EXPECT_TRUE (selectedPaths().isEmpty());
+}
+
+TEST_F (FileTreeFixture, ARepeatedChangeOfAListingKeepsRowsOpennessAndSelection)
+{
+    write ("Podcast/a.wav");
+    write ("Sound Pad/bell.wav");
+    showTree();
+
+    rowFor ("Sound Pad")->setOpen (false);
+    rowFor ("Podcast/a.wav")->setSelected (true, true);
+    auto* podcastRow = rowFor ("Podcast");
+
+    // The scan's last change message often arrives after the rows were built.
+    list->sendSynchronousChangeMessage();
+
+    EXPECT_EQ (rowFor ("Podcast"), podcastRow);
+    EXPECT_EQ (rowPaths(), juce::StringArray ({ "Podcast", "Podcast/a.wav", "Sound Pad" }));
+    EXPECT_EQ (selectedPaths(), juce::StringArray ("Podcast/a.wav"));
 }
 
 TEST_F (FileTreeFixture, AClickSelectsTheRowAndTellsTheListenersButADoubleClickOpensNothing)
