@@ -1,0 +1,86 @@
+#include "AudioFilePlayer.h"
+#include "Engine/tracktion_engine.h"
+
+namespace Brevane
+{
+
+AudioFilePlayer::AudioFilePlayer (tracktion_engine::Engine& engine)
+    : formatManager (engine.getAudioFileFormatManager()),
+      deviceManager (engine.getDeviceManager().deviceManager)
+{
+    thread.startThread (juce::Thread::Priority::low);
+    audioSourcePlayer.setSource (&transportSource);
+    transportSource.addChangeListener (this);
+    deviceManager.addAudioCallback (&audioSourcePlayer);
+}
+
+AudioFilePlayer::~AudioFilePlayer()
+{
+    deviceManager.removeAudioCallback (&audioSourcePlayer);
+    transportSource.setSource (nullptr);
+    audioSourcePlayer.setSource (nullptr);
+    transportSource.removeChangeListener (this);
+    currentAudioFileSource.reset();
+    thread.stopThread (1000);
+}
+
+void AudioFilePlayer::unload()
+{
+    transportSource.stop();
+    transportSource.setSource (nullptr);
+    currentAudioFileSource.reset();
+    currentURL = {};
+}
+
+void AudioFilePlayer::setFile (const juce::URL& url)
+{
+    unload();
+
+    // Only local files: a preview has no business opening network streams.
+    if (! url.isEmpty() && url.isLocalFile())
+    {
+        auto result = juce::Result::ok();
+
+        if (auto reader = formatManager.createCheckedReaderFor (url.getLocalFile(), result))
+        {
+            const auto rate = reader->sampleRate;
+            currentAudioFileSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+            transportSource.setSource (currentAudioFileSource.get(), 32768, &thread, rate);
+            currentURL = url;
+        }
+    }
+
+    sendChangeMessage();
+}
+
+void AudioFilePlayer::stop()
+{
+    transportSource.stop();
+    sendChangeMessage();
+}
+
+void AudioFilePlayer::start()
+{
+    transportSource.start();
+    sendChangeMessage();
+}
+
+void AudioFilePlayer::playFromStart()
+{
+    transportSource.setPosition (0.0);
+    transportSource.start();
+    sendChangeMessage();
+}
+
+bool AudioFilePlayer::canResume() const
+{
+    // The position is 0 while the transport has no sample rate.
+    return transportSource.getCurrentPosition() > 0.0 && ! transportSource.hasStreamFinished();
+}
+
+void AudioFilePlayer::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    sendChangeMessage();
+}
+
+} // namespace Brevane
