@@ -412,6 +412,9 @@ void SimulatedMixer::requestState (juce::uint8 wanted)
     statesRequested.push_back (wanted);
     const auto cycle = generation;
 
+    // The latest request wins: a change still on its way is dropped.
+    const auto request = ++stateRequests;
+
     if (wanted == Idle)
     {
         // The mixer takes its card back, whether or not the computer let go of it.
@@ -439,11 +442,11 @@ void SimulatedMixer::requestState (juce::uint8 wanted)
          || (wanted == AppWrite && writeProtected) || faults.neverReachesRequestedState)
         return;
 
-    clock.schedule (timing.appStateDelayMs, [this, cycle, wanted]
+    clock.schedule (timing.appStateDelayMs, [this, cycle, request, wanted]
     {
         const juce::ScopedLock l (lock);
 
-        if (cycle != generation || cardState == Empty || cardState == Busy)
+        if (cycle != generation || request != stateRequests || cardState == Empty || cardState == Busy)
             return;
 
         cardState = (CardState) wanted;
@@ -451,11 +454,11 @@ void SimulatedMixer::requestState (juce::uint8 wanted)
         if (faults.volumeNeverAppears)
             return;
 
-        clock.schedule (timing.volumeDelayMs, [this, cycle, wanted]
+        clock.schedule (timing.volumeDelayMs, [this, cycle, request, wanted]
         {
             const juce::ScopedLock l2 (lock);
 
-            if (cycle == generation && cardState == wanted)
+            if (cycle == generation && request == stateRequests && cardState == wanted)
                 showVolume();
         });
     });
@@ -592,7 +595,14 @@ void SimulatedMixer::logFrame (bool fromProgram, const std::vector<juce::uint8>&
 }
 
 std::vector<SimulatedMixer::Message> SimulatedMixer::getLog()   { const juce::ScopedLock sl (lock); return log; }
-void SimulatedMixer::clearLog()                                 { const juce::ScopedLock sl (lock); log.clear(); statesRequested.clear(); }
+void SimulatedMixer::clearLog()
+{
+    const juce::ScopedLock sl (lock);
+    log.clear();
+    statesRequested.clear();
+    ejectedRoots.clear();
+}
+
 std::vector<juce::uint8> SimulatedMixer::getStatesRequested()   { const juce::ScopedLock sl (lock); return statesRequested; }
 
 std::vector<juce::uint8> SimulatedMixer::getTagsReceived()

@@ -126,6 +126,7 @@ public:
 
     //==============================================================================
     std::vector<Message> getLog();
+    /** Clears the log, the states asked for and the volumes ejected. */
     void clearLog();
     /** The first item's tag of each message the program sent. */
     std::vector<juce::uint8> getTagsReceived();
@@ -166,7 +167,7 @@ private:
     juce::CriticalSection lock;
     bool pluggedIn = false;
     int modelId = 0;
-    juce::uint64 generation = 0;
+    juce::uint64 generation = 0, stateRequests = 0;
     juce::StringArray otherPorts, portsOpened;
     Timing timing;
     Faults faults;

@@ -21,9 +21,10 @@ namespace
     constexpr int pauseBeforeEjectMs = 1000;
     constexpr int ejectPollMs = 100;
 
+    // To the debug output, unless a logger is installed.
     void log (const juce::String& text)
     {
-        juce::Logger::outputDebugString ("KettoraManager: " + text);
+        juce::Logger::writeToLog ("KettoraManager: " + text);
     }
 
     const char* stateName (juce::uint8 state)
@@ -175,15 +176,17 @@ void KettoraManager::refreshPorts()
 
                 if (auto input = ports->openInput (device.identifier, *this))
                 {
+                    auto* opened = input.get();
                     std::unique_ptr<MidiPortProvider::Input> previous;
 
                     {
                         const juce::ScopedLock sl (inputLock);
                         previous = std::exchange (midiInput, std::move (input));
-                        midiInput->start();
                     }
 
+                    // Both outside the input lock, which a delivery on the previous input may be waiting for.
                     previous.reset();
+                    opened->start();
                     break;
                 }
             }
@@ -509,7 +512,10 @@ bool KettoraManager::setSdState (juce::uint8 state)
     vzmsg_init (&msg, data);
     vzmsg_add_sd_state (&msg, state);
 
-    if (! sendMessage (msg))
+    const bool answered = sendMessage (msg);
+    cardRequestUnanswered = ! answered;
+
+    if (! answered)
         return false;
 
     clock->sleep (state == Idle ? idleSettleMs : appSettleMs);
@@ -637,16 +643,22 @@ bool KettoraManager::releaseStorage()
 
     // Decided on the mixer's answer now rather than on its last report, which
     // may be older than a card state the mixer reached after a prepare gave up.
+    // A mixer that is there but does not answer, or did not answer the last
+    // card request (which it may still carry out, and whose late answer looks
+    // like the answer to this query), gets the whole release.
+    bool connected, answered = false;
+
     {
         const juce::ScopedLock sl (sdLock);
+        connected = hasOutput();
 
-        if (hasOutput())
-            sendQuery (VZMSG_TAG_SD_STATE);
+        if (connected)
+            answered = sendQuery (VZMSG_TAG_SD_STATE);
     }
 
     const auto state = sdState.load();
 
-    if (state == Idle || state == Busy)
+    if (! cardRequestUnanswered && (answered || ! connected) && (state == Idle || state == Busy))
     {
         setDeviceRoot ({});
         postToMessageThread ([] (KettoraManager& m) { m.reopenAudioDeviceAfterCardAccess(); });

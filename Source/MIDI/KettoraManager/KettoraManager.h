@@ -186,6 +186,7 @@ private:
     std::atomic<juce::Thread::ThreadID> deliveringThread { nullptr };
 
     std::atomic<bool> audioDeviceClosed { false };
+    std::atomic<bool> cardRequestUnanswered { false };
     std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
 
     mutable juce::CriticalSection rootLock;
