@@ -1,12 +1,14 @@
 // Feeds the mixer's message codec: the bytes are taken as one incoming
-// system-exclusive frame, decoded, and its items walked as the device manager
-// walks them, date-time values included. A decoded payload must survive being
-// encoded and decoded again unchanged.
+// system-exclusive frame, decoded, and its items walked, date-time values
+// included. A decoded payload must survive being encoded and decoded again
+// unchanged. Then the device manager receives the frame as from the mixer and
+// acts on it (clock, transport and card values), its posted notices delivered.
 
 #include "FuzzSupport.h"
 #include "MIDI/vzmsg/vzmsg.h"
 #include "MIDI/vzmsg/vzmsg_ctl.h"
 #include "MIDI/vzmsg/vzmsg_midi.h"
+#include "MIDI/KettoraManager/KettoraManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,49 @@ namespace
 {
     // The codec's debug lines would flood the fuzzer's output.
     void dropLine (void*, const char*) {}
+
+    // No ports and no volumes: the manager only parses.
+    struct NoPorts  : public Brevane::MidiPortProvider
+    {
+        juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override     { return {}; }
+        juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override    { return {}; }
+        std::unique_ptr<Input> openInput (const juce::String&, juce::MidiInputCallback&) override   { return {}; }
+        std::unique_ptr<Output> openOutput (const juce::String&) override  { return {}; }
+    };
+
+    struct NoVolumes  : public UsbVolumeList::Provider
+    {
+        juce::Array<UsbVolumeList::Volume> scan() override                  { return {}; }
+        juce::Result eject (const UsbVolumeList::Volume&) override          { return juce::Result::fail ("none"); }
+    };
+
+    struct QuietLogger  : public juce::Logger
+    {
+        ~QuietLogger() override
+        {
+            if (getCurrentLogger() == this)
+                setCurrentLogger (nullptr);
+        }
+
+        void logMessage (const juce::String&) override {}
+    };
+
+    Brevane::KettoraManager& getManager()
+    {
+        static QuietLogger quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+
+        static auto manager = []
+        {
+            Brevane::KettoraManager::Connections c;
+            c.ports = std::make_unique<NoPorts>();
+            c.volumes = std::make_unique<NoVolumes>();
+            c.getAudioDeviceManager = [] { return (juce::AudioDeviceManager*) nullptr; };
+            return std::make_unique<Brevane::KettoraManager> (std::move (c));
+        }();
+
+        return *manager;
+    }
 
     std::vector<uint8_t> frameOf (const std::vector<uint8_t>& payload)
     {
@@ -80,6 +125,12 @@ void voxlane_fuzz::writeSeeds (const juce::File& folder)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     vzmsg_set_error_sink (&dropLine, nullptr);
+
+    if (size > 0 && size < 4096)
+    {
+        getManager().handleIncomingMidiMessage (nullptr, juce::MidiMessage (data, (int) size));
+        voxlane_fuzz::dispatchPendingMessages();
+    }
 
     uint8_t payload[VZMSG_MIDI_MAX_PAYLOAD];
     size_t n = 0;
