@@ -1,13 +1,26 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include "DeviceLinkClock.h"
+#include "MIDI/vzmsg/vzmsg.h"
+#include "Platform/MidiPortProvider.h"
+#include "Platform/UsbVolumeList.h"
 
 namespace Brevane
 {
 
-/** The link to the Kettora mixer. Its heartbeat runs every 500 ms on the
-    message thread; without a mixer it finds nothing and the model stays -1. */
-class KettoraManager  : public juce::Timer
+/** The program's one link to the Kettora mixer.
+
+    Its heartbeat (the timer, every 500 ms on the message thread) finds the
+    mixer's MIDI ports, checks that the mixer answers, asks for its transport and
+    card state and sets its clock. Everything the mixer sends is parsed on the
+    MIDI input thread. Background jobs borrow the mixer's SD card through
+    prepareForWriting / prepareForReading and give it back with releaseStorage.
+
+    Locks: the card lock is taken before the send lock, never the other way; the
+    input lock is never held together with either. */
+class KettoraManager  : public juce::Timer,
+                        public juce::MidiInputCallback
 {
 public:
     enum SdState : juce::uint8
@@ -20,7 +33,16 @@ public:
         AppRead = 5
     };
 
-    /** Every callback has an empty default; listeners are called from the last registered to the first. */
+    struct DeviceModel
+    {
+        int id = 0;
+        juce::String portName, controlPortName;
+    };
+
+    /** Every callback has an empty default; listeners are called from the last
+        registered to the first. sdCardStatusChanged comes on the MIDI input
+        thread: a listener must not block there and hands any user-interface work
+        to the message thread itself. The other calls come on the message thread. */
     class Listener
     {
     public:
@@ -33,25 +55,145 @@ public:
                                           bool /*writeProtected*/, juce::uint8 /*sdState*/) {}
     };
 
-    /** Reads "automatically_sync_time", so it must be built after the engine. */
+    /** What the manager works with outside itself. Empty members get the system's. */
+    struct Connections
+    {
+        std::unique_ptr<MidiPortProvider> ports;
+        std::unique_ptr<UsbVolumeList::Provider> volumes;
+        std::shared_ptr<DeviceLinkClock> clock;
+        /** The audio device that is closed while the card is away; called on the
+            message thread, may return null. */
+        std::function<juce::AudioDeviceManager*()> getAudioDeviceManager;
+    };
+
+    /** The system's MIDI ports, volumes and clock, and the application engine's
+        audio device. Reads "automatically_sync_time", so it must be built after
+        the engine. Opens no port: the first heartbeat does. */
     KettoraManager();
+    explicit KettoraManager (Connections);
     ~KettoraManager() override;
 
     void addListener (Listener*);
     void removeListener (Listener*);
 
-    /** The heartbeat: looks for the mixer. */
+    //==============================================================================
+    /** The heartbeat. */
     void timerCallback() override;
 
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
+    void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
+
+    /** Frames and sends one item list and waits up to 100 ms for the mixer's
+        answer: a message carrying an item with the tag of the first item sent.
+        False without an output, and on the MIDI input thread, which would have to
+        deliver the answer itself. */
+    bool sendMessage (const vzmsg_t&);
+
+    /** Sends [tag][1]; false at once when no output is open. */
+    bool sendQuery (juce::uint8 tag);
+
+    /** Sends the computer's local time, in whole seconds. */
+    bool syncDeviceTime();
+
+    /** Opens the mixer's ports that are not open yet. */
+    void refreshPorts();
+
+    /** The connected model, or id 0 with empty names when none is. */
+    DeviceModel getCurrentModel() const;
+
+    //==============================================================================
+    // The SD card. These block the calling thread for seconds: call them from a
+    // background job, never from the MIDI input thread or the message thread.
+
+    /** Asks the mixer for a card state and gives it time to settle; true when it answered. */
+    bool setSdState (juce::uint8 state);
+
+    /** Polls the mixer's card state every 500 ms; false when it has not reached the state after 5000 ms. */
+    bool waitForSdState (juce::uint8 state);
+
+    /** Bring the card into App Write / App Read, wait for its USB volume and have
+        the audio device closed on the message thread. False when the card did not
+        get there; releaseStorage must follow either way. */
+    bool prepareForWriting();
+    bool prepareForReading();
+
+    /** Waits up to 5000 ms for the card's volume and makes it the device root. */
+    bool waitForStorageVolume();
+
+    /** The root of the card's volume: a volume of the mixer's disk that was not
+        there yet when the card was last requested. Empty when there is none. */
+    juce::String findStorageVolumePath();
+
+    /** Hands the card back to the mixer: ejects its volume and asks for Idle,
+        unless the mixer says it holds the card already (Idle: true, Busy:
+        false). The audio device is reopened on the message thread. */
+    bool releaseStorage();
+
+    /** The card's volume root while it is exposed, empty otherwise. */
+    juce::URL getDeviceRoot() const;
+    juce::URL getDeviceSoundPadFolder() const;
+    juce::URL getPadListFile() const;
+
+    /** Part of the name of the mixer's disk, as the system lists it. */
+    static constexpr const char* storageDiskName = "DULM USB MASS STORAGE";
+
+    //==============================================================================
+    // Written by the heartbeat and the MIDI input thread, read from anywhere.
     std::atomic<int> currentModelId { -1 };
     std::atomic<juce::uint8> sdState { None };
+    std::atomic<juce::uint64> sdCapacity { 0 };
+    std::atomic<juce::uint64> sdUsed { 0 };
     std::atomic<bool> writeProtected { false };
+    std::atomic<juce::int64> lastTransport { 0 };
+
+    /** The setting "automatically_sync_time"; the start screen's toggle sets it
+        and clears clockSynced. */
     std::atomic<bool> automaticClockSync { false };
+    /** Set when the mixer's clock was found within one second of the computer's. */
     std::atomic<bool> clockSynced { false };
 
+    /** The heartbeat is suspended while the card changes hands. */
+    std::atomic<bool> storageAccessPaused { false };
+
 private:
-    juce::CriticalSection listenerLock;
-    juce::Array<Listener*> listeners;
+    struct Item;
+
+    bool hasOutput() const;
+    void dropPorts();
+    bool isMidiInputThread() const noexcept;
+    bool prepareStorage (juce::uint8 state);
+    void handleTransport (juce::uint64 value);
+    void handleClockReport (const vzmsg_value_t&);
+    void ejectCardVolume();
+    void setDeviceRoot (const juce::URL&);
+    void closeAudioDeviceForCardAccess();
+    void reopenAudioDeviceAfterCardAccess();
+    void postToMessageThread (std::function<void (KettoraManager&)>);
+
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
+    std::vector<DeviceModel> models;
+
+    std::unique_ptr<MidiPortProvider> ports;
+    std::shared_ptr<DeviceLinkClock> clock;
+    std::function<juce::AudioDeviceManager*()> getAudioDeviceManager;
+
+    juce::CriticalSection sendLock, inputLock, sdLock;
+    std::unique_ptr<MidiPortProvider::Input> midiInput;     // inputLock
+    std::unique_ptr<MidiPortProvider::Output> midiOutput;   // sendLock
+
+    juce::WaitableEvent replyEvent;
+    std::atomic<int> awaitedTag { -1 };
+    std::atomic<juce::Thread::ThreadID> deliveringThread { nullptr };
+
+    std::atomic<bool> audioDeviceClosed { false };
+    std::atomic<bool> cardRequestUnanswered { false };
+    std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
+
+    mutable juce::CriticalSection rootLock;
+    juce::URL deviceRoot;                       // rootLock
+    juce::StringArray volumesBeforeRequest;     // rootLock
+
+    UsbVolumeList volumeList;
 
     JUCE_DECLARE_NON_COPYABLE (KettoraManager)
 };
