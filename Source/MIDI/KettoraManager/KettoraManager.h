@@ -101,6 +101,10 @@ public:
     /** The connected model, or id 0 with empty names when none is. */
     DeviceModel getCurrentModel() const;
 
+    /** The time the link runs on; the card jobs pause on it too, so their pauses
+        and the mixer's answers keep one order. */
+    DeviceLinkClock& getClock() const noexcept      { return *clock; }
+
     //==============================================================================
     // The SD card. These block the calling thread for seconds: call them from a
     // background job, never from the MIDI input thread or the message thread.

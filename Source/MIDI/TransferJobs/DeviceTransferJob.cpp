@@ -1,0 +1,284 @@
+#include "DeviceTransferJob.h"
+
+namespace Brevane
+{
+
+namespace
+{
+    /** Beside the file it will replace, under a name no pad list, project or
+        export names. */
+    juce::File getPartialFileFor (const juce::File& target)
+    {
+        return target.getSiblingFile ("." + target.getFileName() + ".voxlane-partial");
+    }
+
+    /** Every byte of the input into the output; -1 when a write failed. */
+    juce::int64 copyWholeStream (juce::InputStream& in, juce::FileOutputStream& out)
+    {
+        juce::HeapBlock<char> buffer (16384);
+        juce::int64 total = 0;
+
+        for (;;)
+        {
+            const auto num = in.read (buffer, 16384);
+
+            if (num <= 0)
+                break;
+
+            if (! out.write (buffer, (size_t) num))
+                return -1;
+
+            total += num;
+        }
+
+        out.flush();
+        return out.getStatus().wasOk() ? total : -1;
+    }
+
+    std::unique_ptr<juce::InputStream> openInput (const juce::URL& url)
+    {
+        if (url.isLocalFile())
+        {
+            const auto file = url.getLocalFile();
+
+            if (! file.existsAsFile())
+                return {};
+
+            auto in = std::make_unique<juce::FileInputStream> (file);
+            return in->openedOk() ? std::move (in) : nullptr;
+        }
+
+        return url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
+    }
+}
+
+//==============================================================================
+struct DeviceTransferJob::Failure  : public std::runtime_error
+{
+    Failure() : std::runtime_error ("") {}
+};
+
+juce::String getNotAPlainFileNameText (const juce::String& name)
+{
+    return TRANS ("The SD card names a file that is not a plain file name: NNN").replace ("NNN", name);
+}
+
+DeviceTransferJob::DeviceTransferJob (KettoraManager& m, CardAccess a, const juce::String& text)
+    : ProgressableJob ({}), manager (m), access (a), prepareFailureText (text)
+{
+}
+
+juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
+{
+    result = juce::Result::ok();
+
+    try
+    {
+        sleep (500);
+        reportProgress (0.1f);
+        beforeCardAccess();
+
+        const bool prepared = access == CardAccess::forWriting ? manager.prepareForWriting()
+                                                                : manager.prepareForReading();
+        if (! prepared)
+            fail (prepareFailureText);
+
+        work();
+    }
+    catch (const Failure&)
+    {
+    }
+    catch (const std::exception& e)
+    {
+        result = juce::Result::fail (juce::translate (e.what()));
+    }
+
+    // The card goes back to the mixer whatever happened above.
+    try
+    {
+        manager.releaseStorage();
+        afterRelease();
+    }
+    catch (...)
+    {
+    }
+
+    if (completionCallback != nullptr)
+        completionCallback (result);
+
+    return jobHasFinished;
+}
+
+void DeviceTransferJob::afterRelease()
+{
+    if (result.wasOk())
+    {
+        reportProgress (1.0f);
+        sleep (500);
+    }
+}
+
+void DeviceTransferJob::fail (const juce::String& message)
+{
+    result = juce::Result::fail (message);
+    throw Failure();
+}
+
+void DeviceTransferJob::noteFailure (const juce::String& message)
+{
+    result = juce::Result::fail (message);
+}
+
+juce::File DeviceTransferJob::getChildForCardName (const juce::File& folder, const juce::String& name)
+{
+    if (! isPlainFileName (name))
+    {
+        result = juce::Result::fail (getNotAPlainFileNameText (name));
+        throw Failure();
+    }
+
+    return folder.getChildFile (name);
+}
+
+void DeviceTransferJob::reportProgress (float value)
+{
+    if (progressCallback != nullptr)
+        progressCallback (value);
+}
+
+void DeviceTransferJob::sleep (int milliseconds)
+{
+    manager.getClock().sleep (milliseconds);
+}
+
+void DeviceTransferJob::callOnMessageThread (std::function<void()> function)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        function();
+        return;
+    }
+
+    // Shared, so that a call the message thread runs after this one gave up
+    // (the program is quitting) touches nothing that is gone.
+    auto done = std::make_shared<juce::WaitableEvent>();
+
+    if (! juce::MessageManager::callAsync ([function = std::move (function), done]
+                                           {
+                                               function();
+                                               done->signal();
+                                           }))
+        throw std::runtime_error ("Error");
+
+    while (! done->wait (100))
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            throw std::runtime_error ("Error");
+}
+
+//==============================================================================
+bool DeviceTransferJob::isPlainFileName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\:"))
+        return false;
+
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> DeviceTransferJob::parsePadList (const juce::String& text)
+{
+    return juce::parseXML (text);
+}
+
+juce::String DeviceTransferJob::getItemText (const juce::XmlElement& item, juce::StringRef childName)
+{
+    for (auto* child : item.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (childName))
+            return child->getAllSubText();
+
+    return {};
+}
+
+juce::URL DeviceTransferJob::getCardSoundPadFile (const juce::String& plainName) const
+{
+    jassert (isPlainFileName (plainName));
+    return manager.getDeviceSoundPadFolder().getChildURL (juce::URL::addEscapeChars (plainName, false));
+}
+
+bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const juce::File& source)
+{
+    juce::FileInputStream in (source);
+
+    if (! source.existsAsFile() || ! in.openedOk())
+        return false;
+
+    const auto sourceSize = in.getTotalLength();
+
+    // The mixer's last report: only used to explain a copy that came out short.
+    const juce::uint64 capacity = manager.sdCapacity, used = manager.sdUsed;
+    const auto freeSpace = capacity > used ? capacity - used : 0;
+
+    if (! destination.isLocalFile())
+        return false;
+
+    const auto target = destination.getLocalFile();
+
+    if (target.isDirectory())
+        return false;
+
+    const juce::TemporaryFile partial (target, getPartialFileFor (target));
+    partial.getFile().deleteFile();
+    juce::int64 written = -1;
+
+    {
+        juce::FileOutputStream out (partial.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        written = copyWholeStream (in, out);
+    }
+
+    if (written == sourceSize && partial.getFile().getSize() == sourceSize)
+        return partial.overwriteTargetFileWithTemporary();
+
+    // A copy that came out short: a card the mixer last reported too full for
+    // the file is the likely reason, and the user can act on that.
+    if (freeSpace < (juce::uint64) sourceSize)
+        throw std::runtime_error ("There is not enough SD capacity.");
+
+    return false;
+}
+
+bool DeviceTransferJob::copyFileFromDevice (const juce::File& destination, const juce::URL& source)
+{
+    auto in = openInput (source);
+
+    if (in == nullptr || destination.isDirectory())
+        return false;
+
+    const auto expected = in->getTotalLength();
+    const juce::TemporaryFile partial (destination, getPartialFileFor (destination));
+    partial.getFile().deleteFile();
+    juce::int64 written = -1;
+
+    {
+        juce::FileOutputStream out (partial.getFile(), 16384);
+
+        if (! out.openedOk())
+            return false;
+
+        written = copyWholeStream (*in, out);
+    }
+
+    if (written < 0 || (expected >= 0 && written != expected) || ! in->isExhausted()
+         || partial.getFile().getSize() != written)
+        return false;
+
+    return partial.overwriteTargetFileWithTemporary();
+}
+
+} // namespace Brevane

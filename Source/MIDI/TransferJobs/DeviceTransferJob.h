@@ -1,0 +1,95 @@
+#pragma once
+
+#include "MIDI/KettoraManager/KettoraManager.h"
+#include "Project/ProgressableJob.h"
+
+namespace Brevane
+{
+
+/** The frame every exchange of files with the mixer's SD card runs in.
+
+    runJob pauses, reports 0.1, does the job's own preparation, borrows the card
+    (for writing or for reading), does the job's work and always hands the card
+    back before the completion callback gets the result. A failure carries its
+    translated text; success reports 1.0 and lets the mixer settle for 500 ms
+    before the completion. The jobs cannot be cancelled: the card must always
+    go back to the mixer. */
+class DeviceTransferJob  : public ProgressableJob
+{
+public:
+    enum class CardAccess { forWriting, forReading };
+
+    JobStatus runJob() final;
+    float getCurrentTaskProgress() override     { return 0.0f; }
+    bool canCancel() const override             { return false; }
+
+    /** Copies a file of the computer to the card. The card's file is replaced
+        only once the copy is complete and has the source's length; a failed copy
+        leaves the old one. Throws std::runtime_error ("There is not enough SD
+        capacity.") when a copy came out short while the mixer's last report gave
+        less free space than the file needs. */
+    bool copyFileToDevice (const juce::URL& destination, const juce::File& source);
+
+    /** Copies a card file to the computer. The destination is replaced only when
+        every byte of the source was written; otherwise it is left as it was. */
+    bool copyFileFromDevice (const juce::File& destination, const juce::URL& source);
+
+    /** True for a bare file name: not empty, not "." or "..", no separator, no
+        drive colon, no control character. File names that come from the card
+        must be this before they are used on either side. */
+    static bool isPlainFileName (const juce::String&);
+
+    /** The file of that name on the card's "SOUNDPAD" folder, as a URL whose
+        local file is exactly that name (the name is escaped for the URL). */
+    juce::URL getCardSoundPadFile (const juce::String& plainName) const;
+
+    /** A pad list's document, or null when the text is not one. */
+    static std::unique_ptr<juce::XmlElement> parsePadList (const juce::String& text);
+
+    /** The text of an item's child element of this name, the name compared
+        ignoring case as the mixer writes it either way. */
+    static juce::String getItemText (const juce::XmlElement& item, juce::StringRef childName);
+
+protected:
+    DeviceTransferJob (KettoraManager&, CardAccess, const juce::String& prepareFailureText);
+
+    /** What comes before the card is borrowed. */
+    virtual void beforeCardAccess() {}
+
+    /** The job's own work, with the card exposed. */
+    virtual void work() = 0;
+
+    /** What follows the release of the card, before the completion callback. */
+    virtual void afterRelease();
+
+    /** Ends the work with this failure (a translated text). */
+    [[noreturn]] void fail (const juce::String& message);
+
+    /** Records a failure (a translated text) and lets the work go on; a later
+        failure replaces it. */
+    void noteFailure (const juce::String& message);
+
+    /** The file of a name read from the card in one of the program's folders;
+        ends the work with a clear failure when the name is not a plain one. */
+    juce::File getChildForCardName (const juce::File& folder, const juce::String& name);
+
+    void reportProgress (float);
+    void sleep (int milliseconds);
+
+    /** Runs a change of the model on the message thread and waits for it. */
+    static void callOnMessageThread (std::function<void()>);
+
+    KettoraManager& manager;
+    juce::Result result { juce::Result::ok() };
+
+private:
+    struct Failure;
+
+    const CardAccess access;
+    const juce::String prepareFailureText;
+};
+
+/** The failure text for a card-supplied name that is not a plain file name. */
+juce::String getNotAPlainFileNameText (const juce::String& name);
+
+} // namespace Brevane

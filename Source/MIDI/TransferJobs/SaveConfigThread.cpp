@@ -1,0 +1,84 @@
+#include "SaveConfigThread.h"
+
+namespace Brevane
+{
+
+SaveConfigThread::SaveConfigThread (KettoraManager& m, const juce::File& folder)
+    : DeviceTransferJob (m, CardAccess::forReading, TRANS ("Could not prepare kettora for loading.")),
+      deviceFolder (folder)
+{
+}
+
+juce::File SaveConfigThread::getSavedFolder() const
+{
+    return savedFolder;
+}
+
+void SaveConfigThread::beforeCardAccess()
+{
+    // The mixer writes its settings file when asked, and needs the time before
+    // the card leaves it.
+    manager.sendQuery (0x32);
+    sleep (5000);
+    reportProgress (0.2f);
+}
+
+void SaveConfigThread::work()
+{
+    reportProgress (0.3f);
+
+    savedFolder = deviceFolder.getChildFile (manager.getClock().getCurrentTime().formatted ("%Y%m%d_%H%M%S"));
+    const auto soundFolder = savedFolder.getChildFile ("SOUNDPAD");
+    soundFolder.createDirectory();
+
+    const auto padList = manager.getPadListFile();
+    const bool hasPadList = padList.getLocalFile().existsAsFile();
+
+    if (hasPadList)
+    {
+        auto document = parsePadList (padList.getLocalFile().loadFileAsString());
+        auto* body = document != nullptr ? document->getChildByName ("body") : nullptr;
+
+        if (body == nullptr)
+            fail (TRANS ("Invalid file format 'Kettora.ppl'."));
+
+        int total = 0, done = 0;
+
+        for (auto* child : body->getChildIterator())
+            if (getItemText (*child, "fname").isNotEmpty())
+                ++total;
+
+        for (auto* child : body->getChildIterator())
+        {
+            const auto name = getItemText (*child, "fname");
+
+            if (! child->hasTagName ("item") || name.isEmpty())
+                continue;
+
+            if (! isPlainFileName (name))
+                noteFailure (getNotAPlainFileNameText (name));
+            else if (! copyFileFromDevice (soundFolder.getChildFile (name), getCardSoundPadFile (name)))
+                noteFailure (TRANS ("Failed to transfer audio file(s)"));
+
+            reportProgress (0.3f + 0.5f * (float) ++done / (float) total);
+        }
+    }
+
+    reportProgress (0.8f);
+
+    if (hasPadList && ! copyFileFromDevice (soundFolder.getChildFile ("kettora.ppl"), padList))
+        noteFailure (TRANS ("Failed to transfer ppl file"));
+
+    const auto settings = savedFolder.getChildFile ("kettora.sys");
+
+    if (settings.isDirectory())
+        settings.deleteRecursively();
+
+    if (! copyFileFromDevice (settings, manager.getDeviceRoot().getChildURL ("kettora.sys")))
+        noteFailure (TRANS ("Failed to transfer kettora.sys"));
+
+    reportProgress (0.9f);
+    sleep (500);
+}
+
+} // namespace Brevane

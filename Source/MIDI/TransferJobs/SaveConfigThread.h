@@ -1,0 +1,27 @@
+#pragma once
+
+#include "DeviceTransferJob.h"
+
+namespace Brevane
+{
+
+/** Saves the mixer's configuration ("kettora.sys", and the pad list with the
+    sounds it names) from the card into a new folder, named after the local
+    time, inside a project's device folder. */
+class SaveConfigThread  : public DeviceTransferJob
+{
+public:
+    SaveConfigThread (KettoraManager&, const juce::File& deviceFolder);
+
+    /** The folder this run saved into; empty before the card was read. */
+    juce::File getSavedFolder() const;
+
+private:
+    void beforeCardAccess() override;
+    void work() override;
+
+    const juce::File deviceFolder;
+    juce::File savedFolder;
+};
+
+} // namespace Brevane

@@ -1,0 +1,270 @@
+#include "TransferFixture.h"
+#include "Support/FileSizeLimit.h"
+
+using namespace Brevane;
+using voxlane_test::SimulatedMixer;
+using voxlane_test::TransferFixture;
+using voxlane_test::bytesOf;
+using voxlane_test::writeBytes;
+
+namespace
+{
+    /** A card job whose work the test gives. */
+    struct ProbeJob  : public DeviceTransferJob
+    {
+        ProbeJob (KettoraManager& m, CardAccess cardAccess, const char* prepareFailure, std::function<void (ProbeJob&)> w)
+            : DeviceTransferJob (m, cardAccess, TRANS (prepareFailure)), workToDo (std::move (w)) {}
+
+        void work() override
+        {
+            ++workRuns;
+            reportProgress (0.5f);
+            workToDo (*this);
+        }
+
+        using DeviceTransferJob::fail;
+
+        std::function<void (ProbeJob&)> workToDo;
+        int workRuns = 0;
+    };
+
+    const char* const writingFailure = "Could not prepare kettora for writing.";
+    const juce::uint8 idle = 2, appWrite = 4, appRead = 5;
+
+    struct JobFrame  : public TransferFixture {};
+}
+
+TEST_F (JobFrame, WorkRunsOnTheExposedCardWhichGoesBackAfterwards)
+{
+    struct Case { const char* name; DeviceTransferJob::CardAccess access; juce::uint8 state; };
+    const Case cases[] = { { "writing", DeviceTransferJob::CardAccess::forWriting, appWrite },
+                           { "reading", DeviceTransferJob::CardAccess::forReading, appRead } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mixer.clearLog();
+        listener.take();
+
+        SimulatedMixer::CardState stateDuringWork = SimulatedMixer::None;
+        bool cardFilesVisible = false;
+
+        ProbeJob job (*manager, c.access, writingFailure, [&] (ProbeJob&)
+        {
+            stateDuringWork = mixer.getCardState();
+            cardFilesVisible = manager->getDeviceRoot().getLocalFile().getChildFile ("kettora.sys").existsAsFile();
+        });
+
+        auto r = run (job);
+
+        EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        EXPECT_EQ (r.completions, 1);
+        EXPECT_EQ (stateDuringWork, c.state);
+        EXPECT_TRUE (cardFilesVisible);
+        EXPECT_EQ (r.progress, (std::vector<float> { 0.1f, 0.5f, 1.0f }));
+        EXPECT_GE (r.completedMs - r.lastProgressMs, 500);
+        EXPECT_EQ (mixer.getStatesRequested(), (std::vector<juce::uint8> { c.state, idle }));
+        expectCardHandedBack();
+
+        // The audio device made way for the card and came back.
+        pump();
+        auto events = listener.takeNames();
+        EXPECT_TRUE (events.contains ("will close"));
+        EXPECT_TRUE (events.contains ("reopened"));
+        EXPECT_LT (events.indexOf ("will close"), events.indexOf ("reopened"));
+    }
+}
+
+TEST_F (JobFrame, EveryFailureReachesTheCompletionAndTheCardGoesBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool volumeNeverAppears;
+        std::function<void (ProbeJob&)> work;
+        const char* message;
+        int workRuns;
+    };
+
+    const Case cases[] = {
+        { "card not exposed",   true,  [] (ProbeJob&) {},                                                      writingFailure, 0 },
+        { "step fails",         false, [] (ProbeJob& j) { j.fail (TRANS ("Failed to transfer ppl file")); },    "Failed to transfer ppl file", 1 },
+        { "copy throws",        false, [] (ProbeJob&) { throw std::runtime_error ("There is not enough SD capacity."); },
+                                                                                                                "There is not enough SD capacity.", 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedMixer::Faults faults;
+        faults.volumeNeverAppears = c.volumeNeverAppears;
+        mixer.setFaults (faults);
+        mixer.clearLog();
+
+        ProbeJob job (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, c.work);
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (r.completions, 1);
+        EXPECT_EQ (job.workRuns, c.workRuns);
+        EXPECT_EQ (std::count (r.progress.begin(), r.progress.end(), 1.0f), 0);
+        EXPECT_EQ (mixer.getStatesRequested(), (std::vector<juce::uint8> { appWrite, idle }));
+        expectCardHandedBack();
+    }
+}
+
+TEST_F (JobFrame, FailureTextsAreTranslated)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::File (juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_SOURCE_DIR", {}))
+            .getChildFile ("Assets/Translations/Japanese.txt"), true));
+
+    ProbeJob job (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure,
+                  [] (ProbeJob&) { throw std::runtime_error ("There is not enough SD capacity."); });
+    auto r = run (job);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_EQ (r.result.getErrorMessage(), juce::CharPointer_UTF8 ("SD \xe3\x82\xab\xe3\x83\xbc\xe3\x83\x89\xe3\x81\xae\xe7\xa9\xba\xe3\x81\x8d\xe5\xae\xb9\xe9\x87\x8f\xe3\x81\x8c\xe8\xb6\xb3\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82"));
+}
+
+//==============================================================================
+namespace
+{
+    /** The copies alone: nothing of the card's protocol is needed for them. */
+    struct FileCopies  : public TransferFixture
+    {
+        FileCopies()
+        {
+            manager->sdCapacity = 1000000;
+            manager->sdUsed = 0;
+        }
+
+        std::unique_ptr<ProbeJob> makeJob()
+        {
+            return std::make_unique<ProbeJob> (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, [] (ProbeJob&) {});
+        }
+
+        voxlane_test::TemporaryFolder computer, cardSide;
+        juce::File source = computer.getChildFile ("Sound Pad/bell.wav");
+        juce::File cardFile = cardSide.getChildFile ("SOUNDPAD/bell.wav");
+        juce::URL cardUrl { cardFile };
+    };
+
+    juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names;
+    }
+}
+
+TEST_F (FileCopies, ACopyToTheCardReplacesTheFileOfThatName)
+{
+    writeBytes (source, 40000, 1);
+    writeBytes (cardFile, 100, 7);
+
+    EXPECT_TRUE (makeJob()->copyFileToDevice (cardUrl, source));
+    EXPECT_EQ (bytesOf (cardFile), bytesOf (source));
+    EXPECT_EQ (namesIn (cardFile.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST_F (FileCopies, ACopyFromAMissingFileLeavesTheDestination)
+{
+    writeBytes (cardFile, 100, 7);
+    writeBytes (source, 50, 3);
+    const auto before = bytesOf (source);
+    auto job = makeJob();
+
+    EXPECT_FALSE (job->copyFileFromDevice (source, juce::URL (cardSide.getChildFile ("SOUNDPAD/gone.wav"))));
+    EXPECT_FALSE (job->copyFileToDevice (cardUrl, computer.getChildFile ("Sound Pad/gone.wav")));
+
+    EXPECT_EQ (bytesOf (source), before);
+    EXPECT_EQ (bytesOf (cardFile).getSize(), 100u);
+    EXPECT_EQ (namesIn (source.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST_F (FileCopies, ACopyFromTheCardReplacesTheDestinationWhole)
+{
+    writeBytes (cardFile, 70000, 5);
+    writeBytes (source, 10, 3);
+
+    EXPECT_TRUE (makeJob()->copyFileFromDevice (source, cardUrl));
+    EXPECT_EQ (bytesOf (source), bytesOf (cardFile));
+    EXPECT_EQ (namesIn (source.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST_F (FileCopies, AShortCopyToTheCardKeepsTheOldFileAndExplainsALowCapacity)
+{
+    // The card fills up after 16 KiB. With the mixer's last report giving less
+    // room than the file needs, the user hears of the capacity; otherwise the
+    // caller reports the copy as failed.
+    struct Case { const char* name; juce::uint64 capacity, used; int expected; };
+    const Case cases[] = { { "reported full",   60000, 30000, 2 },
+                           { "reported roomy",  1000000, 0,   1 } };
+
+    writeBytes (source, 64000, 1);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeBytes (cardFile, 100, 7);
+        manager->sdCapacity = c.capacity;
+        manager->sdUsed = c.used;
+        auto job = makeJob();
+
+        const auto outcome = voxlane_test::runWithFileSizeLimit (16384, [&]
+        {
+            try
+            {
+                return job->copyFileToDevice (cardUrl, source) ? 0 : 1;
+            }
+            catch (const std::runtime_error& e)
+            {
+                return juce::String (e.what()) == "There is not enough SD capacity." ? 2 : 3;
+            }
+        });
+
+        EXPECT_EQ (outcome, c.expected);
+        EXPECT_EQ (bytesOf (cardFile).getSize(), 100u);
+        EXPECT_EQ (namesIn (cardFile.getParentDirectory()), juce::StringArray ("bell.wav"));
+    }
+}
+
+TEST_F (FileCopies, AShortCopyFromTheCardKeepsTheOldFile)
+{
+    writeBytes (cardFile, 64000, 5);
+    writeBytes (source, 100, 3);
+    const auto before = bytesOf (source);
+    auto job = makeJob();
+
+    const auto outcome = voxlane_test::runWithFileSizeLimit (16384, [&]
+    {
+        return job->copyFileFromDevice (source, cardUrl) ? 0 : 1;
+    });
+
+    EXPECT_EQ (outcome, 1);
+    EXPECT_EQ (bytesOf (source), before);
+    EXPECT_EQ (namesIn (source.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST (CardFileNames, OnlyPlainNamesAreAccepted)
+{
+    struct Case { const char* name; bool plain; };
+    const Case cases[] = {
+        { "bell.wav", true },           { "a b+%41.wav", true },        { "take..2.wav", true },
+        { "", false },                  { ".", false },                 { "..", false },
+        { "../bell.wav", false },       { "..\\bell.wav", false },      { "sub/bell.wav", false },
+        { "/etc/passwd", false },       { "C:\\bell.wav", false },      { "C:bell.wav", false },
+        { "bell\n.wav", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (DeviceTransferJob::isPlainFileName (c.name), c.plain);
+    }
+}
