@@ -58,7 +58,7 @@ Project::Project (const juce::File& file, tracktion_engine::Engine& e, ProjectMa
         state.appendChild (juce::ValueTree (ProjectIDs::EDIT), nullptr);
 
     edit = createEdit (undoLevelsForEditing);
-    padAssign = std::make_shared<PadAssign> (*this, state);
+    padAssign = std::make_shared<PadAssign> (state);
 }
 
 Project::~Project()
