@@ -1,4 +1,5 @@
 #include "DeviceTransferJob.h"
+#include "MIDI/DeviceXmlDocument.h"
 
 namespace Brevane
 {
@@ -53,11 +54,6 @@ namespace
 }
 
 //==============================================================================
-struct DeviceTransferJob::Failure  : public std::runtime_error
-{
-    Failure() : std::runtime_error ("") {}
-};
-
 juce::String getNotAPlainFileNameText (const juce::String& name)
 {
     return TRANS ("The SD card names a file that is not a plain file name: NNN").replace ("NNN", name);
@@ -190,16 +186,74 @@ bool DeviceTransferJob::isPlainFileName (const juce::String& name)
 
 std::unique_ptr<juce::XmlElement> DeviceTransferJob::parsePadList (const juce::String& text)
 {
-    return juce::parseXML (text);
+    return DeviceXmlDocument::parse (text);
+}
+
+juce::XmlElement* DeviceTransferJob::findChild (const juce::XmlElement& parent, juce::StringRef name)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name))
+            return child;
+
+    return nullptr;
 }
 
 juce::String DeviceTransferJob::getItemText (const juce::XmlElement& item, juce::StringRef childName)
 {
-    for (auto* child : item.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (childName))
-            return child->getAllSubText();
+    if (auto* child = findChild (item, childName))
+        return child->getAllSubText();
 
     return {};
+}
+
+int DeviceTransferJob::getItemNumber (const juce::XmlElement& item)
+{
+    auto* child = findChild (item, "outnumber");
+
+    if (child == nullptr)
+        return -1;
+
+    // The first character is the pad set's letter; the rest the number.
+    const auto digits = child->getAllSubText().trim().substring (1);
+
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 6)
+        return -1;
+
+    const auto number = digits.getIntValue();
+    return number >= 1 && number <= 64 ? number : -1;
+}
+
+float DeviceTransferJob::getUsableLevel (float decibels)
+{
+    return std::isfinite (decibels) ? juce::jlimit (-150.0f, 10.0f, decibels) : -150.0f;
+}
+
+bool DeviceTransferJob::writeCardDocument (const juce::URL& destination, const juce::XmlElement& document)
+{
+    if (! destination.isLocalFile())
+        return false;
+
+    juce::MemoryOutputStream text;
+    writeDeviceXml (document, text);
+
+    const auto target = destination.getLocalFile();
+    const juce::TemporaryFile partial (target, getPartialFileFor (target));
+    partial.getFile().deleteFile();
+
+    {
+        juce::FileOutputStream out (partial.getFile(), 16384);
+
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return partial.getFile().getSize() == (juce::int64) text.getDataSize()
+            && partial.overwriteTargetFileWithTemporary();
 }
 
 juce::URL DeviceTransferJob::getCardSoundPadFile (const juce::String& plainName) const

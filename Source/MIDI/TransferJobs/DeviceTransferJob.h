@@ -50,6 +50,16 @@ public:
         ignoring case as the mixer writes it either way. */
     static juce::String getItemText (const juce::XmlElement& item, juce::StringRef childName);
 
+    /** The first child element of this name, compared ignoring case. */
+    static juce::XmlElement* findChild (const juce::XmlElement& parent, juce::StringRef name);
+
+    /** The pad number 1 to 64 of a pad list item ("A001" to "A064"), or -1. */
+    static int getItemNumber (const juce::XmlElement& item);
+
+    /** A pad level from the card that the model can hold: finite and within the
+        level steps. */
+    static float getUsableLevel (float decibels);
+
 protected:
     DeviceTransferJob (KettoraManager&, CardAccess, const juce::String& prepareFailureText);
 
@@ -82,8 +92,17 @@ protected:
     KettoraManager& manager;
     juce::Result result { juce::Result::ok() };
 
+    /** What fail() throws; the frame keeps the result it set. */
+    struct Failure  : public std::runtime_error
+    {
+        Failure() : std::runtime_error ("") {}
+    };
+
+    /** Writes a document over a card file in the mixer's dialect: the file holds
+        exactly the new document, or stays as it was when the write failed. */
+    bool writeCardDocument (const juce::URL& destination, const juce::XmlElement&);
+
 private:
-    struct Failure;
 
     const CardAccess access;
     const juce::String prepareFailureText;

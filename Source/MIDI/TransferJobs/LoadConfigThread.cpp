@@ -28,7 +28,7 @@ void LoadConfigThread::work()
         if (in.openedOk())
         {
             auto document = parsePadList (in.readEntireStreamAsString());
-            auto* body = document != nullptr ? document->getChildByName ("body") : nullptr;
+            auto* body = document != nullptr ? findChild (*document, "body") : nullptr;
 
             if (body == nullptr)
                 fail (TRANS ("Invalid file format 'Kettora.ppl'."));

@@ -37,7 +37,7 @@ void SaveConfigThread::work()
     if (hasPadList)
     {
         auto document = parsePadList (padList.getLocalFile().loadFileAsString());
-        auto* body = document != nullptr ? document->getChildByName ("body") : nullptr;
+        auto* body = document != nullptr ? findChild (*document, "body") : nullptr;
 
         if (body == nullptr)
             fail (TRANS ("Invalid file format 'Kettora.ppl'."));
