@@ -56,7 +56,7 @@ namespace
 //==============================================================================
 juce::String getNotAPlainFileNameText (const juce::String& name)
 {
-    return TRANS ("The SD card names a file that is not a plain file name: NNN").replace ("NNN", name);
+    return TRANS ("The SD card names a sound with a path instead of a file name, which was not used: NNN").replace ("NNN", name);
 }
 
 DeviceTransferJob::DeviceTransferJob (KettoraManager& m, CardAccess a, const juce::String& text)
@@ -204,23 +204,6 @@ juce::String DeviceTransferJob::getItemText (const juce::XmlElement& item, juce:
         return child->getAllSubText();
 
     return {};
-}
-
-int DeviceTransferJob::getItemNumber (const juce::XmlElement& item)
-{
-    auto* child = findChild (item, "outnumber");
-
-    if (child == nullptr)
-        return -1;
-
-    // The first character is the pad set's letter; the rest the number.
-    const auto digits = child->getAllSubText().trim().substring (1);
-
-    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 6)
-        return -1;
-
-    const auto number = digits.getIntValue();
-    return number >= 1 && number <= 64 ? number : -1;
 }
 
 float DeviceTransferJob::getUsableLevel (float decibels)

@@ -53,9 +53,6 @@ public:
     /** The first child element of this name, compared ignoring case. */
     static juce::XmlElement* findChild (const juce::XmlElement& parent, juce::StringRef name);
 
-    /** The pad number 1 to 64 of a pad list item ("A001" to "A064"), or -1. */
-    static int getItemNumber (const juce::XmlElement& item);
-
     /** A pad level from the card that the model can hold: finite and within the
         level steps. */
     static float getUsableLevel (float decibels);

@@ -114,7 +114,7 @@ TEST_F (ConfigurationJobs, SaveOutcomes)
         { "a sound missing on the card", padListText ({ { 1, "gone.wav" }, { 2, "bell.wav" } }), "Failed to transfer audio file(s)",
           "kettora.sys, SOUNDPAD/bell.wav, SOUNDPAD/kettora.ppl" },
         { "a name leaving the folder", padListText ({ { 1, "../../../../escaped.wav" }, { 2, "bell.wav" } }),
-          "The SD card names a file that is not a plain file name: ../../../../escaped.wav",
+          "The SD card names a sound with a path instead of a file name, which was not used: ../../../../escaped.wav",
           "kettora.sys, SOUNDPAD/bell.wav, SOUNDPAD/kettora.ppl" },
     };
 
@@ -217,7 +217,7 @@ TEST_F (LoadConfiguration, LoadOutcomes)
         { "a saved sound missing",      padListText ({ { 1, "gone.wav" }, { 2, "bell.wav" } }),  "Failed to transfer audio file(s)",
           "bell.wav, kettora.ppl",                               "saved settings" },
         { "a name leaving the folder",  padListText ({ { 1, "../../escaped.wav" }, { 2, "a b+%41.wav" } }),
-          "The SD card names a file that is not a plain file name: ../../escaped.wav",
+          "The SD card names a sound with a path instead of a file name, which was not used: ../../escaped.wav",
           "a b+%41.wav, bell.wav, kettora.ppl",          "saved settings" },
     };
 
