@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MIDI/DeviceXmlDocument.h"
+#include "MIDI/KettoraManager/LinkFixture.h"
 #include "MIDI/PadListFile.h"
 #include "SoundPad/PadAssign.h"
 #include "Support/FileSizeLimit.h"
@@ -291,4 +292,46 @@ TEST (PadListFile, UnreadableListsGiveNothing)
     auto list = readPadListFile (file);
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (readPadListItem (*list->getChildByName ("body")->getFirstChildElement()).fname, juce::String::fromUTF8 ("\xe3\x81\x82.wav"));
+}
+
+namespace
+{
+    struct PadListOnCard  : public voxlane_test::LinkFixture
+    {
+        PadListOnCard()
+        {
+            mixer.plugIn();
+            tick();
+            pump();
+        }
+    };
+}
+
+TEST_F (PadListOnCard, TheListReplacesTheCardsOwnAndNamesTheMixer)
+{
+    PadSet set;
+    set.pads.getPad (0, 1)->setFile ("clap.wav");
+
+    // Without the card in the computer's hands there is nowhere to write.
+    EXPECT_TRUE (writePadListToDevice (set.pads, *manager).failed());
+
+    auto result = juce::Result::ok();
+    ASSERT_TRUE (runJob ([&] (KettoraManager& m)
+    {
+        if (! m.prepareForWriting())
+            return false;
+
+        result = writePadListToDevice (set.pads, m);
+        return m.releaseStorage();
+    }));
+
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    auto onCard = mixer.getCardStore().getChildFile ("SOUNDPAD/kettora.ppl");
+    auto list = readPadListFile (onCard);
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getChildByName ("head")->getChildByName ("product")->getAllSubText(), "Kettora Prime");
+    EXPECT_EQ (list->getChildByName ("body")->getNumChildElements(), 64);
+    EXPECT_EQ (readPadListItem (*list->getChildByName ("body")->getChildElement (1)).fname, "clap.wav");
+    EXPECT_EQ (onCard.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
