@@ -1,0 +1,392 @@
+#include "MIDI/TransferJobs/TransferFixture.h"
+#include "MIDI/DeviceXmlDocument.h"
+#include "MIDI/PadListFile.h"
+#include "MIDI/TransferJobs/ExportSingleSoundPadThread.h"
+#include "MIDI/TransferJobs/ExportSoundPadsThread.h"
+#include "MIDI/TransferJobs/ImportSingleSoundPadThread.h"
+#include "MIDI/TransferJobs/ImportSoundPadsThread.h"
+
+using namespace Brevane;
+using voxlane_test::bytesOf;
+using voxlane_test::writeBytes;
+
+namespace
+{
+    struct PadTransfers  : public voxlane_test::TransferFixture
+    {
+        PadTransfers()
+        {
+            soundPadFolder.createDirectory();
+        }
+
+        std::shared_ptr<Pad> pad (int bank, int index)    { return pads.getPad (bank, index); }
+
+        void assign (int bank, int index, const juce::String& name, int size = 1000)
+        {
+            writeBytes (soundPadFolder.getChildFile (name), size, bank * 8 + index);
+            pad (bank, index)->filename = name;
+        }
+
+        /** The card's pad list: item number to fname, in the file's order. */
+        std::vector<std::pair<int, juce::String>> cardItems()
+        {
+            std::vector<std::pair<int, juce::String>> items;
+            auto document = DeviceXmlDocument::parse (card ("SOUNDPAD/kettora.ppl").loadFileAsString());
+
+            if (document != nullptr)
+                if (auto* body = document->getChildByName ("body"))
+                    for (auto* item : body->getChildIterator())
+                        items.push_back ({ readPadListItemNumber (*item),
+                                           DeviceTransferJob::getItemText (*item, "fname") });
+
+            return items;
+        }
+
+        juce::String cardHead (const char* tag)
+        {
+            auto document = DeviceXmlDocument::parse (card ("SOUNDPAD/kettora.ppl").loadFileAsString());
+            auto* head = document != nullptr ? document->getChildByName ("head") : nullptr;
+            auto* element = head != nullptr ? head->getChildByName (tag) : nullptr;
+            return element != nullptr ? element->getAllSubText() : "(none)";
+        }
+
+        juce::String padText (int bank, int index)
+        {
+            auto p = pad (bank, index);
+            return p->filename.get() + "|" + p->color.get() + "|" + juce::String (p->volume.get(), 1) + "|"
+                     + p->playmethod.get() + "|" + p->advanced.get();
+        }
+
+        juce::ValueTree project { "PROJECT" };
+        PadAssign pads { project };
+        voxlane_test::TemporaryFolder projectFolder;
+        juce::File soundPadFolder = projectFolder.getChildFile ("Sound Pad");
+    };
+
+    void expectProgress (const std::vector<float>& actual, const std::vector<float>& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], 1.0e-5f) << "at " << i;
+    }
+
+    /** A pad list item in the mixer's layout. */
+    juce::String item (const char* number, const char* fname, const char* colour = "color_red",
+                       const char* volume = "-6.0", const char* method = "method_oneshot", const char* advanced = "")
+    {
+        juce::String text = "<item>";
+
+        if (number != nullptr)
+            text << "<outnumber>" << number << "</outnumber>";
+
+        return text + "<fname>" + fname + "</fname><sname/><_06color>" + colour + "</_06color><_06volume>" + volume
+                 + "</_06volume><_06playmethod>" + method + "</_06playmethod><_06advanced>" + advanced
+                 + "</_06advanced><comment>c</comment></item>";
+    }
+
+    juce::String list (const juce::String& items, const char* head = "<head><date>2020-01-01</date><time>00:00:00</time><items>9</items><title/></head>")
+    {
+        return juce::String ("<ppl>") + head + "<body>" + items + "</body></ppl>\r\n";
+    }
+}
+
+//==============================================================================
+TEST_F (PadTransfers, SyncToTheCardSendsEverySoundAndTheWholePadList)
+{
+    assign (0, 0, "bell.wav", 3000);
+    pad (0, 1)->filename = "bell.wav";     // shared: sent for each pad
+    assign (3, 5, "horn.wav", 5000);
+    writeBytes (card ("SOUNDPAD/old.wav"), 10);
+
+    ExportSoundPadsThread job (*manager, pads, soundPadFolder);
+    auto r = run (job);
+
+    EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_EQ (bytesOf (card ("SOUNDPAD/bell.wav")), bytesOf (soundPadFolder.getChildFile ("bell.wav")));
+    EXPECT_EQ (bytesOf (card ("SOUNDPAD/horn.wav")), bytesOf (soundPadFolder.getChildFile ("horn.wav")));
+    EXPECT_TRUE (card ("SOUNDPAD/old.wav").existsAsFile());
+
+    auto items = cardItems();
+    ASSERT_EQ (items.size(), 64u);
+
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (items[(size_t) i].first, i + 1);
+
+    EXPECT_EQ (items[0].second, "bell.wav");
+    EXPECT_EQ (items[1].second, "bell.wav");
+    EXPECT_EQ (items[29].second, "horn.wav");
+    EXPECT_EQ (items[2].second, "");
+
+    expectProgress (r.progress, { 0.1f, 0.2f, 0.366667f, 0.533333f, 0.7f, 0.7f, 0.8f, 1.0f });
+    expectCardHandedBack();
+}
+
+TEST_F (PadTransfers, SyncToTheCardOutcomes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        const char* message;
+        size_t cardItemsAfter;
+    };
+
+    const Case cases[] = {
+        { "no sounds",                 [] {},                                                   "",                                  64 },
+        { "a sound missing",           [this] { pad (2, 2)->filename = "gone.wav"; },            "Failed to transfer audio file(s)",  0 },
+        { "the list cannot be written", [this] { card ("SOUNDPAD/kettora.ppl").deleteFile();
+                                                 card ("SOUNDPAD/kettora.ppl/x").create(); },
+                                                                                                  "Failed to transfer ppl file",       0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pad (2, 2)->filename = "";
+        card ("SOUNDPAD/kettora.ppl").deleteRecursively();
+        ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText ("<ppl><body/></ppl>"));
+        c.setUp();
+        ExportSoundPadsThread job (*manager, pads, soundPadFolder);
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (cardItems().size(), c.cardItemsAfter);
+        expectCardHandedBack();
+    }
+}
+
+//==============================================================================
+TEST_F (PadTransfers, ReceiveTakesTheCardsPadsAndResetsTheRest)
+{
+    assign (7, 7, "mine.wav");
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+    writeBytes (card ("SOUNDPAD/first.wav"), 20, 3);
+
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (
+        item ("A001", "first.wav")
+        + item ("A001", "bell.wav", "color_blue", "3.0", "method_repeat", "advanced_bleep")    // the later one wins
+        + item ("A004", "", "", "-150.0")                                                       // empty colour
+        + item ("A010", "missing.wav")                                                          // not on the card
+        + item ("A065", "bell.wav") + item ("A000", "bell.wav") + item (nullptr, "bell.wav")   // ignored
+        + item ("A012", "", "color_pink", "nan"))));
+
+    ImportSoundPadsThread job (*manager, pads, soundPadFolder);
+    auto r = run (job);
+
+    EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+
+    struct Expected { int bank, pad; const char* text; };
+    const Expected expected[] = {
+        { 0, 0, "bell.wav|color_blue|3.0|method_repeat|advanced_bleep" },
+        { 0, 1, "|color_orange|0.0|method_latch|" },
+        { 0, 3, "|color_blue|-150.0|method_oneshot|" },
+        { 1, 1, "|color_red|-6.0|method_oneshot|" },
+        { 1, 3, "|color_pink|-150.0|method_oneshot|" },
+        { 7, 7, "|color_skyblue|0.0|method_latch|" },
+    };
+
+    for (auto& e : expected)
+    {
+        SCOPED_TRACE (juce::String (e.bank) + "/" + juce::String (e.pad));
+        EXPECT_EQ (padText (e.bank, e.pad), e.text);
+    }
+
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), bytesOf (card ("SOUNDPAD/bell.wav")));
+    EXPECT_EQ (r.progress.size(), 2u + 64u + 1u + 1u);
+    expectCardHandedBack();
+}
+
+TEST_F (PadTransfers, ReceiveOutcomes)
+{
+    // Pad 1 of bank 1 has a sound the failing cases must leave it.
+    struct Case
+    {
+        const char* name;
+        juce::String cardList;          // empty: the card has none
+        std::function<void()> setUp;
+        const char* message;
+        const char* firstPad;
+    };
+
+    const Case cases[] = {
+        { "no pad list",             {},                                              [] {}, "",
+          "|color_yellow|0.0|method_latch|" },
+        { "not a document",          "<ppl><body>",                                   [] {}, "Can't find file 'Kettora.ppl'.",
+          "mine.wav|color_white|0.0|method_latch|" },
+        { "no body",                 "<ppl><head/></ppl>",                            [] {}, "Invalid file format 'Kettora.ppl'.",
+          "mine.wav|color_white|0.0|method_latch|" },
+        { "a name leaving the folder", list (item ("A001", "../escaped.wav")),        [] {},
+          "The SD card names a sound with a path instead of a file name, which was not used: ../escaped.wav",
+          "mine.wav|color_white|0.0|method_latch|" },
+        { "the copy fails",          list (item ("A001", "bell.wav")),
+          [this] { soundPadFolder.getChildFile ("bell.wav").createDirectory(); },
+          "Failed to transfer audio file(s)",
+          "mine.wav|color_white|0.0|method_latch|" },
+    };
+
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+    writeBytes (card ("escaped.wav"), 20, 3);
+    writeBytes (mixer.getCardStore().getSiblingFile ("escaped.wav"), 20, 3);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        assign (0, 0, "mine.wav");
+        pad (0, 0)->color = "color_white";
+        card ("SOUNDPAD/kettora.ppl").deleteFile();
+
+        if (c.cardList.isNotEmpty())
+        {
+            ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (c.cardList));
+        }
+
+        c.setUp();
+        ImportSoundPadsThread job (*manager, pads, soundPadFolder);
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (padText (0, 0), c.firstPad);
+        EXPECT_FALSE (projectFolder.getChildFile ("escaped.wav").exists());
+        expectCardHandedBack();
+        soundPadFolder.getChildFile ("bell.wav").deleteRecursively();
+    }
+}
+
+//==============================================================================
+TEST_F (PadTransfers, SendingOnePadPutsItsItemIntoTheCardsList)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String cardList;      // empty: the card has none
+        std::vector<std::pair<int, juce::String>> itemsAfter;
+        const char* itemsCount;
+    };
+
+    const auto longName = juce::String::repeatedString ("x", 500) + ".wav";
+
+    const Case cases[] = {
+        { "its item replaced where it stood",
+          list (item ("A001", "a.wav") + item ("A010", "old.wav") + item ("A002", "b.wav")),
+          { { 1, "a.wav" }, { 10, "a b+%41.wav" }, { 2, "b.wav" } }, "3" },
+        { "its item appended",
+          list (item ("A001", "a.wav") + item ("A002", "b.wav")),
+          { { 1, "a.wav" }, { 2, "b.wav" }, { 10, "a b+%41.wav" } }, "3" },
+        { "a longer list replaced by a shorter one",
+          list (item ("A010", longName.toRawUTF8())),
+          { { 10, "a b+%41.wav" } }, "1" },
+        { "no list on the card",
+          {},
+          {}, "(none)" },
+    };
+
+    assign (1, 1, "a b+%41.wav", 1500);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        card ("SOUNDPAD/kettora.ppl").deleteFile();
+        card ("SOUNDPAD/a b+%41.wav").deleteFile();
+
+        if (c.cardList.isNotEmpty())
+        {
+            ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (c.cardList));
+        }
+
+        ExportSingleSoundPadThread job (*manager, pad (1, 1), soundPadFolder);
+        auto r = run (job);
+
+        EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        EXPECT_EQ (bytesOf (card ("SOUNDPAD/a b+%41.wav")), bytesOf (soundPadFolder.getChildFile ("a b+%41.wav")));
+        EXPECT_EQ (cardItems(), c.itemsAfter);
+        EXPECT_EQ (cardHead ("items"), c.itemsCount);
+
+        if (c.cardList.isNotEmpty())
+        {
+            EXPECT_EQ (cardHead ("date"), "2024-05-06");
+            EXPECT_TRUE (card ("SOUNDPAD/kettora.ppl").loadFileAsString().endsWith ("</ppl>\r\n"));
+        }
+        else
+        {
+            EXPECT_FALSE (card ("SOUNDPAD/kettora.ppl").exists());
+        }
+
+        expectProgress (r.progress, { 0.1f, 0.3f, 0.6f, 0.8f, 1.0f });
+        expectCardHandedBack();
+    }
+}
+
+TEST_F (PadTransfers, SendingAPadWithoutItsSoundFails)
+{
+    pad (0, 0)->filename = "gone.wav";
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A001", "a.wav"))));
+    const auto before = card ("SOUNDPAD/kettora.ppl").loadFileAsString();
+
+    ExportSingleSoundPadThread job (*manager, pad (0, 0), soundPadFolder);
+    auto r = run (job);
+
+    EXPECT_EQ (r.result.getErrorMessage(), "Failed to transfer audio file(s)");
+    EXPECT_EQ (card ("SOUNDPAD/kettora.ppl").loadFileAsString(), before);
+    expectCardHandedBack();
+}
+
+TEST_F (PadTransfers, ReceivingOnePad)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String cardList;      // empty: the card has none
+        const char* message;
+        const char* padAfter;
+        bool toldNotAssigned;
+    };
+
+    const Case cases[] = {
+        { "its sound",              list (item ("A003", "x.wav") + item ("A010", "bell.wav", "", "-3.0", "method_touch")), "",
+          "bell.wav||-3.0|method_touch|",                     false },
+        { "a special function only", list (item ("A010", "", "color_lime", "1.0", "method_pause", "advanced_reverb")), "",
+          "|color_lime|1.0|method_pause|advanced_reverb",     false },
+        { "no item for the pad",    list (item ("A003", "bell.wav")),              "",
+          "mine.wav|color_white|0.0|method_latch|",           true },
+        { "an empty item",          list (item ("A010", "")),                      "",
+          "mine.wav|color_white|0.0|method_latch|",           true },
+        { "no list",                {},                                            "File is not assigned",
+          "mine.wav|color_white|0.0|method_latch|",           false },
+        { "sound missing on the card", list (item ("A010", "gone.wav")),           "Failed to transfer audio file(s)",
+          "mine.wav|color_white|0.0|method_latch|",           false },
+        { "a name leaving the folder", list (item ("A010", "..\\..\\escaped.wav")),
+          "The SD card names a sound with a path instead of a file name, which was not used: ..\\..\\escaped.wav",
+          "mine.wav|color_white|0.0|method_latch|",           false },
+    };
+
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        assign (1, 1, "mine.wav");
+        pad (1, 1)->color = "color_white";
+        pad (1, 1)->volume = 0.0f;
+        pad (1, 1)->playmethod = "method_latch";
+        pad (1, 1)->advanced = "";
+        card ("SOUNDPAD/kettora.ppl").deleteFile();
+
+        if (c.cardList.isNotEmpty())
+        {
+            ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (c.cardList));
+        }
+
+        juce::StringArray told;
+        ImportSingleSoundPadThread job (*manager, pad (1, 1), soundPadFolder);
+        job.showInformation = [&] (const juce::String& text) { told.add (text); };
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (padText (1, 1), c.padAfter);
+        EXPECT_EQ (told, c.toldNotAssigned ? juce::StringArray ("File is not assigned") : juce::StringArray());
+        expectCardHandedBack();
+    }
+
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), bytesOf (card ("SOUNDPAD/bell.wav")));
+}
