@@ -1,5 +1,6 @@
 # The Assets folder beside an executable: our own files from Assets/, the button
-# pictures drawn at build time by tools/IconGenerator, the fonts copied from
+# pictures drawn at build time by tools/IconGenerator, the default pad sounds
+# synthesised by tools/DefaultSoundsGenerator, the fonts copied from
 # Debian's Noto packages (never committed), and Bin/lame, a link to Debian's
 # encoder standing in for the encoder program the MP3 writer runs.
 #
@@ -33,13 +34,29 @@ add_custom_command(
     VERBATIM)
 add_custom_target(voxlane_icons DEPENDS "${VOXLANE_GENERATED_ASSETS}/icons.stamp")
 
+# The default sound-pad set is synthesised too, with the pad list assigning it.
+add_executable(voxlane_default_sounds_generator "${CMAKE_SOURCE_DIR}/tools/DefaultSoundsGenerator/DefaultSoundsGenerator.cpp")
+target_link_libraries(voxlane_default_sounds_generator PRIVATE voxlane_juce voxlane_flags)
+
+add_custom_command(
+    OUTPUT "${VOXLANE_GENERATED_ASSETS}/sounds.stamp"
+    COMMAND "${CMAKE_COMMAND}" -E remove_directory "${VOXLANE_GENERATED_ASSETS}/Sounds"
+    COMMAND voxlane_default_sounds_generator "${VOXLANE_GENERATED_ASSETS}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${VOXLANE_GENERATED_ASSETS}/sounds.stamp"
+    DEPENDS voxlane_default_sounds_generator
+    COMMENT "Synthesising the default pad sounds"
+    VERBATIM)
+add_custom_target(voxlane_default_sounds DEPENDS "${VOXLANE_GENERATED_ASSETS}/sounds.stamp")
+
 # The commands that fill <dest>/Assets and <dest>/Bin.
 function(voxlane_assets_commands dest out_var)
     set(cmds
         COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CMAKE_SOURCE_DIR}/Assets" "${dest}/Assets"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${dest}/Assets/Fonts" "${dest}/Assets/Icons"
                                                       "${dest}/Assets/Sounds/DefaultSounds" "${dest}/Bin"
-        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VOXLANE_GENERATED_ASSETS}/Icons" "${dest}/Assets/Icons")
+        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VOXLANE_GENERATED_ASSETS}/Icons" "${dest}/Assets/Icons"
+        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VOXLANE_GENERATED_ASSETS}/Sounds/DefaultSounds"
+                                                     "${dest}/Assets/Sounds/DefaultSounds")
     foreach(font IN LISTS VOXLANE_ASSET_FONTS)
         if(EXISTS "${font}")
             list(APPEND cmds COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${font}" "${dest}/Assets/Fonts/")
@@ -53,7 +70,7 @@ endfunction()
 
 # The application has a folder of its own: it fills it after every build.
 function(voxlane_place_assets_beside target)
-    add_dependencies(${target} voxlane_icons)
+    add_dependencies(${target} voxlane_icons voxlane_default_sounds)
     voxlane_assets_commands("$<TARGET_FILE_DIR:${target}>" cmds)
     add_custom_command(TARGET ${target} POST_BUILD ${cmds} VERBATIM)
 endfunction()
@@ -66,7 +83,7 @@ add_custom_command(
     OUTPUT "${CMAKE_BINARY_DIR}/assets-placed.stamp"
     ${shared_asset_commands}
     COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/assets-placed.stamp"
-    DEPENDS ${VOXLANE_ASSET_SOURCES} "${VOXLANE_GENERATED_ASSETS}/icons.stamp"
+    DEPENDS ${VOXLANE_ASSET_SOURCES} "${VOXLANE_GENERATED_ASSETS}/icons.stamp" "${VOXLANE_GENERATED_ASSETS}/sounds.stamp"
     COMMENT "Placing the assets beside the test programs"
     VERBATIM)
 add_custom_target(voxlane_shared_assets DEPENDS "${CMAKE_BINARY_DIR}/assets-placed.stamp")

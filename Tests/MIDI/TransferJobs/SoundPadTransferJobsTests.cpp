@@ -5,8 +5,10 @@
 #include "MIDI/TransferJobs/ExportSoundPadsThread.h"
 #include "MIDI/TransferJobs/ImportSingleSoundPadThread.h"
 #include "MIDI/TransferJobs/ImportSoundPadsThread.h"
+#include "MIDI/TransferJobs/RestoreSoundPadsThread.h"
 
 using namespace Brevane;
+using voxlane_test::SimulatedMixer;
 using voxlane_test::bytesOf;
 using voxlane_test::writeBytes;
 
@@ -73,7 +75,7 @@ namespace
 
     /** A pad list item in the mixer's layout. */
     juce::String item (const char* number, const char* fname, const char* colour = "color_red",
-                       const char* volume = "-6.0", const char* method = "method_oneshot", const char* advanced = "")
+                       const char* volume = "-6.0", const char* method = "method_play", const char* advanced = "")
     {
         juce::String text = "<item>";
 
@@ -180,9 +182,9 @@ TEST_F (PadTransfers, ReceiveTakesTheCardsPadsAndResetsTheRest)
     const Expected expected[] = {
         { 0, 0, "bell.wav|color_blue|3.0|method_repeat|advanced_bleep" },
         { 0, 1, "|color_orange|0.0|method_latch|" },
-        { 0, 3, "|color_blue|-150.0|method_oneshot|" },
-        { 1, 1, "|color_red|-6.0|method_oneshot|" },
-        { 1, 3, "|color_pink|-150.0|method_oneshot|" },
+        { 0, 3, "|color_blue|-150.0|method_play|" },
+        { 1, 1, "|color_red|-6.0|method_play|" },
+        { 1, 3, "|color_pink|-150.0|method_play|" },
         { 7, 7, "|color_skyblue|0.0|method_latch|" },
     };
 
@@ -389,4 +391,126 @@ TEST_F (PadTransfers, ReceivingOnePad)
     }
 
     EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), bytesOf (card ("SOUNDPAD/bell.wav")));
+}
+
+//==============================================================================
+TEST_F (PadTransfers, ResetPutsTheDefaultSoundsOnTheFirstBankAndKeepsTheRestOfTheCardsList)
+{
+    assign (1, 0, "mine.wav");
+    writeBytes (card ("SOUNDPAD/old.wav"), 10);
+    card ("SOUNDPAD/kettora.ppl").replaceWithText ("<ppl><body>" + item ("A010", "ten.wav") + item ("A001", "old.wav")
+                                                   + item ("A009", "nine.wav") + "</body></ppl>");
+
+    RestoreSoundPadsThread job (*manager, pads, soundPadFolder);
+    auto r = run (job);
+
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+
+    const char* const names[] = { "Bell.wav", "Chime.wav", "Applause.wav", "Drum.wav", "Bleep.wav", "Buzzer.wav", "Whoosh.wav", "Fanfare.wav" };
+    juce::WavAudioFormat wav;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (pad (0, i)->getFilename(), names[i]);
+        EXPECT_EQ (bytesOf (card ("SOUNDPAD").getChildFile (names[i])), bytesOf (soundPadFolder.getChildFile (names[i])));
+
+        // Each default sound is a WAV with something to hear.
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (soundPadFolder.getChildFile (names[i])), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_GT (reader->lengthInSamples, 22050);
+        juce::Range<float> level;
+        reader->readMaxLevels (0, reader->lengthInSamples, &level, 1);
+        EXPECT_GT (juce::jmax (-level.getStart(), level.getEnd()), 0.1f);
+    }
+
+    EXPECT_EQ (padText (0, 0), "Bell.wav|color_yellow|0.0|method_play|");
+    EXPECT_EQ (padText (0, 4), "Bleep.wav|color_lime|0.0|method_touch|");
+    EXPECT_EQ (padText (1, 0), "mine.wav|color_yellow|0.0|method_latch|");
+
+    // The first bank's items first, the card's others after them in their order.
+    std::vector<std::pair<int, juce::String>> expectedItems;
+
+    for (int i = 0; i < 8; ++i)
+        expectedItems.push_back ({ i + 1, names[i] });
+
+    expectedItems.push_back ({ 10, "ten.wav" });
+    expectedItems.push_back ({ 9, "nine.wav" });
+    EXPECT_EQ (cardItems(), expectedItems);
+    EXPECT_EQ (cardHead ("items"), "10");
+    EXPECT_EQ (cardHead ("comment"), "");
+    EXPECT_EQ (cardHead ("marker"), "DULM");
+    EXPECT_EQ (cardHead ("product"), "Kettora Prime");
+
+    expectProgress (r.progress, { 0.1f, 0.2f, 0.3f, 0.35f, 0.4f, 0.45f, 0.5f, 0.55f, 0.6f, 0.65f, 0.7f, 0.7f, 0.8f, 1.0f, 1.0f });
+    expectCardHandedBack();
+}
+
+TEST_F (PadTransfers, ResetOutcomes)
+{
+    const juce::String goodList = list (item ("A001", "one.wav", "color_purple", "-3.0", "method_repeat")
+                                        + item ("A009", "nine.wav") + item ("A002", "gone.wav"));
+
+    struct Case
+    {
+        const char* name;
+        juce::String assetList;     // empty: none
+        bool cardExposed;
+        const char* message;
+        const char* firstPad;
+        const char* secondPad;
+        size_t cardItemsAfter;
+    };
+
+    const Case cases[] = {
+        { "no default pad list",   {},                  true,  "The Default Sounds assets are broken",
+          "mine.wav|color_white|0.0|method_latch|", "|color_orange|0.0|method_latch|", 1 },
+        { "a default list without body", "<ppl/>",      true,  "The Default Sounds assets are broken",
+          "mine.wav|color_white|0.0|method_latch|", "|color_orange|0.0|method_latch|", 1 },
+        { "the card not exposed",  goodList,            false, "Could not prepare kettora for writing.",
+          "one.wav|color_purple|-3.0|method_repeat|", "|color_red|-6.0|method_play|", 1 },
+        { "a default sound missing", goodList,          true,  "",
+          "one.wav|color_purple|-3.0|method_repeat|", "|color_red|-6.0|method_play|", 3 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        assign (0, 0, "mine.wav");
+        pad (0, 0)->color = "color_white";
+        pad (0, 0)->volume = 0.0f;
+        pad (0, 0)->playmethod = "method_latch";
+        pad (0, 1)->filename = "";
+        pad (0, 1)->color = "color_orange";
+        pad (0, 1)->volume = 0.0f;
+        pad (0, 1)->playmethod = "method_latch";
+        ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A020", "twenty.wav"))));
+
+        SimulatedMixer::Faults faults;
+        faults.volumeNeverAppears = ! c.cardExposed;
+        mixer.setFaults (faults);
+
+        RestoreSoundPadsThread job (*manager, pads, soundPadFolder, [&c] (const juce::String& path) -> std::unique_ptr<juce::InputStream>
+        {
+            if (path == "Sounds/DefaultSounds/kettora.ppl" && c.assetList.isNotEmpty())
+                return std::make_unique<juce::MemoryInputStream> (c.assetList.toRawUTF8(), c.assetList.getNumBytesAsUTF8(), true);
+
+            if (path == "Sounds/DefaultSounds/one.wav")
+                return std::make_unique<juce::MemoryInputStream> ("RIFF-one", 8, true);
+
+            return nullptr;
+        });
+
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (padText (0, 0), c.firstPad);
+        EXPECT_EQ (padText (0, 1), c.secondPad);
+        EXPECT_EQ (padText (1, 0), "|color_yellow|0.0|method_latch|");
+        EXPECT_EQ (cardItems().size(), c.cardItemsAfter);
+        expectCardHandedBack();
+    }
+
+    EXPECT_EQ (soundPadFolder.getChildFile ("one.wav").loadFileAsString(), "RIFF-one");
 }
