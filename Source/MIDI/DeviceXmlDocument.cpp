@@ -395,11 +395,19 @@ void DeviceXmlDocument::readChildElements (juce::XmlElement& parent)
         else
         {
             input = preWhitespaceInput;   // the run keeps its leading white space
+            auto runStart = input;
             juce::MemoryOutputStream content;
             readTextRun (content);
 
             if (errorOccurred)
                 break;
+
+            // Whatever the run met, it must have moved on, or this would never end.
+            if (input == runStart)
+            {
+                fail ("malformed text");
+                break;
+            }
 
             auto text = content.toUTF8();
 
@@ -446,6 +454,23 @@ void DeviceXmlDocument::readTextRun (juce::MemoryOutputStream& content)
                 }
 
                 input += closeComment + 3;
+                continue;
+            }
+
+            // Skipped before the run like white space, so skipped inside it too.
+            if (input[1] == '?')
+            {
+                input += 2;
+                auto closeBracket = input.indexOf (juce::CharPointer_ASCII ("?>"));
+
+                if (closeBracket < 0)
+                {
+                    fail ("unterminated processing instruction");
+                    outOfData = true;
+                    return;
+                }
+
+                input += closeBracket + 2;
                 continue;
             }
 

@@ -1,5 +1,6 @@
 #include "PadAssign.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Brevane
@@ -113,11 +114,18 @@ Bank::Bank (const juce::ValueTree& v, PadAssign& o)
     name.referTo (state, PadIDs::name, nullptr);
 }
 
+// Other children than pads are left alone; pads past the eighth are dropped
+// (nothing can address them), from the last, so a huge bank costs linear time.
 void Bank::loadPads()
 {
-    for (auto child : state)
-        if (child.hasType (PadIDs::PAD))
+    for (int i = 0; i < state.getNumChildren(); ++i)
+        if (auto child = state.getChild (i); child.hasType (PadIDs::PAD) && pads.size() < (size_t) PadAssign::numPadsPerBank)
             pads.push_back (loadPad (child));
+
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (auto child = state.getChild (i); child.hasType (PadIDs::PAD)
+                                               && std::none_of (pads.begin(), pads.end(), [&child] (auto& p) { return p->state == child; }))
+            state.removeChild (i, nullptr);
 }
 
 std::shared_ptr<Pad> Bank::loadPad (const juce::ValueTree& v)
@@ -221,45 +229,29 @@ void PadAssign::createDefaultBanks()
         appendNewBank (i);
 }
 
+// The panel, the pad list and the mixer address exactly 8 banks of 8 pads: a
+// set with more keeps the first ones, a set with fewer gets new default ones.
 void PadAssign::loadBanks()
 {
-    for (auto child : state)
+    int lastKept = -1;
+
+    for (int i = 0; i < state.getNumChildren() && banks.size() < (size_t) numBanks; ++i)
     {
+        auto child = state.getChild (i);
+
         if (child.hasType (PadIDs::BANK))
         {
             auto bank = std::make_shared<Bank> (child, *this);
             bank->loadPads();
+            bank->createDefaultPads();
             banks.push_back (bank);
+            lastKept = i;
         }
     }
 
-    repairToFullSet();
-}
-
-// The panel, the pad list and the mixer address exactly 8 banks of 8 pads: a
-// set with more keeps the first ones, a set with fewer gets new default ones.
-void PadAssign::repairToFullSet()
-{
-    while (banks.size() > (size_t) numBanks)
-    {
-        state.removeChild (banks.back()->state, nullptr);
-        banks.pop_back();
-    }
-
-    for (auto& bank : banks)
-    {
-        auto& pads = bank->pads;
-
-        while (pads.size() > (size_t) numPadsPerBank)
-        {
-            bank->state.removeChild (pads.back()->state, nullptr);
-            pads.back()->owner = nullptr;
-            pads.back()->bank = nullptr;
-            pads.pop_back();
-        }
-
-        bank->createDefaultPads();
-    }
+    for (int i = state.getNumChildren(); --i > lastKept;)
+        if (state.getChild (i).hasType (PadIDs::BANK))
+            state.removeChild (i, nullptr);
 
     while (banks.size() < (size_t) numBanks)
         appendNewBank ((int) banks.size() + 1);

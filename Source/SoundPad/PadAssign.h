@@ -146,7 +146,6 @@ private:
 
     void loadBanks();
     void createDefaultBanks();
-    void repairToFullSet();
     std::shared_ptr<Bank> appendNewBank (int bankNumber);
 
     void valueTreeChanged() override        { changed = true; }

@@ -32,6 +32,7 @@ TEST (DeviceXmlDocument, ElementTextIsTakenLiterally)
         { "lone CR",             "<a>one\rtwo\r</a>",               "one\ntwo\n" },
         { "CDATA",               "<a><![CDATA[<&>]]></a>",          "<&>" },
         { "comment in a run",    "<a>x<!--c-->y</a>",               "xy" },
+        { "instruction in a run", " <a> <?pi x?>y</a>",             " y" },
         { "spaces kept",         "<a>  x  </a>",                    "  x  " },
         { "UTF-8",               "<a>caf\xc3\xa9</a>",              "caf\xc3\xa9" },
     };
