@@ -59,8 +59,20 @@ namespace
                      + p->playmethod.get() + "|" + p->advanced.get();
         }
 
+        /** Notes whether each change of the pad model came on the message thread. */
+        struct ThreadWatch  : public juce::ValueTree::Listener
+        {
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+            {
+                (juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere)++;
+            }
+
+            std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+        };
+
         juce::ValueTree project { "PROJECT" };
         PadAssign pads { project };
+        ThreadWatch watch;
         voxlane_test::TemporaryFolder projectFolder;
         juce::File soundPadFolder = projectFolder.getChildFile ("Sound Pad");
     };
@@ -173,10 +185,14 @@ TEST_F (PadTransfers, ReceiveTakesTheCardsPadsAndResetsTheRest)
         + item ("A065", "bell.wav") + item ("A000", "bell.wav") + item (nullptr, "bell.wav")   // ignored
         + item ("A012", "", "color_pink", "nan"))));
 
+    project.addListener (&watch);
     ImportSoundPadsThread job (*manager, pads, soundPadFolder);
     auto r = run (job);
+    project.removeListener (&watch);
 
     EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_GT (watch.onMessageThread.load(), 0);
+    EXPECT_EQ (watch.elsewhere.load(), 0);
 
     struct Expected { int bank, pad; const char* text; };
     const Expected expected[] = {
