@@ -6,6 +6,7 @@
 #include "MIDI/TransferJobs/ImportSingleSoundPadThread.h"
 #include "MIDI/TransferJobs/ImportSoundPadsThread.h"
 #include "MIDI/TransferJobs/RestoreSoundPadsThread.h"
+#include "Support/UnwritableFolder.h"
 
 using namespace Brevane;
 using voxlane_test::SimulatedMixer;
@@ -529,4 +530,40 @@ TEST_F (PadTransfers, ResetOutcomes)
     }
 
     EXPECT_EQ (soundPadFolder.getChildFile ("one.wav").loadFileAsString(), "RIFF-one");
+}
+
+TEST_F (PadTransfers, ResetRetriesASoundItCannotWriteThenLeavesThePadWithout)
+{
+    assign (0, 0, "mine.wav");
+    const auto before = bytesOf (soundPadFolder.getChildFile ("mine.wav"));
+    const juce::String assetList = list (item ("A001", "one.wav", "color_purple", "-3.0", "method_repeat"));
+
+    voxlane_test::ScopedUnwritableFolder locked (soundPadFolder);
+
+    if (! locked.isUnwritable())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+    RestoreSoundPadsThread job (*manager, pads, soundPadFolder, [&] (const juce::String& path) -> std::unique_ptr<juce::InputStream>
+    {
+        if (path == "Sounds/DefaultSounds/kettora.ppl")
+            return std::make_unique<juce::MemoryInputStream> (assetList.toRawUTF8(), assetList.getNumBytesAsUTF8(), true);
+
+        return std::make_unique<juce::MemoryInputStream> ("RIFF-one", 8, true);
+    });
+
+    auto r = run (job);
+
+    EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_EQ (padText (0, 0), "|color_purple|-3.0|method_repeat|");
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("mine.wav")), before);
+
+    // Ten more tries, half a second apart, before the card was asked for.
+    juce::int64 cardAsked = -1;
+
+    for (auto& m : mixer.getLog())
+        if (m.fromProgram && m.tag == 0x23 && m.type == 2 && m.value == 4 && cardAsked < 0)
+            cardAsked = m.timeMs;
+
+    EXPECT_GE (cardAsked - r.startedMs, 500 + 5000);
+    expectCardHandedBack();
 }
