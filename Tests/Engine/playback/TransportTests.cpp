@@ -35,8 +35,11 @@ TEST (Transport, PlaysFromThePositionAndStopsWhereItWas)
     t.setCurrentPosition (3.0);
     EXPECT_EQ (t.getCurrentPosition(), 3.0);
 
-    const auto startSamples = f.device().getSamplesProcessed();
+    // Device time counts from when play() returned: building the playback graph
+    // inside play() can take a few blocks on a busy machine, and those blocks
+    // are not part of the playing.
     t.play (false);
+    const auto startSamples = f.device().getSamplesProcessed();
     ASSERT_TRUE (t.isPlaying());
     EXPECT_EQ (t.getTimeWhenStarted(), 3.0);
     ASSERT_NE (t.getCurrentPlayhead(), nullptr);
@@ -53,12 +56,14 @@ TEST (Transport, PlaysFromThePositionAndStopsWhereItWas)
         EXPECT_NEAR (tone.rms, 0.5 / std::sqrt (2.0), 0.01);
     }
 
-    // 0.5 s of device time after play() the position is 3.5 s, give or take the block play() fell into.
+    // The position moves with device time: 3 s plus the device time since play(), give or
+    // take the block play() fell into. The message thread looks some time after 0.5 s of
+    // device time, later on a busy machine, so the position is at least 3.5 s.
     ASSERT_TRUE (f.device().getSamplesProcessed() < startSamples + (juce::int64) (0.5 * f.rate()));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return f.device().getSamplesProcessed() >= startSamples + (juce::int64) (0.5 * f.rate()); }));
     auto [position, samples] = readPositionAndDeviceTime (f);
     EXPECT_NEAR (position, 3.0 + (double) (samples - startSamples) / f.rate(), f.blockSeconds());
-    EXPECT_NEAR (position, 3.5, 2 * f.blockSeconds());
+    EXPECT_GT (position, 3.5 - f.blockSeconds());
 
     t.stop (false, false);
     EXPECT_FALSE (t.isPlaying());
