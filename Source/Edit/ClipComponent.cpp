@@ -346,10 +346,15 @@ void ClipComponent::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
+    juce::Component::SafePointer<ClipComponent> self (this);
+
     if (zone == Zone::upperHalf)
         commitMove (e, dxTotal);
     else if (zone == Zone::rightEdge && editViewState.timeStretchMode.get())
         commitStretch (dxTotal);
+
+    if (self == nullptr)
+        return;
 
     positionAtMouseDown = {};
     zone = Zone::none;
@@ -491,25 +496,26 @@ void ClipComponent::commitMove (const juce::MouseEvent& e, int dxTotal)
     auto targets = getMoveTargets();
     auto audioTracks = te::getAudioTracks (edit);
 
-    auto destinationOf = [&] (ClipComponent* t, int n) -> te::AudioTrack*
+    auto destinationOf = [&] (const te::Clip& c, int n) -> te::AudioTrack*
     {
-        auto index = ops::getAudioTrackIndex (t->getClip().getTrack());
+        auto index = ops::getAudioTrackIndex (c.getTrack());
         return index < 0 ? nullptr : audioTracks[index + n];
     };
 
-    auto n = getTrackOffsetUnderMouse (parentAtMouseDown, e);
+    const auto n = getTrackOffsetUnderMouse (parentAtMouseDown, e);
 
     if (n != 0)
     {
         for (auto* t : targets)
         {
             auto* src = dynamic_cast<te::AudioTrack*> (t->getClip().getTrack());
-            auto* dst = destinationOf (t, n);
+            auto* dst = destinationOf (t->getClip(), n);
 
             if (src != nullptr && dst != nullptr && ops::isTrackStereo (*src) && ! ops::isTrackStereo (*dst))
             {
                 edit.engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Stereo regions cannot be moved to Mono tracks."));
 
+                // This component goes with the rebuild: nothing may touch it afterwards.
                 if (auto* host = getHost())
                     host->buildTracks();
 
@@ -535,8 +541,7 @@ void ClipComponent::commitMove (const juce::MouseEvent& e, int dxTotal)
             case Snap::Rule::startToOtherEnd:
             case Snap::Rule::endToOtherStart:
             {
-                auto others = targets[snap.target]->getSiblingClipComponents();
-                auto other = others[snap.other]->getClip().getPosition();
+                auto other = targets[snap.target]->getSiblingClipComponents()[snap.other]->getClip().getPosition();
                 m = snap.rule == Snap::Rule::startToOtherEnd ? other.getEnd() - pos.getStart()
                                                              : other.getStart() - pos.getEnd();
                 break;
@@ -545,35 +550,48 @@ void ClipComponent::commitMove (const juce::MouseEvent& e, int dxTotal)
         }
     }
 
+    // A lane may rebuild its components as soon as its clips change, so from
+    // here on components are only touched while they still exist.
+    juce::Array<te::Clip::Ptr> clips;
+    juce::Array<juce::Component::SafePointer<ClipComponent>> components;
+
     for (auto* t : targets)
     {
-        auto& c = t->getClip();
+        clips.add (&t->getClip());
+        components.add (t);
+    }
+
+    for (int i = 0; i < clips.size(); ++i)
+    {
+        auto& c = *clips[i];
         c.setStart (c.getPosition().getStart() + m, false, true);
 
-        auto x = editViewState.timeToX (c.getPosition().getStart(), t->getParentWidth());
-
-        if (x != t->getX())
+        if (auto* t = components[i].getComponent())
         {
-            t->setTopLeftPosition (x, t->getY());
-            DBG ("Region Component reposition!!");
+            auto x = editViewState.timeToX (c.getPosition().getStart(), t->getParentWidth());
+
+            if (x != t->getX())
+            {
+                t->setTopLeftPosition (x, t->getY());
+                DBG ("Region Component reposition!!");
+            }
         }
     }
 
-    n = getTrackOffsetUnderMouse (parentAtMouseDown, e);
     bool needsConversion = false;
 
     if (n != 0)
     {
-        for (auto* t : targets)
+        for (auto& c : clips)
         {
-            auto* src = dynamic_cast<te::AudioTrack*> (t->getClip().getTrack());
-            auto* dst = destinationOf (t, n);
+            auto* src = dynamic_cast<te::AudioTrack*> (c->getTrack());
+            auto* dst = destinationOf (*c, n);
 
             if (src == nullptr || dst == nullptr)
                 continue;
 
             needsConversion = needsConversion || ops::isTrackStereo (*src) != ops::isTrackStereo (*dst);
-            t->getClip().moveToTrack (*dst);
+            c->moveToTrack (*dst);
         }
     }
 

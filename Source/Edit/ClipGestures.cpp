@@ -201,7 +201,9 @@ int findJoinedNeighbour (const juce::Array<te::EditTimeRange>& clips, int self, 
 
         auto otherEdge = atStart ? clips.getReference (i).getEnd() : clips.getReference (i).getStart();
 
-        if (std::abs (otherEdge - edge) < tolerance)
+        // A gap typed as the tolerance itself (15.05 after 15.0) comes out a
+        // hair larger in binary; it still counts as within.
+        if (std::abs (otherEdge - edge) < tolerance + 1.0e-9)
             return i;
     }
 
