@@ -398,3 +398,23 @@ TEST (ClipComponent, LevelLineIsPaintedWhereTheZoneIs)
     EXPECT_TRUE (f.selection.isSelected (clip));
     EXPECT_EQ (image.getPixelAt (3, 50), body);
 }
+
+TEST (ClipComponent, AMonoRegionMovesOntoAStereoTrackAndCutsWhatItCovers)
+{
+    ClipFixture f (2);
+    ops::setTrackStereo (f.track (1), true);
+    auto& clip = f.addClip (f.track (0), 10.0, 4.0);
+    auto& under = f.addClip (f.track (1), 14.0, 6.0);
+    auto& timeline = f.show();
+
+    // Dropped 2 s later on the stereo track, over the start of the region there.
+    Gesture g (timeline, f.componentFor (clip), ClipFixture::at (11.0, 0, 10));
+    g.dragAndRelease (ClipFixture::at (13.0, 1, 10));
+
+    EXPECT_TRUE (f.ui->warnings.isEmpty());
+    EXPECT_EQ (indexOfTrack (clip), 1);
+    EXPECT_NEAR (clip.getPosition().getStart(), 12.0, 1.0e-9);
+    EXPECT_EQ (indexOfTrack (under), 1);
+    EXPECT_NEAR (under.getPosition().getStart(), 16.0, 1.0e-9);
+    EXPECT_NEAR (under.getPosition().getEnd(), 20.0, 1.0e-9);
+}
