@@ -1,13 +1,11 @@
 #include "EditComponent.h"
 
 #include "App/ButtonImages.h"
+#include "ClipComponent.h"
 #include "Project/EditOperations.h"
 #include "TextPicture.h"
 #include "TrackComponent.h"
 #include "TrackHeaderComponent.h"
-
-// The region components: see TrackComponent.cpp.
-#include "ClipComponentStandIn.h"
 
 #include <cmath>
 
@@ -142,38 +140,14 @@ void EditComponent::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
     editViewState.setVisibleRange (newRangeStart, newRangeStart + visibleLength);
 }
 
-juce::Array<ClipComponent*> EditComponent::getClipComponents() const
+juce::Array<ClipComponent*> EditComponent::getSelectedClipComponents()
 {
-    juce::Array<ClipComponent*> result;
-
-    for (auto* lane : tracks)
-        result.addArray (lane->getClipComponents());
-
-    return result;
+    return ClipComponentHost::getSelectedClipComponents (editViewState.selectionManager);
 }
 
-juce::Array<ClipComponent*> EditComponent::getSelectedClipComponents() const
+juce::Array<ClipComponent*> EditComponent::getClipComponentsOfSelectedTracks()
 {
-    auto selected = EditOperations::getSelectedAudioClips (editViewState.selectionManager);
-    juce::Array<ClipComponent*> result;
-
-    for (auto* c : getClipComponents())
-        if (selected.contains (dynamic_cast<te::AudioClipBase*> (&c->getClip())))
-            result.add (c);
-
-    return result;
-}
-
-juce::Array<ClipComponent*> EditComponent::getClipComponentsOfSelectedTracks() const
-{
-    auto selectedTracks = EditOperations::getSelectedAudioTracks (editViewState.selectionManager);
-    juce::Array<ClipComponent*> result;
-
-    for (auto* c : getClipComponents())
-        if (selectedTracks.contains (dynamic_cast<te::AudioTrack*> (c->getClip().getTrack())))
-            result.add (c);
-
-    return result;
+    return ClipComponentHost::getClipComponentsOfSelectedTracks (editViewState.selectionManager);
 }
 
 juce::Array<TrackComponent*> EditComponent::getTrackComponents() const

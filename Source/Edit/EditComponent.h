@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipComponent.h"
 #include "EditViewState.h"
 #include "FlaggedAsyncUpdater.h"
 #include "PlayheadComponent.h"
@@ -8,7 +9,6 @@
 namespace Brevane
 {
 
-class ClipComponent;
 class TrackComponent;
 class TrackHeaderComponent;
 
@@ -20,6 +20,7 @@ class TrackHeaderComponent;
     tree: a burst of changes costs one deferred re-layout, and at most one
     rebuild of the rows when tracks come or go. */
 class EditComponent  : public juce::Component,
+                       public ClipComponentHost,
                        private tracktion_engine::ValueTreeAllEventListener,
                        private FlaggedAsyncUpdater,
                        private juce::ChangeListener,
@@ -33,19 +34,22 @@ public:
     void zoomIn();
     void zoomOut();
 
-    /** The region components of every lane, lane by lane in row order. */
-    juce::Array<ClipComponent*> getClipComponents() const;
-    juce::Array<ClipComponent*> getSelectedClipComponents() const;
-    juce::Array<ClipComponent*> getClipComponentsOfSelectedTracks() const;
+    /** The region components of every lane, lane by lane in row order; those
+        of the selected regions; those on the selected tracks. */
+    using ClipComponentHost::getClipComponents;
+    using ClipComponentHost::getSelectedClipComponents;
+    using ClipComponentHost::getClipComponentsOfSelectedTracks;
+    juce::Array<ClipComponent*> getSelectedClipComponents();
+    juce::Array<ClipComponent*> getClipComponentsOfSelectedTracks();
 
     juce::Array<TrackComponent*> getTrackComponents() const;
     juce::Array<TrackHeaderComponent*> getTrackHeaders() const;
 
-    /** The lanes as plain components, for whatever holds region components. */
-    juce::Array<juce::Component*> getTrackLanes();
+    /** The lanes as plain components, the parents of the region components. */
+    juce::Array<juce::Component*> getTrackLanes() override;
 
     /** Deletes every row and makes one for each shown track. */
-    void buildTracks();
+    void buildTracks() override;
 
     /** Scroll range 0 … max (edit length, scroll limit); current range the visible one. */
     void updateScrollBarRange();

@@ -1,7 +1,6 @@
 #include "TrackComponent.h"
 
-// The region components: see the note at the top of this header.
-#include "ClipComponentStandIn.h"
+#include "ClipComponent.h"
 
 namespace Brevane
 {
@@ -47,6 +46,9 @@ void TrackComponent::mouseDown (const juce::MouseEvent& e)
 
     if (! transport.isRecording())
         transport.setCurrentPosition (editViewState.xToTime (e.getPosition().x, getWidth()));
+
+    if (auto* host = findParentComponentOfClass<ClipComponentHost>())
+        host->exitLevelModeOnAllClips();
 }
 
 void TrackComponent::paint (juce::Graphics& g)

@@ -2,7 +2,7 @@
 #include "Edit/EditComponent.h"
 #include "Edit/TrackComponent.h"
 #include "Edit/TrackHeaderComponent.h"
-#include "Edit/ClipComponentStandIn.h"
+#include "Edit/ClipComponent.h"
 #include "Support/MessagePump.h"
 
 #include <cmath>
