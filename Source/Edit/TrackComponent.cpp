@@ -1,6 +1,8 @@
 #include "TrackComponent.h"
 
 #include "ClipComponent.h"
+#include "Engine/playback/EditPlaybackContext.h"
+#include "Engine/model/tracks/AudioTrack.h"
 
 namespace Brevane
 {
@@ -11,13 +13,17 @@ TrackComponent::TrackComponent (EditViewState& evs, te::Track::Ptr t)
     : TrackComponentBase (evs, std::move (t))
 {
     track->state.addListener (this);
+    editViewState.edit.getTransport().addChangeListener (this);
     markAndUpdate (clipsChanged);
 }
 
 TrackComponent::~TrackComponent()
 {
+    editViewState.edit.getTransport().removeChangeListener (this);
     track->state.removeListener (this);
     cancelPendingUpdate();
+    recordingClip.reset();
+    clips.clear();
 }
 
 juce::Array<ClipComponent*> TrackComponent::getClipComponents() const
@@ -123,6 +129,32 @@ void TrackComponent::buildClipComponents()
     resized();
 }
 
+void TrackComponent::buildRecordingClipComponent()
+{
+    auto& transport = editViewState.edit.getTransport();
+    bool needed = false;
+
+    if (transport.isRecording())
+        if (auto* context = transport.getCurrentPlaybackContext())
+            for (auto* input : context->getAllInputs())
+                if (input->isRecordingActive() && input->getTargetTracks().getFirst() == track.get())
+                    needed = true;
+
+    if (! needed)
+    {
+        recordingClip.reset();
+        return;
+    }
+
+    recordingClip = std::make_unique<RecordingClipComponent> (track, editViewState);
+    addAndMakeVisible (*recordingClip);
+}
+
+void TrackComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    markAndUpdate (recordingChanged);
+}
+
 void TrackComponent::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& property)
 {
     if (! te::Clip::isClipState (v))
@@ -159,6 +191,9 @@ void TrackComponent::handleAsyncUpdate()
 
     if (compareAndReset (positionsChanged))
         resized();
+
+    if (compareAndReset (recordingChanged))
+        buildRecordingClipComponent();
 }
 
 } // namespace Brevane

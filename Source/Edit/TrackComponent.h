@@ -7,18 +7,23 @@ namespace Brevane
 {
 
 class ClipComponent;
+class RecordingClipComponent;
 
 /** The lane of one track: the strip right of its header in which the track's
     regions sit, placed by time. It follows the track's state and rebuilds or
     re-places its region components on the next turn of the message loop. */
 class TrackComponent  : public TrackComponentBase,
-                        public FlaggedAsyncUpdater
+                        public FlaggedAsyncUpdater,
+                        private juce::ChangeListener
 {
 public:
     TrackComponent (EditViewState&, tracktion_engine::Track::Ptr);
     ~TrackComponent() override;
 
     juce::Array<ClipComponent*> getClipComponents() const;
+
+    /** The take this track is recording, shown while it grows; null otherwise. */
+    RecordingClipComponent* getRecordingClipComponent() const noexcept     { return recordingClip.get(); }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -30,10 +35,13 @@ public:
 
 private:
     juce::OwnedArray<ClipComponent> clips;
-    bool clipsChanged = false, positionsChanged = false;
+    std::unique_ptr<RecordingClipComponent> recordingClip;
+    bool clipsChanged = false, positionsChanged = false, recordingChanged = false;
 
     bool isCollapsed() const;
     void buildClipComponents();
+    void buildRecordingClipComponent();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void valueTreeChanged() override {}
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

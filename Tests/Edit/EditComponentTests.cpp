@@ -1,4 +1,5 @@
 #include "Engine/EditingFixture.h"
+#include "Engine/PlaybackFixture.h"
 #include "Edit/EditComponent.h"
 #include "Edit/TrackComponent.h"
 #include "Edit/TrackHeaderComponent.h"
@@ -353,4 +354,29 @@ TEST (EditComponent, ThePlayheadTurnsAPageWhenFollowing)
     playhead.update();
     EXPECT_EQ (t.view().viewX1.get(), 0.0);
     EXPECT_EQ (t.view().viewX2.get(), 60.0);
+}
+
+TEST (EditComponent, ALaneShowsTheTakeItsTrackIsRecordingUntilItStops)
+{
+    voxlane_test::PlaybackFixture f (2);
+    f.routeAndArm ({ 0 });
+    te::SelectionManager selection (*f.engine);
+    EditViewState view (*f.edit, selection, nullptr);
+    TrackComponent recorded (view, &f.track (0)), other (view, &f.track (1));
+    recorded.setSize (1000, 73);
+    other.setSize (1000, 73);
+    voxlane_test::pumpMessagesFor (20);
+    EXPECT_EQ (recorded.getRecordingClipComponent(), nullptr);
+
+    f.transport().record (false);
+    ASSERT_TRUE (f.transport().isRecording());
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return recorded.getRecordingClipComponent() != nullptr; }));
+    EXPECT_EQ (other.getRecordingClipComponent(), nullptr);
+    ASSERT_TRUE (f.waitForDeviceTime (0.3));
+
+    f.transport().stop (false, false);
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return recorded.getRecordingClipComponent() == nullptr; }));
+
+    // The take became a region of the lane.
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return recorded.getClipComponents().size() == 1; }));
 }
