@@ -16,8 +16,8 @@ EditPanel::EditPanel()
     saveButton.onClick = [this] { saveProject(); };
     addAndMakeVisible (saveButton);
 
-    projectName.setJustificationType (juce::Justification::centred);
-    projectName.setFont (juce::Font (24.0f));
+    projectName.setJustificationType (juce::Justification::centredLeft);
+    projectName.setFont (juce::Font (20.0f));
     addAndMakeVisible (projectName);
 
     getProjectManager().addListener (this);
@@ -26,6 +26,8 @@ EditPanel::EditPanel()
 EditPanel::~EditPanel()
 {
     getProjectManager().removeListener (this);
+    timeline.reset();
+    selectionManager.reset();
 }
 
 void EditPanel::resized()
@@ -34,7 +36,10 @@ void EditPanel::resized()
     auto bar = area.removeFromTop (40);
     projectButton.setBounds (bar.removeFromLeft (120).reduced (4));
     saveButton.setBounds (bar.removeFromLeft (120).reduced (4));
-    projectName.setBounds (area.withSizeKeepingCentre (area.getWidth(), 40));
+    projectName.setBounds (bar.reduced (4));
+
+    if (timeline != nullptr)
+        timeline->setBounds (area);
 }
 
 void EditPanel::paint (juce::Graphics& g)
@@ -62,10 +67,20 @@ void EditPanel::saveProject()
 void EditPanel::projectOpened (ProjectManager&, Project& project)
 {
     projectName.setText (project.getFile().getFileNameWithoutExtension(), juce::dontSendNotification);
+
+    if (auto edit = project.getEdit())
+    {
+        selectionManager = std::make_unique<tracktion_engine::SelectionManager> (edit->engine);
+        timeline = std::make_unique<EditComponent> (*edit, *selectionManager);
+        addAndMakeVisible (*timeline);
+        resized();
+    }
 }
 
 void EditPanel::projectAboutToClose (ProjectManager&)
 {
+    timeline.reset();
+    selectionManager.reset();
     projectName.setText ({}, juce::dontSendNotification);
 }
 

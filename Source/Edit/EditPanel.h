@@ -2,12 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "Project/ProjectManager.h"
+#include "EditComponent.h"
 
 namespace Brevane
 {
 
-/** The edit screen. For now it shows which project is open and offers the
-    "Project" command, which leaves the project for the start screen, and "Save". */
+/** The edit screen. For now it shows which project is open, offers the
+    "Project" command, which leaves the project for the start screen, and
+    "Save", and shows the open project's edit as a timeline. */
 class EditPanel  : public juce::Component,
                    private ProjectManager::Listener
 {
@@ -27,9 +29,14 @@ public:
     /** The name of the project on screen, empty with none (for tests). */
     juce::String getShownProjectName() const        { return projectName.getText(); }
 
+    /** The timeline of the open project's edit; null with none. */
+    EditComponent* getEditComponent() const noexcept    { return timeline.get(); }
+
 private:
     juce::TextButton projectButton, saveButton;
     juce::Label projectName;
+    std::unique_ptr<tracktion_engine::SelectionManager> selectionManager;
+    std::unique_ptr<EditComponent> timeline;
 
     void projectOpened (ProjectManager&, Project&) override;
     void projectAboutToClose (ProjectManager&) override;

@@ -1,0 +1,89 @@
+#include "ClipPainting.h"
+
+namespace Brevane::ClipPainting
+{
+
+namespace
+{
+    constexpr juce::uint32 bodyColours[]  { 0xff80a6d0, 0xff498bcd, 0xff30916f, 0xff7cb67c, 0xffceae4d,
+                                            0xffd67400, 0xffd34c5f, 0xffe29abe, 0xffb375b3 };
+    constexpr juce::uint32 frameColours[] { 0xff0071bc, 0xff1f60a1, 0xff005336, 0xff2f7b2f, 0xffa5872c,
+                                            0xff854700, 0xff7e0010, 0xffb44e81, 0xff803980 };
+
+    int colourIndex (int audioTrackNumber)
+    {
+        return juce::jlimit (0, 8, audioTrackNumber - 1);
+    }
+
+    void drawHandle (juce::Graphics& g, juce::Rectangle<int> r, juce::Point<float> corner,
+                     juce::Point<float> handleCorner, juce::Colour frame)
+    {
+        g.setColour (frame);
+        g.drawLine ({ corner, handleCorner }, 1.5f);
+        g.setColour (juce::Colours::white);
+        g.fillRect (r);
+        g.setColour (frame);
+        g.drawRect (r, 1);
+        g.drawRect (r.reduced (1), 1);
+    }
+}
+
+juce::Colour getBodyColour (int n)      { return juce::Colour (bodyColours[colourIndex (n)]); }
+juce::Colour getFrameColour (int n)     { return juce::Colour (frameColours[colourIndex (n)]); }
+
+void drawBody (juce::Graphics& g, int width, int height)
+{
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 5.0f);
+}
+
+void drawSelection (juce::Graphics& g, int w, int h, juce::Colour frame,
+                    juce::Rectangle<int> fadeIn, juce::Rectangle<int> fadeOut)
+{
+    g.setColour (juce::Colours::white);
+    g.drawRoundedRectangle (2.5f, 2.5f,
+                            (float) juce::jmax (0, juce::jmax (0, w - 1) - 4),
+                            (float) juce::jmax (0, juce::jmax (0, h - 1) - 4), 4.0f, 5.0f);
+
+    g.setColour (frame);
+    g.drawRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (0, w - 2), (float) juce::jmax (0, h - 2), 4.0f, 2.0f);
+
+    if (! fadeIn.isEmpty())
+        drawHandle (g, fadeIn, { 0.0f, (float) h }, fadeIn.getTopLeft().toFloat(), frame);
+
+    if (! fadeOut.isEmpty())
+        drawHandle (g, fadeOut, { (float) w, (float) h }, fadeOut.getTopRight().toFloat(), frame);
+}
+
+void drawLevelBand (juce::Graphics& g, int width, int levelY, const juce::Image& handle)
+{
+    g.setColour (levelBandColour);
+    g.fillRect (0, levelY - 3, width, 7);
+
+    if (handle.isValid())
+    {
+        g.setColour (juce::Colours::white);
+        g.drawImage (handle, juce::Rectangle<int> ((width - 24) / 2, levelY - 10, 24, 20).toFloat(),
+                     juce::RectanglePlacement::stretchToFit);
+    }
+}
+
+ChannelGains getChannelGains (float gainDb, float pan, int numThumbnailChannels)
+{
+    auto gain = std::pow (10.0f, gainDb / 20.0f);
+    auto p = numThumbnailChannels == 1 ? 0.0f : pan;
+    return { gain - p * gain, gain + p * gain };
+}
+
+tracktion_engine::EditTimeRange getWaveformTimeRange (bool usesStretchedCopy, bool looping, double tl, double tr,
+                                                       double offset, double speedRatio)
+{
+    if (usesStretchedCopy)
+        return { tl, tr };
+
+    if (looping)
+        return {};
+
+    return { (tl + offset) * speedRatio, (tr + offset) * speedRatio };
+}
+
+} // namespace Brevane::ClipPainting

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Engine/tracktion_engine.h"
+
+/** How regions draw: the body and frame colours by track, the selection frame
+    with the fade handles, the level band of level mode and the waveform's gains
+    and time range. Components pass their size and values in, so each piece can
+    be drawn into a plain image. */
+namespace Brevane::ClipPainting
+{
+
+/** By the 1-based number of the region's audio track; tracks 9 and later share the last colour. */
+juce::Colour getBodyColour (int audioTrackNumber);
+juce::Colour getFrameColour (int audioTrackNumber);
+
+const juce::Colour waveformColour { 0xe6ffffff };
+const juce::Colour levelBandColour { 0x80044a78 };
+const juce::Colour recordingBodyColour { 0x80ff0000 };
+const juce::Colour recordingWaveformColour { 0x80000000 };
+
+/** Fills the region's shape in the context's current colour. */
+void drawBody (juce::Graphics&, int width, int height);
+
+/** The white frame inside the frame in the track's colour, and the two fade
+    handles, each with its line down to the region's bottom corner. */
+void drawSelection (juce::Graphics&, int width, int height, juce::Colour frame,
+                    juce::Rectangle<int> fadeInHandle, juce::Rectangle<int> fadeOutHandle);
+
+/** The band of the level line across the region and the handle in its middle. */
+void drawLevelBand (juce::Graphics&, int width, int levelY, const juce::Image& handle);
+
+//==============================================================================
+struct ChannelGains
+{
+    float left = 1.0f, right = 1.0f;
+};
+
+/** The clip's gain split by its pan; a mono waveform ignores the pan. */
+ChannelGains getChannelGains (float gainDb, float pan, int numThumbnailChannels);
+
+/** The part of the waveform's file to draw for the clip-relative times tl .. tr:
+    the times themselves for a stretched copy, else the source times. Nothing
+    (an empty range) for a looped clip playing its source: its waveform
+    doesn't repeat. */
+tracktion_engine::EditTimeRange getWaveformTimeRange (bool usesStretchedCopy, bool looping, double tl, double tr,
+                                                       double offset, double speedRatio);
+
+/** Draws one or two channels of a waveform stacked in the area: both halves
+    when both channels are active and the file has two. */
+template <typename Thumbnail>
+void drawChannels (juce::Graphics& g, Thumbnail& thumbnail, juce::Rectangle<int> area,
+                   tracktion_engine::EditTimeRange time, bool useLeft, bool useRight,
+                   float leftGain, float rightGain)
+{
+    if (useLeft && useRight && thumbnail.getNumChannels() > 1)
+    {
+        auto top = area.removeFromTop (area.getHeight() / 2);
+        thumbnail.drawChannel (g, top, false, time, 0, leftGain);
+        thumbnail.drawChannel (g, area, false, time, 1, rightGain);
+    }
+    else if (useLeft)
+    {
+        thumbnail.drawChannel (g, area, false, time, 0, leftGain);
+    }
+    else if (useRight)
+    {
+        thumbnail.drawChannel (g, area, false, time, 1, rightGain);
+    }
+}
+
+} // namespace Brevane::ClipPainting

@@ -1,0 +1,199 @@
+#include "TrackComponent.h"
+
+#include "ClipComponent.h"
+#include "Engine/playback/EditPlaybackContext.h"
+#include "Engine/model/tracks/AudioTrack.h"
+
+namespace Brevane
+{
+
+namespace te = tracktion_engine;
+
+TrackComponent::TrackComponent (EditViewState& evs, te::Track::Ptr t)
+    : TrackComponentBase (evs, std::move (t))
+{
+    track->state.addListener (this);
+    editViewState.edit.getTransport().addChangeListener (this);
+    markAndUpdate (clipsChanged);
+}
+
+TrackComponent::~TrackComponent()
+{
+    editViewState.edit.getTransport().removeChangeListener (this);
+    track->state.removeListener (this);
+    cancelPendingUpdate();
+    recordingClip.reset();
+    clips.clear();
+}
+
+juce::Array<ClipComponent*> TrackComponent::getClipComponents() const
+{
+    juce::Array<ClipComponent*> result;
+
+    for (auto* c : clips)
+        result.add (c);
+
+    return result;
+}
+
+bool TrackComponent::isCollapsed() const
+{
+    return track->hidden.get();
+}
+
+void TrackComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (track->isMarkerTrack())
+        return;
+
+    editViewState.selectionManager.select (track.get(), false);
+
+    auto& transport = editViewState.edit.getTransport();
+
+    if (! transport.isRecording())
+        transport.setCurrentPosition (editViewState.xToTime (e.getPosition().x, getWidth()));
+
+    if (auto* host = findParentComponentOfClass<ClipComponentHost>())
+        host->exitLevelModeOnAllClips();
+}
+
+void TrackComponent::paint (juce::Graphics& g)
+{
+    auto selected = editViewState.selectionManager.isSelected (track.get());
+    g.fillAll (juce::Colour (selected ? 0xffaeccdf : 0xffd5d5d5));
+
+    g.setColour (juce::Colour (0xffc3c3c3));
+    auto height = (float) getHeight();
+
+    for (auto& tick : editViewState.getTimeTicks (getWidth()))
+        if (tick.x >= 0 && tick.x < getWidth())
+            g.fillRect ((float) tick.x, 0.0f, 1.0f, height);
+
+    juce::DropShadow (juce::Colour (0x80a7bfcf), 3, {}).drawForRectangle (g, { 0, 0, 4, getHeight() });
+
+    g.setColour (juce::Colour (0x464d4d4d));
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
+}
+
+juce::Rectangle<int> TrackComponent::getClipBounds (const EditViewState& evs, double start, double end,
+                                                    int laneWidth, int laneHeight, bool collapsed)
+{
+    auto x1 = evs.timeToX (start, laneWidth);
+    auto x2 = evs.timeToX (end, laneWidth);
+    auto inset = collapsed ? 10 : 6;
+    return { x1, inset, juce::jmax (0, x2 - x1), juce::jmax (0, laneHeight - 2 * inset) };
+}
+
+void TrackComponent::resized()
+{
+    auto collapsed = isCollapsed();
+
+    for (auto* c : clips)
+    {
+        auto position = c->getClip().getPosition();
+        c->setBounds (getClipBounds (editViewState, position.getStart(), position.getEnd(),
+                                     getWidth(), getHeight(), collapsed));
+    }
+}
+
+void TrackComponent::buildClipComponents()
+{
+    clips.clear();
+
+    if (auto* clipTrack = dynamic_cast<te::ClipTrack*> (track.get()))
+    {
+        for (auto* clip : clipTrack->getClips())
+        {
+            ClipComponent* component = nullptr;
+
+            if (dynamic_cast<te::WaveAudioClip*> (clip) != nullptr)
+            {
+                auto* audio = new AudioClipComponent (editViewState, clip);
+                audio->updateThumbnail();
+                component = audio;
+            }
+            else if (dynamic_cast<te::MidiClip*> (clip) != nullptr)
+            {
+                component = new MidiClipComponent (editViewState, clip);
+            }
+            else
+            {
+                component = new ClipComponent (editViewState, clip);
+            }
+
+            clips.add (component);
+            addAndMakeVisible (component);
+        }
+    }
+
+    resized();
+}
+
+void TrackComponent::buildRecordingClipComponent()
+{
+    auto& transport = editViewState.edit.getTransport();
+    bool needed = false;
+
+    if (transport.isRecording())
+        if (auto* context = transport.getCurrentPlaybackContext())
+            for (auto* input : context->getAllInputs())
+                if (input->isRecordingActive() && input->getTargetTracks().getFirst() == track.get())
+                    needed = true;
+
+    if (! needed)
+    {
+        recordingClip.reset();
+        return;
+    }
+
+    recordingClip = std::make_unique<RecordingClipComponent> (track, editViewState);
+    addAndMakeVisible (*recordingClip);
+}
+
+void TrackComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    markAndUpdate (recordingChanged);
+}
+
+void TrackComponent::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& property)
+{
+    if (! te::Clip::isClipState (v))
+        return;
+
+    if (property == te::IDs::start || property == te::IDs::length)
+        markAndUpdate (positionsChanged);
+    else if (property == te::IDs::speed)
+        markAndUpdate (clipsChanged);
+}
+
+void TrackComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == track->state && te::Clip::isClipState (child))
+        markAndUpdate (clipsChanged);
+}
+
+void TrackComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent == track->state && te::Clip::isClipState (child))
+        markAndUpdate (clipsChanged);
+}
+
+void TrackComponent::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    if (te::Clip::isClipState (parent.getChild (oldIndex)) || te::Clip::isClipState (parent.getChild (newIndex)))
+        markAndUpdate (positionsChanged);
+}
+
+void TrackComponent::handleAsyncUpdate()
+{
+    if (compareAndReset (clipsChanged))
+        buildClipComponents();
+
+    if (compareAndReset (positionsChanged))
+        resized();
+
+    if (compareAndReset (recordingChanged))
+        buildRecordingClipComponent();
+}
+
+} // namespace Brevane
