@@ -238,4 +238,6 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
     return job;
 }
 
+std::shared_ptr<ProgressableJob> EditOperations::currentRenderJob;
+
 } // namespace Brevane
