@@ -69,7 +69,7 @@ ProgressableJob::JobStatus ClipsCombineRenderJob::runJob()
         te::RenderManager::Job::Ptr render;
 
         if (p.edit != nullptr)
-            render = te::EditRenderJob::getOrCreateRenderJob (*p.engine, p, false, false, false);
+            render = te::EditRenderJob::getOrCreateRenderJob (p.edit->engine, p, false, false, false);
 
         if (render == nullptr)
         {
