@@ -8,6 +8,7 @@
 #include "Engine/model/SourceFileReference.h"
 #include "Engine/render/EditRenderJob.h"
 #include "Engine/render/RenderOptions.h"
+#include <optional>
 
 namespace te = tracktion_engine;
 
@@ -327,8 +328,10 @@ void combineClips (Edit& edit, const CombineGroups& groups, std::function<void()
         return;
     }
 
-    // One undo step: the preparation, the new region and the restoring all undo together.
+    // One undo step: the preparation, the new region and the restoring all undo
+    // together, however long the render takes.
     edit.getUndoManager().beginNewTransaction (TRANS ("Combine"));
+    auto holdUndoStep = std::make_shared<std::optional<te::Edit::UndoTransactionInhibitor>> (edit);
 
     auto states = captureTrackStates (edit);
     prepareTracksForRender (edit);
@@ -339,7 +342,7 @@ void combineClips (Edit& edit, const CombineGroups& groups, std::function<void()
     {
         return createClipsCombineRenderJob (params, std::move (p), std::move (c));
     },
-    [weakEdit, states, params, done = std::move (onDone)] (const juce::Result& result)
+    [weakEdit, states, params, holdUndoStep, done = std::move (onDone)] (const juce::Result& result)
     {
         // The renders have let go of their files by now: a run that replaced
         // nothing leaves no half-written or reserved file behind.
@@ -350,6 +353,7 @@ void combineClips (Edit& edit, const CombineGroups& groups, std::function<void()
         if (auto* e = weakEdit.get())
         {
             restoreTrackStates (*e, states);
+            holdUndoStep->reset();
 
             if (result.failed() && result.getErrorMessage() != ProgressableJob::getCanceledResult().getErrorMessage())
                 e->engine.getUIBehaviour().showWarningAlert ({}, result.getErrorMessage());
