@@ -80,7 +80,13 @@ TEST (ClipCombine, AbuttingRegionsBecomeOneRegionPlayingTheirMixInTheProjectFold
     f.selection.addToSelection (&a);
     f.selection.addToSelection (f.track (0).getClips()[1].get());
 
-    EXPECT_EQ (f.combine ([&] (int& calls) { EditOperations::combineSelectedClips (*f.edit, f.selection, [&] { ++calls; }); }), 1);
+    EXPECT_EQ (f.combine ([&] (int& calls)
+    {
+        EditOperations::combineSelectedClips (*f.edit, f.selection, [&] { ++calls; });
+
+        // As if the render took longer than the edit waits before it closes an undo step.
+        f.edit->flushUndoTransactionTimer();
+    }), 1);
 
     ASSERT_EQ (f.track (0).getClips().size(), 1);
     auto* combined = dynamic_cast<te::AudioClipBase*> (f.track (0).getClips()[0].get());
