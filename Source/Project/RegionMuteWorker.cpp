@@ -38,10 +38,12 @@ public:
 
     double getProgress() const override
     {
-        if (totalSamples <= 0)
+        auto total = totalSamples.load();
+
+        if (total <= 0)
             return 0.0;
 
-        return juce::jlimit (0.0, 1.0, (double) processed.load() / (double) totalSamples);
+        return juce::jlimit (0.0, 1.0, (double) processed.load() / (double) total);
     }
 
     juce::StringArray getErrors() const override
@@ -356,7 +358,7 @@ private:
     std::unique_ptr<juce::ThreadPool> pool;
     std::atomic<bool> hasPool { false };
 
-    juce::int64 totalSamples = 0;
+    std::atomic<juce::int64> totalSamples { 0 };
     std::atomic<juce::int64> processed { 0 };
     std::atomic<int> numJobs { 0 }, numReported { 0 };
     std::atomic<bool> cancelled { false };
