@@ -4,7 +4,7 @@
 #include "Engine/plugins/VolumeAndPanPlugin.h"
 #include "Support/MessagePump.h"
 #include "Support/TemporaryFolder.h"
-#include "Support/UnwritableFolder.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/WavFixtures.h"
 #include <future>
 
@@ -203,7 +203,7 @@ TEST (ClipCombine, CancelOrAFailedRenderLeavesTheRegionsAndNoFiles)
     const Case cases[] =
     {
         { "cancel", true, "" },
-        { "render fails, with a readable file left at the destination", false, "The regions could not be combined." },
+        { "disk full, with a readable file left at the destination", false, "The regions could not be combined." },
     };
 
     for (auto& c : cases)
@@ -215,7 +215,7 @@ TEST (ClipCombine, CancelOrAFailedRenderLeavesTheRegionsAndNoFiles)
         f.startNewUndoStep();
         auto layoutBefore = f.layout();
 
-        std::unique_ptr<voxlane_test::ScopedUnwritableFolder> locked;
+        std::unique_ptr<voxlane_test::ScopedFileSizeLimit> diskFull;
 
         auto calls = f.combine ([&] (int& n)
         {
@@ -229,25 +229,19 @@ TEST (ClipCombine, CancelOrAFailedRenderLeavesTheRegionsAndNoFiles)
             }
             else
             {
-                auto destination = f.podcast().getChildFile ("take.wav");
-                voxlane_test::writeConstantWav (destination, { 48000.0, 1, 16, 1.0 }, 0.5f);
-                locked = std::make_unique<voxlane_test::ScopedUnwritableFolder> (f.podcast());
+                // A render that fails must not take a readable file it finds for its result.
+                voxlane_test::writeConstantWav (f.podcast().getChildFile ("take.wav"), { 48000.0, 1, 16, 1.0 }, 0.5f);
+                diskFull = std::make_unique<voxlane_test::ScopedFileSizeLimit> (200000);
+                ASSERT_TRUE (diskFull->isApplied());
             }
         });
 
-        if (locked != nullptr && ! locked->isUnwritable())
-            GTEST_SKIP() << "cannot make a folder unwritable here";
-
-        locked.reset();
+        diskFull.reset();
 
         EXPECT_EQ (calls, 1);
         EXPECT_EQ (f.layout(), layoutBefore);
         EXPECT_EQ (f.ui->warnings.joinIntoString ("|"), c.warning);
         EXPECT_EQ (EditOperations::currentRenderJob, nullptr);
-
-        if (c.cancel)
-        {
-            EXPECT_TRUE (f.podcastFiles().isEmpty());
-        }
+        EXPECT_TRUE (f.podcastFiles().isEmpty());
     }
 }
