@@ -14,19 +14,14 @@
 #include "Support/WavFixtures.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
 
 namespace
 {
-    juce::File screenshotFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("audio-import");
-    }
+    juce::File screenshotFolder()  { return voxlane_test::getPicturesFolder ("audio-import"); }
 
     void save (juce::Component& window, const juce::File& file)
     {

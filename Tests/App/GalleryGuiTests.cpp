@@ -15,6 +15,7 @@
 #include "Support/MessagePump.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
@@ -23,13 +24,7 @@ namespace
 {
     const juce::Colour backdrop (0xff8796a5);   // a desktop behind the windows
 
-    juce::File galleryFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("gallery");
-    }
+    juce::File galleryFolder()  { return voxlane_test::getPicturesFolder ("gallery"); }
 
     void save (const juce::Image& image, const juce::File& file)
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "Support/MessagePump.h"
 
 namespace voxlane_test
 {
@@ -16,6 +17,31 @@ protected:
     static Brevane::BrevaneLookAndFeel& lnf()   { return *lookAndFeel; }
 
     static inline Brevane::BrevaneLookAndFeel* lookAndFeel = nullptr;
+};
+
+/** The look-and-feel is the desktop's default, as in the program, so that
+    windows and the framework's alert functions use it. */
+class WithDefaultLookAndFeel  : public WithLookAndFeel
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        WithLookAndFeel::SetUpTestSuite();
+        juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel);
+    }
+
+    static void TearDownTestSuite()
+    {
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+        WithLookAndFeel::TearDownTestSuite();
+    }
+
+    void TearDown() override
+    {
+        // Whatever a test left modal is dismissed before the next one.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessagesFor (20);
+    }
 };
 
 /** A transparent image of that size with whatever the function draws into it. */

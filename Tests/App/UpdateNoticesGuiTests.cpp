@@ -10,19 +10,14 @@
 #include "Support/LocalHttpServer.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
 
 namespace
 {
-    juce::File artifactsFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("update-notices");
-    }
+    juce::File artifactsFolder()  { return voxlane_test::getPicturesFolder ("update-notices"); }
 
     UpdateInformation newsAndVersion (const juce::String& message, int latest, const juce::String& latestText,
                                       const juce::String& url = "https://example.com/download/")
@@ -75,21 +70,9 @@ namespace
     }
 }
 
-class UpdateNotices  : public WithLookAndFeel
+class UpdateNotices  : public WithDefaultLookAndFeel
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        WithLookAndFeel::SetUpTestSuite();
-        juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel);
-    }
-
-    static void TearDownTestSuite()
-    {
-        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
-        WithLookAndFeel::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
         engine = std::make_unique<TestEngine>();

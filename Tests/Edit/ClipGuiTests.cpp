@@ -9,6 +9,7 @@
 #include "Edit/ClipPainting.h"
 #include "Support/MessagePump.h"
 #include "Support/WavFixtures.h"
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
@@ -16,13 +17,7 @@ namespace te = tracktion_engine;
 
 namespace
 {
-    juce::File picturesFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("clips");
-    }
+    juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("clips"); }
 
     void save (const juce::Image& image, const juce::File& file)
     {

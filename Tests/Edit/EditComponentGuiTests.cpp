@@ -16,6 +16,7 @@
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 #include "Support/WavFixtures.h"
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
@@ -23,13 +24,7 @@ namespace te = tracktion_engine;
 
 namespace
 {
-    juce::File picturesFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("timeline");
-    }
+    juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("timeline"); }
 
     void save (const juce::Image& image, const juce::File& file)
     {

@@ -7,19 +7,14 @@
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "Edit/AudioFilePlayer.h"
 #include "Edit/AudioThumbnailComponent.h"
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
 
 namespace
 {
-    juce::File picturesFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("file-list");
-    }
+    juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("file-list"); }
 
     void save (const juce::Image& image, const juce::File& file)
     {

@@ -10,19 +10,14 @@
 #include "Project/ProgressableJob.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
 
 namespace
 {
-    juce::File pictureFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("jobs");
-    }
+    juce::File pictureFolder()  { return voxlane_test::getPicturesFolder ("jobs"); }
 
     void save (const juce::Image& image, const juce::File& file)
     {

@@ -13,19 +13,14 @@
 #include "Support/FakeCompositorState.h"
 #include "Support/MessagePump.h"
 #include "StartScreenFixture.h"
+#include "Support/TestDisplay.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
 
 namespace
 {
-    juce::File pictureFolder()
-    {
-        auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
-        auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
-                                           : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-        return base.getChildFile ("start-screen");
-    }
+    juce::File pictureFolder()  { return voxlane_test::getPicturesFolder ("start-screen"); }
 
     void save (const juce::Image& image, const juce::File& file)
     {

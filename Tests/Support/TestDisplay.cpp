@@ -116,3 +116,11 @@ void CompositorSelectionClaim::release()
 }
 
 } // namespace voxlane_test
+
+juce::File voxlane_test::getPicturesFolder (const juce::String& name)
+{
+    auto artifacts = juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_ARTIFACTS", {});
+    auto base = artifacts.isNotEmpty() ? juce::File (artifacts)
+                                       : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return base.getChildFile (name);
+}

@@ -6,6 +6,10 @@
 namespace voxlane_test
 {
 
+/** Where a test puts its pictures for a person to look at: the named folder in
+    $VOXLANE_TEST_ARTIFACTS, or beside the test program when that is not set. */
+juce::File getPicturesFolder (const juce::String& name);
+
 /** What the X server shows in that area of the screen: a window's real pixels,
     which a component snapshot cannot tell (the server may show them otherwise
     than the component paints them). An invalid image without a display. */

@@ -61,31 +61,6 @@ namespace
     }
 }
 
-/** The look-and-feel is the desktop's default, as in the program, so that
-    windows and the framework's alert functions use it. */
-class WithDefaultLookAndFeel  : public WithLookAndFeel
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        WithLookAndFeel::SetUpTestSuite();
-        juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel);
-    }
-
-    static void TearDownTestSuite()
-    {
-        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
-        WithLookAndFeel::TearDownTestSuite();
-    }
-
-    void TearDown() override
-    {
-        // Whatever a test left modal is dismissed before the next one.
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pumpMessagesFor (20);
-    }
-};
-
 //==============================================================================
 using DialogWindowTests = WithDefaultLookAndFeel;
 
