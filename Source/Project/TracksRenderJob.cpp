@@ -67,39 +67,54 @@ TracksRenderJob::TracksRenderJob (const TracksRenderParams& params)
 
 TracksRenderJob::~TracksRenderJob()
 {
-    detachFromRenders();
-
     // A job taken off the pool before it ran (a cancel while queued) never
     // stopped its renders: do it now, before the starter deletes their files.
     if (! finished)
         stopRenders();
+    else
+        detachFromRenders();
+}
+
+juce::ReferenceCountedArray<te::RenderManager::Job> TracksRenderJob::getRenders() const
+{
+    const juce::ScopedLock sl (rendersLock);
+    return renders;
 }
 
 void TracksRenderJob::detachFromRenders()
 {
-    for (auto* r : renders)
+    for (auto* r : getRenders())
         r->removeListener (this);
 }
 
 float TracksRenderJob::getCurrentTaskProgress()
 {
-    if (renders.isEmpty())
+    auto current = getRenders();
+
+    if (current.isEmpty())
         return 0.0f;
 
     float sum = 0.0f;
 
-    for (auto* r : renders)
+    for (auto* r : current)
         sum += r->getCurrentTaskProgress();
 
-    return sum / (float) renders.size();
+    return sum / (float) current.size();
 }
 
 void TracksRenderJob::jobFinished (te::RenderManager::Job& render, bool completedOk)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    int numRenders = 0;
 
-    if (! renders.contains (&render))
-        return;
+    {
+        const juce::ScopedLock sl (rendersLock);
+
+        if (! renders.contains (&render))
+            return;
+
+        numRenders = renders.size();
+    }
 
     render.removeListener (this);
 
@@ -112,7 +127,7 @@ void TracksRenderJob::jobFinished (te::RenderManager::Job& render, bool complete
         deleteFileOrEmptyFolder (render.destFile);
     }
 
-    if (++numEnded < renders.size())
+    if (++numEnded < numRenders)
         return;
 
     auto result = juce::Result::ok();
@@ -129,20 +144,38 @@ void TracksRenderJob::jobFinished (te::RenderManager::Job& render, bool complete
 
 void TracksRenderJob::stopRenders()
 {
-    for (auto* r : renders)
+    juce::ReferenceCountedArray<te::RenderManager::Job> toStop, running;
+
+    {
+        const juce::ScopedLock sl (rendersLock);
+        toStop.swapWith (renders);
+    }
+
+    for (auto* r : toStop)
+    {
+        r->removeListener (this);
         r->signalJobShouldExit();
 
-    // Wait for the running render to leave its file alone; a queued one never starts writing.
+        if (r->isRunning())
+            running.add (r);
+    }
+
+    // A render still waiting its turn would be started later with its exit flag
+    // cleared by the pool: letting go of it is what stops it for good, since the
+    // engine drops a render nobody holds.
+    toStop.clear();
+
+    // Wait for the running render to leave its file alone.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stopTimeoutMs;
 
-    for (auto* r : renders)
+    for (auto* r : running)
         while (! r->hasFinished() && r->isRunning() && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (5);
 }
 
 juce::ThreadPoolJob::JobStatus TracksRenderJob::runJob()
 {
-    if (renders.isEmpty())
+    if (getRenders().isEmpty())
     {
         // Nothing was started, so nothing will report: end now rather than wait for a cancel.
         complete (startFailure.isEmpty() ? juce::Result::ok() : juce::Result::fail (startFailure));
@@ -165,8 +198,11 @@ juce::ThreadPoolJob::JobStatus TracksRenderJob::runJob()
         stopRenders();
         complete (getCancelResult());
     }
+    else
+    {
+        detachFromRenders();
+    }
 
-    detachFromRenders();
     return jobHasFinished;
 }
 

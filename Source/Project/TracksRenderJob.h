@@ -46,7 +46,7 @@ public:
     bool canCancel() const override     { return true; }
 
     /** The renders, in item order (one per distinct destination). */
-    juce::ReferenceCountedArray<tracktion_engine::RenderManager::Job> getRenders() const    { return renders; }
+    juce::ReferenceCountedArray<tracktion_engine::RenderManager::Job> getRenders() const;
 
     /** How long a cancel waits for the running render to stop. */
     static constexpr int stopTimeoutMs = 10000;
@@ -54,7 +54,8 @@ public:
 private:
     tracktion_engine::Edit* edit;
     juce::Array<TrackRenderItem> items;
-    juce::ReferenceCountedArray<tracktion_engine::RenderManager::Job> renders;
+    juce::CriticalSection rendersLock;
+    juce::ReferenceCountedArray<tracktion_engine::RenderManager::Job> renders;   // emptied when stopped
 
     // Written on the message thread by the renders' end notifications, read by the pool thread.
     std::atomic<int> numEnded { 0 };
