@@ -203,11 +203,11 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
 
     auto onProgress = [target] (float fraction) { target->set (fraction); };
 
-    auto onCompletion = [target, dialog, slot, enginePtr, removalTimeoutMs,
+    auto onCompletion = [target, dialog, slot, weakJob, enginePtr, removalTimeoutMs,
                          done = std::move (onFinished)] (const juce::Result& result) mutable
     {
         // Only the hand-over happens on the job's thread.
-        juce::MessageManager::callAsync ([target, dialog, slot, enginePtr, removalTimeoutMs, done, result]
+        juce::MessageManager::callAsync ([target, dialog, slot, weakJob, enginePtr, removalTimeoutMs, done, result]
         {
             juce::Logger::outputDebugString ("job finished");
 
@@ -216,7 +216,12 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
             if (dialog != nullptr)
                 dialog->exitModalState (0);
 
-            removeAndReleaseJob (*slot, removalTimeoutMs);
+            auto finishedJob = weakJob->lock();
+
+            if (*slot == finishedJob)
+                slot->reset();
+
+            removeAndReleaseJob (finishedJob, removalTimeoutMs);
 
             if (done != nullptr && te::Engine::getEngines().contains (enginePtr))
                 done (result);
@@ -237,5 +242,7 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
 
     return job;
 }
+
+std::shared_ptr<ProgressableJob> EditOperations::currentRenderJob;
 
 } // namespace Brevane

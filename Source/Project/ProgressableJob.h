@@ -96,4 +96,12 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (tracktion_engine::E
                                                              std::function<void (const juce::Result&)> onFinished,
                                                              int removalTimeoutMs = 10000);
 
+namespace EditOperations
+{
+    /** The render job of the edit operations that is running (combine, track render,
+        automatic effect), empty when none runs. Only one runs at a time: its dialog
+        is modal. Message thread only. */
+    extern std::shared_ptr<ProgressableJob> currentRenderJob;
+}
+
 } // namespace Brevane

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <future>
+#include <thread>
 
 #include "Project/ProgressableJob.h"
 #include "Engine/core/BackgroundJobManager.h"
@@ -188,9 +189,11 @@ TEST (ProgressableJob, RemovalWaitsForAJobThatCompletedDuringItsLastPoll)
     std::weak_ptr<StepJob> job = start (engine, slot, outcome, { 1.0f }, &hold);
 
     // Lets the "poll" end a little after the completion work has begun waiting.
-    juce::Thread::launch ([&hold] { juce::Thread::sleep (100); hold.signal(); });
+    std::thread letGo ([&hold] { juce::Thread::sleep (100); hold.signal(); });
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.results.size() > 0; }));
+    auto reported = pumpMessagesUntil ([&] { return outcome.results.size() > 0; });
+    letGo.join();
+    ASSERT_TRUE (reported);
     EXPECT_TRUE (job.expired());
     EXPECT_EQ (getNumJobsKeptAlive(), 0);
 }
