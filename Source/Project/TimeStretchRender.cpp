@@ -100,4 +100,9 @@ void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::f
                                 std::move (onFinished));
 }
 
+void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::function<void()> onDone)
+{
+    renderTracksForTimeStretch (edit, selection, std::move (onDone), currentRenderJob);
+}
+
 } // namespace Brevane::EditOperations

@@ -22,4 +22,8 @@ void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::Sele
                                  std::function<void()> onDone,
                                  std::shared_ptr<ProgressableJob>& runningJob);
 
+/** The same with the edit operations' one render-job pointer, currentRenderJob. */
+void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,
+                                 std::function<void()> onDone);
+
 } // namespace Brevane::EditOperations
