@@ -373,6 +373,34 @@ TEST_F (AutomaticEffectTest, CancelLeavesTheEditAndNoFilesAndShowsNothing)
     EXPECT_TRUE (ui()->messages.isEmpty());
 }
 
+TEST_F (AutomaticEffectTest, CancelDuringTheRenderStopsItAndLeavesNothingBehind)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        auto file = writeSineWav (podcast().getChildFile ("long" + juce::String (i + 1) + ".wav"), { rate, 1, 24, 60.0 }, 440.0, 0.3f);
+        ASSERT_TRUE (track (i).insertWaveClip ("long", file, { { 0.0, 60.0 }, 0.0 }, false) != nullptr);
+    }
+
+    edit->getUndoManager().beginNewTransaction();
+    const auto pluginsBefore = pluginSummary();
+    const auto clipsBefore = clipSummary();
+    const auto filesBefore = podcastFiles();
+
+    auto outcome = runPass ([this]
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return runningJob != nullptr && runningJob->getCurrentTaskProgress() > 0.01f; }, 30000));
+        runningJob->cancel();
+    });
+
+    EXPECT_EQ (juce::String ("canceled"), outcome);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000));
+    EXPECT_EQ (pluginsBefore, pluginSummary());
+    EXPECT_EQ (clipsBefore, clipSummary());
+    EXPECT_EQ (filesBefore, podcastFiles());
+    EXPECT_FALSE (Brevane::AutomaticEffectJob::getWorkFolder (*engine).exists());
+    EXPECT_TRUE (ui()->messages.isEmpty());
+}
+
 TEST_F (AutomaticEffectTest, AFullDiskFailsThePassWithATextAndLeavesTheEditAlone)
 {
     for (int i = 0; i < 6; ++i)
