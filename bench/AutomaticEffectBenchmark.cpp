@@ -1,0 +1,226 @@
+// Automatic clean-up benchmark: a generated edit (by default 4 mono tracks of
+// 30 minutes at 48 kHz, 24 bit: speech-like bursts of tone over a hum below the
+// gate's threshold) put through the whole automatic pass — noise gate on every
+// track, renders at 96 kHz, peak normalisation of the first four — and timed
+// from the job's start to its completion.
+//
+//   AutomaticEffectBenchmark [--tracks N] [--minutes M] [--runs R] [--folder DIR] [--keep]
+//
+// Prints the median wall time of R runs (default 3) and the real-time factor:
+// seconds of programme (the edit's length) cleaned up per second of wall time.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <iostream>
+#include "Engine/tracktion_engine.h"
+#include "Effects/NoiseGatePlugin.h"
+#include "Project/AutomaticEffectJob.h"
+#include "BenchmarkSupport.h"
+
+namespace
+{
+
+using namespace tracktion_engine;
+using namespace voxlane_bench;
+
+constexpr double sampleRate = 48000.0;
+
+struct BenchmarkStorage  : public PropertyStorage
+{
+    explicit BenchmarkStorage (const juce::File& f) : PropertyStorage ("Voxlane Automatic Benchmark"), folder (f) {}
+
+    juce::File getAppPrefsFolder() override
+    {
+        folder.createDirectory();
+        return folder;
+    }
+
+    juce::File folder;
+};
+
+struct BenchmarkBehaviour  : public EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override     { return false; }
+    bool addSystemAudioIODeviceTypes() override     { return false; }
+};
+
+struct Settings
+{
+    int numTracks = 4;
+    double minutes = 30.0;
+    int numRuns = 3;
+    juce::File folder;
+    bool keep = false;
+};
+
+Settings parseArguments (const juce::StringArray& args)
+{
+    Settings s;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        auto next = [&] { return args[++i]; };
+
+        if (args[i] == "--tracks")          s.numTracks = juce::jmax (1, next().getIntValue());
+        else if (args[i] == "--minutes")    s.minutes = juce::jmax (0.1, next().getDoubleValue());
+        else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
+        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (args[i] == "--keep")       s.keep = true;
+    }
+
+    if (s.folder == juce::File())
+        s.folder = newTemporaryFolder ("voxlane-automatic-benchmark-");
+
+    return s;
+}
+
+/** Speech-like: a few seconds of tone at -20 dBFS, then a pause of hum at -65 dBFS, over and over. */
+bool writeRecording (const juce::File& file, double seconds, int seed)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+
+    if (out == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, 1, 24, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    out.release();
+
+    juce::Random random (seed);
+    const auto total = (juce::int64) std::llround (seconds * sampleRate);
+    const double frequency = 150.0 + 40.0 * seed;
+    const auto burst = (juce::int64) (sampleRate * (3.0 + seed));
+    juce::AudioBuffer<float> block (1, 65536);
+
+    for (juce::int64 done = 0; done < total;)
+    {
+        auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
+        auto* d = block.getWritePointer (0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto position = done + i;
+            auto talking = (position / burst) % 3 != 2;
+            auto tone = (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) position / sampleRate);
+            d[i] = (talking ? 0.1f * tone : 0.0f) + 0.0005f * (random.nextFloat() * 2.0f - 1.0f);
+        }
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return false;
+
+        done += n;
+    }
+
+    return true;
+}
+
+int run (const Settings& settings)
+{
+    auto& folder = settings.folder;
+    auto podcast = folder.getChildFile ("Podcast");
+    podcast.createDirectory();
+    const double length = settings.minutes * 60.0;
+
+    std::cout << "Automatic pass benchmark: " << settings.numTracks << " mono tracks of " << settings.minutes
+              << " minutes at 48 kHz, " << settings.numRuns << " runs, in " << folder.getFullPathName() << std::endl;
+
+    juce::Array<juce::File> sources;
+    auto t0 = now();
+
+    for (int i = 0; i < settings.numTracks; ++i)
+    {
+        auto f = podcast.getChildFile ("mic" + juce::String (i + 1) + ".wav");
+
+        if (! writeRecording (f, length, i))
+        {
+            std::cerr << "Could not write " << f.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        sources.add (f);
+    }
+
+    std::cout << "  sources written in " << juce::String (now() - t0, 1) << " s" << std::endl;
+
+    int result = 0;
+
+    {
+        Engine engine (std::make_unique<BenchmarkStorage> (folder.getChildFile ("settings")),
+                       std::make_unique<UIBehaviour>(),
+                       std::make_unique<BenchmarkBehaviour>());
+        engine.getPluginManager().createBuiltInType<NoiseGatePlugin>();
+
+        auto edit = std::make_unique<Edit> (Edit::Options { engine, {}, ProjectItemID (0, 1) });
+        edit->editFileRetriever = [folder] { return folder.getChildFile ("Benchmark.vxe"); };
+        edit->ensureNumberOfAudioTracks (settings.numTracks);
+        auto tracks = getAudioTracks (*edit);
+
+        for (int i = 0; i < settings.numTracks; ++i)
+            tracks[i]->insertWaveClip (sources[i].getFileNameWithoutExtension(), sources[i], { { 0.0, length }, 0.0 }, false);
+
+        std::vector<double> wall;
+
+        for (int run = 0; run < settings.numRuns && result == 0; ++run)
+        {
+            auto items = Brevane::EditOperations::makeAutomaticEffectItems (*edit);
+            std::atomic<bool> done { false };
+            juce::String outcome;
+
+            auto start = now();
+            auto job = Brevane::EditOperations::createAutomaticEffectJob ({ edit.get(), items }, [] (float) {},
+                [&] (const juce::Result& r) { outcome = r.getErrorMessage(); done = true; });
+            engine.getBackgroundJobs().addJob (job.get(), false);
+
+            while (! done)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+
+            auto seconds = now() - start;
+            engine.getBackgroundJobs().pool.removeJob (job.get(), false, 10000);
+            job.reset();
+
+            for (auto& item : items)
+                item.destination.deleteFile();
+
+            if (outcome.isNotEmpty())
+            {
+                std::cerr << "The pass failed: " << outcome << std::endl;
+                result = 1;
+                break;
+            }
+
+            wall.push_back (seconds);
+            std::cout << "  run " << (run + 1) << ": " << juce::String (seconds, 2) << " s" << std::endl;
+        }
+
+        if (result == 0)
+        {
+            auto m = median (wall);
+            std::cout << "Median wall time: " << juce::String (m, 2) << " s for " << juce::String (length, 0)
+                      << " s of programme on " << settings.numTracks << " tracks" << std::endl;
+            std::cout << "Real-time factor: " << juce::String (length / m, 1) << "x" << std::endl;
+        }
+    }
+
+    if (! settings.keep)
+        folder.deleteRecursively();
+
+    return result;
+}
+
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    return run (parseArguments (args));
+}
