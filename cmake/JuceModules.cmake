@@ -68,3 +68,14 @@ if(VOXLANE_SANITIZE MATCHES "undefined")
     set_source_files_properties(${voxlane_audio_format_sources}
         TARGET_DIRECTORY voxlane_juce PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
 endif()
+
+# JUCE's MemoryBlock copies an empty block with memcpy (nullptr, nullptr, 0),
+# which does nothing but breaks memcpy's non-null contract; every copy of an
+# empty block or of a URL (which holds one) would stop a sanitized run there.
+if(VOXLANE_SANITIZE MATCHES "undefined")
+    get_target_property(voxlane_core_sources juce::juce_core INTERFACE_SOURCES)
+    list(FILTER voxlane_core_sources INCLUDE REGEX "juce_core\\.cpp$")
+    set_source_files_properties(${voxlane_core_sources}
+        TARGET_DIRECTORY voxlane_juce PROPERTIES COMPILE_OPTIONS "-fno-sanitize=nonnull-attribute")
+endif()
+
