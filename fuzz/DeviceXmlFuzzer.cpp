@@ -32,6 +32,43 @@ void voxlane_fuzz::writeSeeds (const juce::File& folder)
     writeSeed (folder, "dtd.xml", "<!DOCTYPE a [ <!ENTITY e \"R&amp;D\"> <!ENTITY f \"&e;!\"> ]><a v=\"&f;\">&e;</a>");
 }
 
+// Well-formed UTF-8 as the standard defines it: no overlong forms, no surrogates,
+// nothing above U+10FFFF (the framework's own check lets overlong forms through).
+static bool isWellFormedUtf8 (const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto b = data[i];
+        size_t extra = 0;
+        uint8_t low = 0x80, high = 0xbf;
+
+        if (b < 0x80)                   { ++i; continue; }
+        else if (b >= 0xc2 && b <= 0xdf)  extra = 1;
+        else if (b == 0xe0)             { extra = 2; low = 0xa0; }
+        else if (b == 0xed)             { extra = 2; high = 0x9f; }
+        else if (b >= 0xe1 && b <= 0xef)  extra = 2;
+        else if (b == 0xf0)             { extra = 3; low = 0x90; }
+        else if (b == 0xf4)             { extra = 3; high = 0x8f; }
+        else if (b >= 0xf1 && b <= 0xf3)  extra = 3;
+        else                            return false;
+
+        if (i + extra >= size)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto c = data[i + k];
+
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xbf))
+                return false;
+        }
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto text = juce::String::createStringFromData (data, (int) size);
@@ -57,7 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     };
     look (*root);
 
-    if (! hasAttributes)
+    // Text that is not UTF-8 is read as well as it can be, without a promise that
+    // it comes back the same.
+    const bool validText = isWellFormedUtf8 (data, size);
+
+    if (! hasAttributes && validText)
     {
         auto again = Brevane::DeviceXmlDocument::parse (out.toUTF8());
 

@@ -22,7 +22,11 @@ void voxlane_fuzz::writeSeeds (const juce::File& folder)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto body = juce::String::createStringFromData (data, (int) size);
+    // The body as the request reads it: through a memory stream, whose buffer ends
+    // in a zero that the framework's text conversion may look at.
+    juce::MemoryOutputStream stream;
+    stream.write (data, size);
+    auto body = stream.toString();
     auto answer = Brevane::HttpThread::parseBody (body);
 
     for (auto language : { std::pair<const char*, const char*> { "English", "en" }, { "Japanese", "ja" }, { "", "" } })
