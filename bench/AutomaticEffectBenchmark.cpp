@@ -14,6 +14,7 @@
 #include "Engine/tracktion_engine.h"
 #include "Effects/NoiseGatePlugin.h"
 #include "Project/AutomaticEffectJob.h"
+#include "BenchmarkEngine.h"
 #include "BenchmarkSupport.h"
 
 namespace
@@ -23,25 +24,6 @@ using namespace tracktion_engine;
 using namespace voxlane_bench;
 
 constexpr double sampleRate = 48000.0;
-
-struct BenchmarkStorage  : public PropertyStorage
-{
-    explicit BenchmarkStorage (const juce::File& f) : PropertyStorage ("Voxlane Automatic Benchmark"), folder (f) {}
-
-    juce::File getAppPrefsFolder() override
-    {
-        folder.createDirectory();
-        return folder;
-    }
-
-    juce::File folder;
-};
-
-struct BenchmarkBehaviour  : public EngineBehaviour
-{
-    bool autoInitialiseDeviceManager() override     { return false; }
-    bool addSystemAudioIODeviceTypes() override     { return false; }
-};
 
 struct Settings
 {
@@ -148,9 +130,8 @@ int run (const Settings& settings)
     int result = 0;
 
     {
-        Engine engine (std::make_unique<BenchmarkStorage> (folder.getChildFile ("settings")),
-                       std::make_unique<UIBehaviour>(),
-                       std::make_unique<BenchmarkBehaviour>());
+        auto enginePtr = createBenchmarkEngine ("Voxlane Automatic Benchmark", folder.getChildFile ("settings"));
+        auto& engine = *enginePtr;
         engine.getPluginManager().createBuiltInType<NoiseGatePlugin>();
 
         auto edit = std::make_unique<Edit> (Edit::Options { engine, {}, ProjectItemID (0, 1) });

@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include "Engine/tracktion_engine.h"
+#include "BenchmarkEngine.h"
 #include "BenchmarkSupport.h"
 #include "Project/Project.h"
 #include "Project/ProjectIDs.h"
@@ -21,25 +22,6 @@ namespace
 
 using namespace tracktion_engine;
 using namespace voxlane_bench;
-
-struct BenchmarkStorage  : public PropertyStorage
-{
-    explicit BenchmarkStorage (const juce::File& f) : PropertyStorage ("Voxlane Project Benchmark"), folder (f) {}
-
-    juce::File getAppPrefsFolder() override
-    {
-        folder.createDirectory();
-        return folder;
-    }
-
-    juce::File folder;
-};
-
-struct BenchmarkBehaviour  : public EngineBehaviour
-{
-    bool autoInitialiseDeviceManager() override     { return false; }
-    bool addSystemAudioIODeviceTypes() override     { return false; }
-};
 
 struct Settings
 {
@@ -190,9 +172,8 @@ int run (const Settings& settings)
     int result = 0;
 
     {
-        Engine engine (std::make_unique<BenchmarkStorage> (folder.getChildFile ("settings")),
-                       std::make_unique<UIBehaviour>(),
-                       std::make_unique<BenchmarkBehaviour>());
+        auto enginePtr = createBenchmarkEngine ("Voxlane Project Benchmark", folder.getChildFile ("settings"));
+        auto& engine = *enginePtr;
 
         Result results[2];
         const int sizes[2] = { settings.numRegions, settings.numRegions * 2 };

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <thread>
 #include "Engine/tracktion_engine.h"
+#include "BenchmarkEngine.h"
 #include "BenchmarkSupport.h"
 
 namespace
@@ -29,25 +30,6 @@ using namespace tracktion_engine;
 using namespace voxlane_bench;
 
 constexpr double sampleRate = 48000.0;
-
-struct BenchmarkStorage  : public PropertyStorage
-{
-    explicit BenchmarkStorage (const juce::File& f) : PropertyStorage ("Voxlane Render Benchmark"), folder (f) {}
-
-    juce::File getAppPrefsFolder() override
-    {
-        folder.createDirectory();
-        return folder;
-    }
-
-    juce::File folder;
-};
-
-struct BenchmarkBehaviour  : public EngineBehaviour
-{
-    bool autoInitialiseDeviceManager() override     { return false; }
-    bool addSystemAudioIODeviceTypes() override     { return false; }
-};
 
 struct Settings
 {
@@ -319,9 +301,8 @@ int run (const Settings& settings)
     int result = 0;
 
     {
-        Engine engine (std::make_unique<BenchmarkStorage> (folder.getChildFile ("settings")),
-                       std::make_unique<UIBehaviour>(),
-                       std::make_unique<BenchmarkBehaviour>());
+        auto enginePtr = createBenchmarkEngine ("Voxlane Render Benchmark", folder.getChildFile ("settings"));
+        auto& engine = *enginePtr;
 
         if (settings.numThreads > 0)
             EditRenderJob::setNumRenderThreads (settings.numThreads);

@@ -16,6 +16,7 @@
 #include "Edit/EditComponent.h"
 #include "Engine/tracktion_engine.h"
 #include "Engine/model/tracks/AudioTrack.h"
+#include "BenchmarkEngine.h"
 #include "BenchmarkSupport.h"
 
 namespace
@@ -23,25 +24,6 @@ namespace
 
 using namespace tracktion_engine;
 using namespace voxlane_bench;
-
-struct BenchmarkStorage  : public PropertyStorage
-{
-    explicit BenchmarkStorage (const juce::File& f) : PropertyStorage ("Voxlane Timeline Benchmark"), folder (f) {}
-
-    juce::File getAppPrefsFolder() override
-    {
-        folder.createDirectory();
-        return folder;
-    }
-
-    juce::File folder;
-};
-
-struct BenchmarkBehaviour  : public EngineBehaviour
-{
-    bool autoInitialiseDeviceManager() override     { return false; }
-    bool addSystemAudioIODeviceTypes() override     { return false; }
-};
 
 struct Settings
 {
@@ -112,8 +94,8 @@ int run (const Settings& settings)
         Brevane::BrevaneLookAndFeel lookAndFeel;
         juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 
-        Engine engine (std::make_unique<BenchmarkStorage> (folder.getChildFile ("settings")),
-                       std::make_unique<UIBehaviour>(), std::make_unique<BenchmarkBehaviour>());
+        auto enginePtr = createBenchmarkEngine ("Voxlane Timeline Benchmark", folder.getChildFile ("settings"));
+        auto& engine = *enginePtr;
 
         // Regions 0.5 s long, 0.1 s apart, each showing another part of one source.
         constexpr double regionLength = 0.5, regionStep = 0.6, sourceLength = 30.0;
