@@ -35,11 +35,7 @@ namespace
             g.drawImageAt (snapshot, 20, 20);
         }
 
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
+        savePicture (image, file);
     }
 
     /** Holds the importing thread at its first progress report until released. */

@@ -26,15 +26,6 @@ namespace
 
     juce::File galleryFolder()  { return voxlane_test::getPicturesFolder ("gallery"); }
 
-    void save (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-
     /** A window's own pixels over the backdrop, with room around it for its shadow. */
     juce::Image onBackdrop (juce::Component& window)
     {
@@ -176,7 +167,7 @@ void Gallery::renderAll (const juce::File& folder)
             b.setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0) | (i < 2 ? juce::Button::ConnectedOnRight : 0));
         }
 
-        save (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("buttons.png"));
+        savePicture (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("buttons.png"));
     }
 
     // Icon text buttons with the generated pictures.
@@ -207,7 +198,7 @@ void Gallery::renderAll (const juce::File& folder)
             b.over = d.over;
         }
 
-        save (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("icon-text-buttons.png"));
+        savePicture (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("icon-text-buttons.png"));
     }
 
     // Form controls.
@@ -255,7 +246,7 @@ void Gallery::renderAll (const juce::File& folder)
         static double progress = 0.4;
         sheet.add (new juce::ProgressBar (progress), { 260, 220, 200, 30 });
 
-        save (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("controls.png"));
+        savePicture (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("controls.png"));
     }
 
     // Popup menu rows, tree expanders, a bubble and a call-out box.
@@ -319,7 +310,7 @@ void Gallery::renderAll (const juce::File& folder)
             lf.drawCallOutBoxBackground (box, g, callout, cache);
         });
 
-        save (image, folder.getChildFile ("menu-tree-bubble-callout.png"));
+        savePicture (image, folder.getChildFile ("menu-tree-bubble-callout.png"));
     }
 
     // Tab bars: the program's own and the framework's drawn by the look-and-feel.
@@ -339,7 +330,7 @@ void Gallery::renderAll (const juce::File& folder)
         for (auto name : { "Export", "Import" })
             framework.addTab (TRANS (name), juce::Colour (0xfff2f2f2), new juce::Component(), true);
 
-        save (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("tabs.png"));
+        savePicture (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("tabs.png"));
     }
 
     // Level meters at a few levels, with peak markers and the over indicator.
@@ -361,7 +352,7 @@ void Gallery::renderAll (const juce::File& folder)
             meter.setLevel (feeds[i].then);
         }
 
-        save (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("level-meters.png"));
+        savePicture (sheet.createComponentSnapshot (sheet.getLocalBounds()), folder.getChildFile ("level-meters.png"));
     }
 
     // The burger menu, as the edit screen colours it, with a row under the pointer.
@@ -379,7 +370,7 @@ void Gallery::renderAll (const juce::File& folder)
         menu.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0, 0, 0, 0,
                           &menu.getListBox(), &menu.getListBox(), now, p, now, 1, false });
 
-        save (menu.createComponentSnapshot (menu.getLocalBounds()), folder.getChildFile ("burger-menu.png"));
+        savePicture (menu.createComponentSnapshot (menu.getLocalBounds()), folder.getChildFile ("burger-menu.png"));
         menu.setModel (nullptr);
         menu.setLookAndFeel (nullptr);
     }
@@ -402,11 +393,11 @@ void Gallery::renderAll (const juce::File& folder)
             content->add (new juce::TextButton ("btnExecute@default"), { 290, 150, 110, 36 }).setButtonText (TRANS ("OK"));
             dialog.setContent (std::move (content));
             dialog.setVisible (true);
-            save (onBackdrop (dialog), folder.getChildFile ("dialog" + suffix));
+            savePicture (onBackdrop (dialog), folder.getChildFile ("dialog" + suffix));
 
             SplashWindow splash ({}, [] {});
             splash.setCompositorState (compositor);
-            save (onBackdrop (splash), folder.getChildFile ("splash" + suffix));
+            savePicture (onBackdrop (splash), folder.getChildFile ("splash" + suffix));
         }
 
         // Alerts: each icon, one to three buttons.
@@ -427,7 +418,7 @@ void Gallery::renderAll (const juce::File& folder)
                                                                                 TRANS ("Cancel"), a.icon, a.buttons, nullptr));
                 dynamic_cast<BrevaneAlertWindow&> (*alert).setCompositorState (compositor);
                 alert->setVisible (true);
-                save (onBackdrop (*alert), folder.getChildFile (juce::String (a.file) + suffix));
+                savePicture (onBackdrop (*alert), folder.getChildFile (juce::String (a.file) + suffix));
             }
         }
 
@@ -440,7 +431,7 @@ void Gallery::renderAll (const juce::File& folder)
                 dialog.setProgress (cancellable ? 0.4 : 0.7);
                 pumpMessagesFor (50);
                 dialog.setVisible (true);
-                save (onBackdrop (dialog), folder.getChildFile (juce::String (cancellable ? "progress-cancellable" : "progress") + suffix));
+                savePicture (onBackdrop (dialog), folder.getChildFile (juce::String (cancellable ? "progress-cancellable" : "progress") + suffix));
             }
         }
     }
@@ -472,7 +463,7 @@ void Gallery::renderAll (const juce::File& folder)
         });
 
         window.setLookAndFeel (nullptr);
-        save (image, folder.getChildFile ("title-bar-buttons.png"));
+        savePicture (image, folder.getChildFile ("title-bar-buttons.png"));
     }
 }
 

@@ -369,10 +369,7 @@ TEST_F (UpdateNotices, ScreenshotsInEachLanguage)
 
             auto image = alert->createComponentSnapshot (alert->getLocalBounds());
             auto file = folder.getChildFile (news ? "news.png" : "new-version.png");
-            file.deleteFile();
-
-            if (auto out = file.createOutputStream())
-                juce::PNGImageFormat().writeImageToStream (image, *out);
+            savePicture (image, file);
 
             EXPECT_GT (file.getSize(), 1000);
 

@@ -19,15 +19,6 @@ namespace
 {
     juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("clips"); }
 
-    void save (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-
     /** Speech-like bursts under a slow envelope; the right channel quieter. */
     juce::File writeSpeechLike (const juce::File& file, double seconds, double seed)
     {
@@ -150,7 +141,7 @@ TEST_F (ClipPictures, RegionsWithWaveformsFadesALevelLineAndASelectionInEachLang
 
         auto image = backdrop.createComponentSnapshot (backdrop.getLocalBounds());
         auto file = picturesFolder().getChildFile (juce::String (language) + ".png");
-        save (image, file);
+        savePicture (image, file);
         EXPECT_GT (file.getSize(), 2000);
 
         // The selected region's frame in the first track's colour, the level

@@ -26,15 +26,6 @@ namespace
 {
     juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("timeline"); }
 
-    void save (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-
     /** Speech-like bursts under a slow envelope. */
     juce::File writeSpeechLike (const juce::File& file, double seconds, double seed, int channels)
     {
@@ -155,7 +146,7 @@ TEST_F (TimelinePictures, AProjectsTracksAndRegionsUnderTheRulerInEachLanguage)
 
         auto image = timeline.createComponentSnapshot (timeline.getLocalBounds());
         auto file = picturesFolder().getChildFile (juce::String (language) + ".png");
-        save (image, file);
+        savePicture (image, file);
         EXPECT_GT (file.getSize(), 5000);
 
         // The ruler's background, a lane's grey between regions and the playhead's line.

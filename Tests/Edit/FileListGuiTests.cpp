@@ -16,15 +16,6 @@ namespace
 {
     juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("file-list"); }
 
-    void save (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-
     /** The File List side panel as the edit screen lays it out: the tree over the preview. */
     struct Panel  : public juce::Component
     {
@@ -130,7 +121,7 @@ TEST_F (FileListPictures, TheTreeWithAFewFilesAndTheSelectedFilesWaveformInEachL
 
         auto image = panel.createComponentSnapshot (panel.getLocalBounds());
         auto file = picturesFolder().getChildFile (juce::String (language) + ".png");
-        save (image, file);
+        savePicture (image, file);
         EXPECT_GT (file.getSize(), 2000);
 
         // The selected row is filled with the highlight, the waveform with its blue.

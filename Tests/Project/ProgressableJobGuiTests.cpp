@@ -19,15 +19,6 @@ namespace
 {
     juce::File pictureFolder()  { return voxlane_test::getPicturesFolder ("jobs"); }
 
-    void save (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-
     ProgressDialog* waitForDialog()
     {
         ProgressDialog* found = nullptr;
@@ -180,7 +171,7 @@ TEST_F (JobDialogOnDisplay, PicturesOfTheDialogInEachLanguage)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog->getContentComponent().progress == 0.5; }));
         pumpMessagesFor (100);
 
-        save (dialog->createComponentSnapshot (dialog->getLocalBounds()),
+        savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds()),
               pictureFolder().getChildFile (language).getChildFile ("processing.png"));
 
         job->half.signal();

@@ -22,15 +22,6 @@ namespace
 {
     juce::File pictureFolder()  { return voxlane_test::getPicturesFolder ("start-screen"); }
 
-    void save (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-
     /** The top modal window, once it is of that type. */
     template <typename Type>
     Type* waitForModal (int timeoutMs = 2000)
@@ -319,12 +310,12 @@ TEST_F (StartScreenOnDisplay, PicturesOfTheScreenAndTheNewProjectPanelInEachLang
 
         auto& screen = makePanel();
         screen.getList().selectRow (1);
-        save (screen.createComponentSnapshot (screen.getLocalBounds()), pictures.getChildFile ("start-screen.png"));
+        savePicture (screen.createComponentSnapshot (screen.getLocalBounds()), pictures.getChildFile ("start-screen.png"));
 
         writeRecents ({});
         panel.reset();
         auto& empty = makePanel();
-        save (empty.createComponentSnapshot (empty.getLocalBounds()), pictures.getChildFile ("start-screen-empty.png"));
+        savePicture (empty.createComponentSnapshot (empty.getLocalBounds()), pictures.getChildFile ("start-screen-empty.png"));
 
         // The new project panel, refusing a location that is not a folder's full path.
         empty.getNewProjectButton().triggerClick();
@@ -338,7 +329,7 @@ TEST_F (StartScreenOnDisplay, PicturesOfTheScreenAndTheNewProjectPanelInEachLang
         form->getNameEditor().setText ("Morning Show");
         form->getLocationEditor().setText ("Podcasts/2024");
         pumpMessagesFor (50);
-        save (windowsOnBackdrop (*dialog, nullptr), pictures.getChildFile ("new-project.png"));
+        savePicture (windowsOnBackdrop (*dialog, nullptr), pictures.getChildFile ("new-project.png"));
 
         form->getCreateButton().triggerClick();
 
@@ -349,7 +340,7 @@ TEST_F (StartScreenOnDisplay, PicturesOfTheScreenAndTheNewProjectPanelInEachLang
             styled->setCompositorState (compositor);
 
         pumpMessagesFor (100);
-        save (windowsOnBackdrop (*dialog, alert), pictures.getChildFile ("new-project-refused.png"));
+        savePicture (windowsOnBackdrop (*dialog, alert), pictures.getChildFile ("new-project-refused.png"));
 
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         pumpMessagesFor (100);

@@ -124,3 +124,12 @@ juce::File voxlane_test::getPicturesFolder (const juce::String& name)
                                        : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     return base.getChildFile (name);
 }
+
+void voxlane_test::savePicture (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    if (auto out = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *out);
+}

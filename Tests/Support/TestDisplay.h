@@ -10,6 +10,9 @@ namespace voxlane_test
     $VOXLANE_TEST_ARTIFACTS, or beside the test program when that is not set. */
 juce::File getPicturesFolder (const juce::String& name);
 
+/** Writes the image as a PNG file, replacing one already there. */
+void savePicture (const juce::Image&, const juce::File&);
+
 /** What the X server shows in that area of the screen: a window's real pixels,
     which a component snapshot cannot tell (the server may show them otherwise
     than the component paints them). An invalid image without a display. */
