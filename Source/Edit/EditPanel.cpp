@@ -399,7 +399,9 @@ void EditPanel::overlayClicked()
 void EditPanel::closeSidePanel()
 {
     panelOverlay.setVisible (false);
-    sidePanel->showOrHide (false);
+
+    if (sidePanel->isPanelShowing())
+        sidePanel->showOrHide (false);
 }
 
 void EditPanel::padButtonClicked()
