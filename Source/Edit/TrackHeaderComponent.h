@@ -77,8 +77,8 @@ private:
 
     void valueTreeChanged() override {}
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override              { if (parent == track->state) postRefresh(); }
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override       { if (parent == track->state) postRefresh(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
