@@ -210,7 +210,9 @@ void EditToolbar::resized()
         scrollRightButton.setVisible (true);
     }
 
+    // A new layout starts the row at its beginning, however far it was scrolled.
     getContent().setBounds (offset, 0, contentWidth, H);
+    viewport->setViewPosition (0, 0);
     scrollBarMoved (&viewport->getHorizontalScrollBar(), viewport->getHorizontalScrollBar().getCurrentRangeStart());
 }
 
