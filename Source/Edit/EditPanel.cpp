@@ -193,6 +193,7 @@ EditPanel::~EditPanel()
         kettora->removeListener (this);
 
     engine.getDeviceManager().removeChangeListener (this);
+    removeKeyListener (commandManager.getKeyMappings());
     stopTimer();
 
     runningJob.reset();

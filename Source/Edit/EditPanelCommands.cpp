@@ -174,24 +174,24 @@ bool EditPanel::perform (const InvocationInfo& invocation)
                 closeSidePanel();
                 onCloseProject();
             }
-            break;
+            return true;     // the edit may be gone now
 
-        case save:                  saveProject(); break;
-        case exportFile:            EditHooks::launchExport (*this); break;
-        case audioInterface:        showAudioDeviceSettings (engine); break;
-        case kettoraSaveConfig:     EditHooks::saveMixerConfig (*this); break;
-        case kettoraLoadConfig:     EditHooks::loadMixerConfig (*this); break;
-        case soundPadSettings:      EditHooks::showPadSettingsDialog(); break;
+        case save:                  saveProject(); return true;
+        case exportFile:            EditHooks::launchExport (*this); return true;
+        case audioInterface:        showAudioDeviceSettings (engine); return true;
+        case kettoraSaveConfig:     EditHooks::saveMixerConfig (*this); return true;
+        case kettoraLoadConfig:     EditHooks::loadMixerConfig (*this); return true;
+        case soundPadSettings:      EditHooks::showPadSettingsDialog(); return true;
 
         case showProjectFile:
             if (project != nullptr)
                 project->getFile().revealToUser();
-            break;
+            return true;
 
         case showAppSettingFile:
             if (auto* settings = te::ApplicationSettings::getInstance())
                 settings->getFile().revealToUser();
-            break;
+            return true;
 
         case openHelp:
         {
@@ -200,10 +200,10 @@ bool EditPanel::perform (const InvocationInfo& invocation)
 
             if (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://"))
                 juce::URL (address).launchInDefaultBrowser();
-            break;
+            return true;
         }
 
-        case about:                 showAbout(); break;
+        case about:                 showAbout(); return true;
 
         default:
             break;

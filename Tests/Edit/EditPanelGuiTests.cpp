@@ -189,3 +189,25 @@ TEST_F (EditScreenPictures, TheMenuButtonMovesAboveTheOverlayAndBackToItsPlace)
     ASSERT_TRUE (pumpMessagesUntil (isBack, 3000));
     EXPECT_EQ (panel->headerBar.getIndexOfChildComponent (&panel->menuButton), index);
 }
+
+TEST_F (EditScreenPictures, OpeningOneTracksEffectDialogClosesAnothers)
+{
+    showProject ("Effects");
+    auto headers = panel->getEditComponent()->getTrackHeaders();
+    auto& view = panel->getEditComponent()->getEditViewState();
+
+    headers[0]->getEffectButton().triggerClick();
+    pumpMessagesFor (100);
+    ASSERT_NE (headers[0]->getEffectDialog(), nullptr);
+    EXPECT_TRUE (headers[0]->getEffectDialog()->isVisible());
+    EXPECT_EQ (headers[0]->getEffectDialog()->getName(), "Effect - Mic1");
+    EXPECT_EQ (view.showTrackEffectIndex.get(), tracks()[0]->getIndexInEditTrackList());
+
+    headers[1]->getEffectButton().triggerClick();
+    pumpMessagesFor (100);
+    EXPECT_TRUE (headers[1]->getEffectDialog()->isVisible());
+    EXPECT_FALSE (headers[0]->getEffectDialog()->isVisible());
+    EXPECT_EQ (view.showTrackEffectIndex.get(), tracks()[1]->getIndexInEditTrackList());
+
+    headers[1]->getEffectDialog()->setVisible (false);
+}
