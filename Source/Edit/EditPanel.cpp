@@ -105,6 +105,7 @@ EditPanel::EditPanel()
         headerBar.addAndMakeVisible (c);
 
     headerOverlay.setVisible (false);
+    statusButton.setVisible (false);     // shown while a mixer is connected
 
     toolbar = std::make_unique<EditToolbar> (commandManager);
     addAndMakeVisible (*toolbar);

@@ -352,3 +352,26 @@ TEST_F (RowFixture, AHeldPressRemovesTheMarkerWithinReach)
     edit().undo();
     EXPECT_EQ (markers->getClips().size(), 2);
 }
+
+TEST_F (RowFixture, ThePlayheadDraggedPastTheStartStopsAtZero)
+{
+    auto& playhead = panel->getEditComponent()->getPlayhead();
+    auto& evs = panel->getEditComponent()->getEditViewState();
+    evs.setVisibleRange (0.0, 60.0);
+    playhead.setSize (600, 300);
+    auto& transport = edit().getTransport();
+
+    struct Case { float x; double position; };
+    const Case cases[] = { { 150.0f, 15.0 }, { -50.0f, 0.0 }, { 5.0f, 0.5 } };
+
+    playhead.mouseDown (mouseEvent (playhead, { 0.0f, 10.0f }, { 0.0f, 10.0f }));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.x);
+        playhead.mouseDrag (mouseEvent (playhead, { 0.0f, 10.0f }, { c.x, 10.0f }));
+        EXPECT_NEAR (transport.getCurrentPosition(), c.position, 1.0e-9);
+    }
+
+    playhead.mouseUp (mouseEvent (playhead, { 0.0f, 10.0f }, { 5.0f, 10.0f }));
+}
