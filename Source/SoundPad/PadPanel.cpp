@@ -37,8 +37,19 @@ int PadViewState::getPad() const
 }
 
 //==============================================================================
+static te::Engine& getApplicationEngine()
+{
+    auto& app = Application::getApp();
+
+    if (app.engine != nullptr)
+        return *app.engine;
+
+    jassert (app.projectManager != nullptr && app.projectManager->getEngine() != nullptr);
+    return *app.projectManager->getEngine();
+}
+
 PadPanel::PadPanel()
-    : PadPanel (*Application::getApp().engine, *Application::getApp().projectManager, Application::getApp().kettoraManager.get())
+    : PadPanel (getApplicationEngine(), *Application::getApp().projectManager, Application::getApp().kettoraManager.get())
 {
 }
 
@@ -92,6 +103,9 @@ PadPanel::PadPanel (te::Engine& e, ProjectManager& pm, KettoraManager* k)
         kettora->addListener (this);
 
     updateCardButtons();
+
+    if (auto open = projectManager.getCurrentProject())
+        setProject (*open);
 }
 
 PadPanel::~PadPanel()

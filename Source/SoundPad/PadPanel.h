@@ -35,7 +35,7 @@ public:
 class PadPanel  : public juce::Component,
                   private tracktion_engine::ValueTreeAllEventListener,
                   private ProjectManager::Listener,
-                  private KettoraManager::Listener,
+                  public KettoraManager::Listener,
                   private FlaggedAsyncUpdater
 {
 public:

@@ -65,6 +65,8 @@ SpecialAssignComponent::SpecialAssignComponent (std::shared_ptr<Pad> p)
 {
     titleLabel.setText (TRANS ("Special Effect"), juce::dontSendNotification);
     titleLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xfff2f2f2));
+    titleLabel.setFont (juce::Font (20.0f));
+    titleLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (titleLabel);
 
     noneButton.setButtonText (TRANS ("None"));
@@ -115,6 +117,7 @@ PadPropertyComponent::PadPropertyComponent (std::shared_ptr<Pad> p, te::Engine& 
     for (int i = 0; i < 10; ++i)
     {
         auto* swatch = swatches.add (new juce::TextButton (juce::String (i)));
+        swatch->setButtonText ({});
         const int k5 = i % 5;
         swatch->setBounds (64 + 39 * k5, i < 5 ? 93 : 132, 28, 28);
         swatch->setRadioGroupId (swatchRadioGroup);

@@ -317,6 +317,10 @@ void PadTrackComponent::showVolumeBubble (int hideAfterMs)
 {
     if (bubble == nullptr)
     {
+        // A window of its own: nothing to show it on without a display.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return;
+
         bubble = std::make_shared<VolumeBubbleComponent>();
         bubble->addToDesktop (juce::ComponentPeer::windowIsTemporary
                                | juce::ComponentPeer::windowIgnoresMouseClicks

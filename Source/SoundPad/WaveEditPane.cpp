@@ -292,6 +292,9 @@ void WaveEditPane::updateButtons()
     {
         if (safeThis != nullptr && safeThis->edit != nullptr)
         {
+            // The edit learns of a change through its undo manager's message,
+            // which may still be queued behind this call.
+            safeThis->edit->getUndoManager().dispatchPendingMessages();
             safeThis->applyButton.setEnabled (safeThis->edit->hasChangedSinceSaved());
             safeThis->pendingUpdate = false;
         }
