@@ -1,5 +1,6 @@
 #include "CopyFilesToSoundPadDirectory.h"
 #include "PadAssign.h"
+#include "PadCardJob.h"
 #include "App/Application.h"
 #include "App/AudioFileImport.h"
 #include "App/Dialogs/ProgressDialog.h"
@@ -308,7 +309,7 @@ void startCopyFilesToSoundPadDirectory (const juce::StringArray& sourcePaths, bo
         return;
     }
 
-    startCopyFilesToSoundPadDirectory (*Application::getApp().engine, folder, sourcePaths, normalise, std::move (callback));
+    startCopyFilesToSoundPadDirectory (getApplicationEngine(), folder, sourcePaths, normalise, std::move (callback));
 }
 
 void copyFilesToSoundPadDirectory (const juce::Array<juce::File>& files, CopyToSoundPadCallback callback)

@@ -2,6 +2,7 @@
 #include "CopyFilesToSoundPadDirectory.h"
 #include "App/AssetManager.h"
 #include "App/AudioFileImport.h"
+#include "Edit/FileTreeComponent.h"
 #include "Engine/tracktion_engine.h"
 
 namespace Brevane
@@ -142,7 +143,7 @@ void PadButton::filesDropped (const juce::StringArray& files, int, int)
 
 bool PadButton::isInterestedInDragSource (const SourceDetails& details)
 {
-    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (details.sourceComponent.get()))
+    if (auto* tree = dynamic_cast<FileTreeComponent*> (details.sourceComponent.get()))
         return engine != nullptr && isAudioFile (*engine, tree->getSelectedFile (0), true);
 
     return false;
@@ -150,7 +151,7 @@ bool PadButton::isInterestedInDragSource (const SourceDetails& details)
 
 void PadButton::itemDropped (const SourceDetails& details)
 {
-    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (details.sourceComponent.get()))
+    if (auto* tree = dynamic_cast<FileTreeComponent*> (details.sourceComponent.get()))
         assignFile (tree->getSelectedFile (0));
 }
 

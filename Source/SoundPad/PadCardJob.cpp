@@ -1,5 +1,7 @@
 #include "PadCardJob.h"
+#include "App/Application.h"
 #include "App/Dialogs/ProgressDialog.h"
+#include "Project/ProjectManager.h"
 #include "Engine/tracktion_engine.h"
 
 namespace te = tracktion_engine;
@@ -66,6 +68,17 @@ bool startPadCardJob (te::Engine& engine, std::shared_ptr<ProgressableJob>& runn
         dialog->enterModalState (true, nullptr, false);
 
     return true;
+}
+
+te::Engine& getApplicationEngine()
+{
+    auto& app = Application::getApp();
+
+    if (app.engine != nullptr)
+        return *app.engine;
+
+    jassert (app.projectManager != nullptr && app.projectManager->getEngine() != nullptr);
+    return *app.projectManager->getEngine();
 }
 
 } // namespace Brevane

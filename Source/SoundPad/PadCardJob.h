@@ -21,4 +21,8 @@ bool startPadCardJob (tracktion_engine::Engine&, std::shared_ptr<ProgressableJob
                       std::shared_ptr<ProgressableJob> job, const juce::String& dialogTitle, int settleMs,
                       std::function<void (const juce::Result&)> onDone);
 
+/** The application's engine; while the application is only partly built (tests
+    of the screens), the one its project manager works with. */
+tracktion_engine::Engine& getApplicationEngine();
+
 } // namespace Brevane

@@ -37,17 +37,6 @@ int PadViewState::getPad() const
 }
 
 //==============================================================================
-static te::Engine& getApplicationEngine()
-{
-    auto& app = Application::getApp();
-
-    if (app.engine != nullptr)
-        return *app.engine;
-
-    jassert (app.projectManager != nullptr && app.projectManager->getEngine() != nullptr);
-    return *app.projectManager->getEngine();
-}
-
 PadPanel::PadPanel()
     : PadPanel (getApplicationEngine(), *Application::getApp().projectManager, Application::getApp().kettoraManager.get())
 {

@@ -297,3 +297,46 @@ TEST (BankProperties, ABankWithFewerPadsShowsOnlyThoseItHas)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (bank->getPads()[2]->getFilename(), "");
 }
+
+//==============================================================================
+#include "Edit/FileTreeFixture.h"
+
+struct PadDropFromTheFileList  : public FileTreeFixture {};
+
+TEST_F (PadDropFromTheFileList, TheSelectedAudioFileIsAssignedWithoutAQuestion)
+{
+    auto take = write ("Podcast/take.wav");
+    auto fake = project.getChildFile ("Podcast/fake.wav");
+    fake.replaceWithText ("not a sound");
+    showTree();
+
+    juce::ValueTree projectState ("PROJECT");
+    PadAssign pads (projectState);
+    auto pad = pads.getPad (0, 0);
+    pad->filename = "old.wav";
+
+    PadButton button ("pad", pad);
+    button.engine = &engine.get();
+    juce::Array<juce::File> assigned;
+    int questions = 0;
+    button.onAssignFile = [&] (const juce::File& f) { assigned.add (f); };
+    button.confirmOverwrite = [&] (std::function<void (bool)>) { ++questions; };
+
+    juce::DragAndDropTarget::SourceDetails fromTree ({}, tree.get(), {});
+
+    auto* fakeRow = rowFor ("Podcast/fake.wav");
+    ASSERT_NE (fakeRow, nullptr);
+    fakeRow->setSelected (true, true);
+    EXPECT_FALSE (button.isInterestedInDragSource (fromTree));
+
+    auto* takeRow = rowFor ("Podcast/take.wav");
+    ASSERT_NE (takeRow, nullptr);
+    takeRow->setSelected (true, true);
+    EXPECT_EQ (tree->getSelectedFile (0), take);
+    EXPECT_TRUE (button.isInterestedInDragSource (fromTree));
+
+    button.itemDropped (fromTree);
+    ASSERT_EQ (assigned.size(), 1);
+    EXPECT_EQ (assigned[0], take);
+    EXPECT_EQ (questions, 0);
+}
