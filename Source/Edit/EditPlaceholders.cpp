@@ -3,6 +3,8 @@
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
 #include "TrackHeaderComponent.h"
+#include "SoundPad/PadPanel.h"
+#include "SoundPad/PadSettingDialog.h"
 
 namespace Brevane
 {
@@ -39,12 +41,12 @@ std::unique_ptr<juce::DocumentWindow> EditHooks::createEffectDialog (te::AudioTr
 
 std::unique_ptr<juce::Component> EditHooks::createPadPanel()
 {
-    return std::make_unique<EmptyPanel>();                   // PLACEHOLDER: the pad panel
+    return std::make_unique<PadPanel>();
 }
 
 void EditHooks::showPadSettingsDialog()
 {
-    // PLACEHOLDER: the pad settings dialog
+    PadSettingDialog::show();
 }
 
 void EditHooks::launchExport (EditPanel&)

@@ -3,6 +3,9 @@
 // files dropped onto the tree.
 
 #include "FileTreeFixture.h"
+#include "App/Application.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
 #include "SoundPad/CopyFilesToSoundPadDirectory.h"
 
 #include <unistd.h>
@@ -567,18 +570,44 @@ TEST_F (FileTreeDrops, OnSoundPadTheFilesGoToTheSoundPadsAndAFailureIsShown)
     EXPECT_EQ (messagesOf (engine).size(), 1);
 }
 
-TEST_F (FileTreeDrops, UntilTheSoundPadsCanCopyTheDropSaysSo)
+TEST_F (FileTreeDrops, ADropOutsidePodcastIsCopiedIntoTheOpenProjectsSoundPads)
 {
-    tree->copyToSoundPads = [] (const juce::StringArray& paths, std::function<void (const juce::Result&)> done)
+    Brevane::Application app;
+    app.projectManager = std::make_unique<Brevane::ProjectManager> (&engine.get(), folder.getChildFile ("Recents.xml"));
+    auto file = project.getChildFile ("Show.vxe");
+
     {
-        copyFilesToSoundPadDirectory (paths, std::move (done));
+        Brevane::Project created (file, engine.get(), app.projectManager.get());
+        ASSERT_TRUE (created.save());
+    }
+
+    ASSERT_NE (app.projectManager->openProject (file), nullptr);
+
+    juce::String outcome;
+    tree->copyToSoundPads = [&] (const juce::StringArray& paths, std::function<void (const juce::Result&)> done)
+    {
+        copyFilesToSoundPadDirectory (paths, [&outcome, done] (const juce::Result& r)
+        {
+            outcome = r.wasOk() ? "ok" : r.getErrorMessage();
+            done (r);
+        });
     };
 
     tree->filesDropped (dropped ({ "take.wav" }), 10, rowCentreY ("Sound Pad"));
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! messagesOf (engine).isEmpty(); }));
-    EXPECT_EQ (messagesOf (engine), juce::StringArray ("Sounds can't be copied to the sound pads in this version of the program."));
-    EXPECT_EQ (project.getChildFile ("Sound Pad").getNumberOfChildFiles (juce::File::findFiles), 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.isNotEmpty(); }, 10000));
+    EXPECT_EQ (outcome, "ok");
+
+    double rate = 0.0;
+    auto copy = readWav (project.getChildFile ("Sound Pad/take.wav"), &rate);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (copy.getNumChannels(), 2);
+    EXPECT_EQ (copy.getNumSamples(), 9600);     // 0.2 s at 48 kHz
+    EXPECT_TRUE (messagesOf (engine).isEmpty());
+
+    app.projectManager->closeProject();
+    pumpMessagesFor (20);
+    app.projectManager.reset();
 }
 
 TEST_F (FileTreeDrops, BelowTheLastRowNothingHappens)
