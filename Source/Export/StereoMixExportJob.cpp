@@ -176,6 +176,14 @@ void StereoMixExportJob::run()
     cleanUp();
 }
 
+void StereoMixExportJob::cancelledBeforeRunning()
+{
+    if (getState() != ExportJobState::failed)
+        status.set (ExportJobState::cancelled);
+
+    cleanUp();
+}
+
 void StereoMixExportJob::process()
 {
     if (shouldExit())

@@ -49,6 +49,7 @@ private:
     RenderingJobListener renderListener;
 
     void run() override;
+    void cancelledBeforeRunning() override;
     void process();
     void copyToTarget();
     void cleanUp();

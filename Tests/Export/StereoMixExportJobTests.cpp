@@ -241,9 +241,10 @@ TEST_F (StereoMixTest, FailuresAndCancelsLeaveTheTargetAsItWas)
         if (c.cancelBeforeRun)
         {
             // The render's end can only be reported by the message loop, which
-            // this thread holds: the job is bound to see the cancel while it waits.
+            // this thread holds: the job sees the cancel while it waits, or is
+            // taken off the pool before it starts.
             engine->getBackgroundJobs().addJob (job.get(), false);
-            job->signalJobShouldExit();
+            job->cancel();
         }
 
         run (*job, c.cancelBeforeRun);
