@@ -330,14 +330,14 @@ int run (const Settings& settings)
             const auto reference = median (soxTimes) + median (ffmpegTimes);
             const auto ratio = exportTime / reference;
 
-            std::cout << "  export: " << juce::String (exportTime, 2) << " s (median; " << juce::String (length / exportTime, 0)
+            std::cout << "  export: " << juce::String (exportTime, 2) << " s (median; " << juce::String (juce::roundToInt (length / exportTime))
                       << "x real time)" << std::endl
                       << "  sox -m + ffmpeg ebur128: " << juce::String (reference, 2) << " s (medians)" << std::endl
                       << "  ratio export / (sox + ffmpeg): " << juce::String (ratio, 2) << "  (target <= 0.5: "
                       << (ratio <= 0.5 ? "met" : "missed") << ")" << std::endl
-                      << "  peak memory: " << juce::String (memoryBefore, 0) << " MB before the export, "
-                      << juce::String (peakMemoryMB(), 0) << " MB after (programme as floats would be "
-                      << juce::String (length * sampleRate * 2 * 4 / 1.0e6, 0) << " MB)" << std::endl;
+                      << "  peak memory: " << juce::String (juce::roundToInt (memoryBefore)) << " MB before the export, "
+                      << juce::String (juce::roundToInt (peakMemoryMB())) << " MB after (programme as floats would be "
+                      << juce::String (juce::roundToInt (length * sampleRate * 2 * 4 / 1.0e6)) << " MB)" << std::endl;
         }
 
         edit.reset();
