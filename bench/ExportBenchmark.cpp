@@ -231,13 +231,14 @@ ExportTiming runExport (Engine& engine, Edit& edit, const juce::File& target)
         const auto step = time - last;
         last = time;
 
-        switch (job->getState())
-        {
-            case Brevane::ExportJobState::rendering:        t.render += step; break;
-            case Brevane::ExportJobState::postProcessing:   (job->getCurrentTaskProgress() < measureEnd ? t.measure : t.adjustAndWrite) += step; break;
-            case Brevane::ExportJobState::copying:          t.copy += step; break;
-            default:                                        break;
-        }
+        const auto state = job->getState();
+
+        if (state == Brevane::ExportJobState::rendering)
+            t.render += step;
+        else if (state == Brevane::ExportJobState::postProcessing)
+            (job->getCurrentTaskProgress() < measureEnd ? t.measure : t.adjustAndWrite) += step;
+        else if (state == Brevane::ExportJobState::copying)
+            t.copy += step;
     }
 
     t.total = now() - start;

@@ -172,6 +172,8 @@ TEST_F (StereoMixTest, LoudWavIsLoweredToTheTargetAt16Bit)
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->lengthInSamples, 44100 * 5);
 
+    EXPECT_EQ (countFilesBesideTarget(), 1);
+
     double rate = 0;
     auto audio = readWav (target(), &rate);
     EXPECT_NEAR (measureLufs (std::move (audio), rate), -15.0, 0.1);
@@ -315,5 +317,6 @@ TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)
 
     EXPECT_EQ (job.getErrorMessage(), "Failed to convert the file format of the postProcess file.");
     EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
     pumpMessagesUntil ([&] { return brokenEngine->getRenderManager().getJobs().isEmpty(); }, 10000);
 }
