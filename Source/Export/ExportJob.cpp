@@ -1,4 +1,6 @@
 #include "ExportJob.h"
+#include "PolyFileExportJob.h"
+#include "WavFilesExportJob.h"
 #include "Project/ProgressableJob.h"
 
 namespace te = tracktion_engine;
@@ -105,6 +107,8 @@ std::shared_ptr<IExportJobBase> IExportJobBase::create ([[maybe_unused]] te::Edi
 
     switch (option.exportType)
     {
+        case ExportOption::polyFile:    return std::make_shared<PolyFileExportJob> (edit, target, option);
+        case ExportOption::wavFiles:    return std::make_shared<WavFilesExportJob> (edit, target, option);
         default:    break;
     }
 
