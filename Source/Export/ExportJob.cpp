@@ -1,5 +1,6 @@
 #include "ExportJob.h"
 #include "PolyFileExportJob.h"
+#include "StereoMixExportJob.h"
 #include "WavFilesExportJob.h"
 #include "Project/ProgressableJob.h"
 
@@ -99,17 +100,16 @@ IExportJobBase::IExportJobBase (const juce::String& name)
 
 IExportJobBase::~IExportJobBase() = default;
 
-std::shared_ptr<IExportJobBase> IExportJobBase::create ([[maybe_unused]] te::Edit& edit,
-                                                       [[maybe_unused]] const juce::URL& target,
-                                                       const ExportOption& option)
+std::shared_ptr<IExportJobBase> IExportJobBase::create (te::Edit& edit, const juce::URL& target, const ExportOption& option)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     switch (option.exportType)
     {
+        case ExportOption::stereoMix:   return std::make_shared<StereoMixExportJob> (edit, target, option);
         case ExportOption::polyFile:    return std::make_shared<PolyFileExportJob> (edit, target, option);
         case ExportOption::wavFiles:    return std::make_shared<WavFilesExportJob> (edit, target, option);
-        default:    break;
+        default:                        break;
     }
 
     return {};
