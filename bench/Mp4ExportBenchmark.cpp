@@ -7,6 +7,7 @@
 // Prints the median wall time of R runs (default 1) per size and the seconds
 // it takes per minute of audio.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "Export/PhotoVideoWriter.h"
 #include "BenchmarkSupport.h"

@@ -226,6 +226,10 @@ juce::Result StillPictureMp4Encoder::open (const juce::File& file, const Format&
     s.video->field_order = AV_FIELD_PROGRESSIVE;
     s.video->profile = FF_PROFILE_H264_BASELINE;
     av_opt_set (s.video->priv_data, "profile", "baseline", 0);
+    // Every frame shows the same picture with a generous bit rate per frame:
+    // the slower presets only spend time refining what is already sharp.
+    av_opt_set (s.video->priv_data, "preset", "veryfast", 0);
+    av_opt_set (s.video->priv_data, "tune", "stillimage", 0);
 
     if (globalHeader)
         s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
