@@ -2,6 +2,7 @@
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
+#include "Export/ExportLaunch.h"
 #include "TrackHeaderComponent.h"
 
 namespace Brevane
@@ -49,7 +50,34 @@ void EditHooks::showPadSettingsDialog()
 
 void EditHooks::launchExport (EditPanel&)
 {
-    // PLACEHOLDER: the export dialog and its job
+    // PLACEHOLDER: the export dialog, whose "Execute" calls startExport (panel, option, target)
+}
+
+void EditHooks::startExport (EditPanel& panel, const ExportOption& option, const juce::URL& target)
+{
+    if (panel.edit == nullptr)
+        return;
+
+    // The panel's export slot holds the launch, which holds the running job.
+    auto launch = std::static_pointer_cast<ExportLaunch> (panel.exportJob);
+
+    if (launch == nullptr)
+    {
+        launch = std::make_shared<ExportLaunch>();
+        panel.exportJob = launch;
+
+        // The panel owns the launch, so it outlives both callbacks.
+        launch->onReattachMeter = [&panel] { panel.attachMasterLevelClient(); };
+        launch->showResult = [] (juce::MessageBoxIconType icon, const juce::String& text)
+        {
+            if (EditPanel::messageBoxOverride != nullptr)
+                EditPanel::messageBoxOverride (icon, {}, text);
+            else
+                juce::AlertWindow::showMessageBoxAsync (icon, {}, text);
+        };
+    }
+
+    launch->startExport (*panel.edit, option, target);
 }
 
 void EditHooks::toggleRecord (EditPanel&)

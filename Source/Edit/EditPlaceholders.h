@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "Engine/tracktion_engine.h"
+#include "Export/ExportOption.h"
 
 namespace Brevane
 {
@@ -31,6 +32,10 @@ namespace EditHooks
 
     /** "Export": opens the export dialog for the panel's edit. */
     void launchExport (EditPanel&);
+
+    /** The export dialog's "Execute": runs the export of the panel's edit to the
+        target behind its progress dialog, and reports how it went. */
+    void startExport (EditPanel&, const ExportOption&, const juce::URL& target);
 
     /** The "Record" button. */
     void toggleRecord (EditPanel&);

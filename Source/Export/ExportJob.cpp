@@ -122,6 +122,27 @@ juce::ThreadPoolJob::JobStatus IExportJobBase::runJob()
     return jobHasFinished;
 }
 
+void IExportJobBase::cancel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (finished.load())
+        return;
+
+    if (manager == nullptr)
+    {
+        signalJobShouldExit();
+        return;
+    }
+
+    // Under the pool's lock the job is either taken off unstarted, or told to exit.
+    if (manager->pool.removeJob (this, true, 0) && ! finished.load())
+    {
+        cancelledBeforeRunning();
+        finished = true;
+    }
+}
+
 void IExportJobBase::runGuarded (ExportJobStatus& status, const std::function<void()>& body)
 {
     if (status.getState() == ExportJobState::failed)

@@ -87,12 +87,21 @@ public:
 
     bool canCancel() const override         { return false; }
     virtual ExportJobState getState() const = 0;
+
+    /** Asks the job to stop. One still waiting on its pool is taken off it and
+        ends at once as cancelled: the pool would drop it unrun, and its finished
+        flag, which the progress dialog waits for, would never be set. Message thread. */
+    void cancel();
     virtual juce::String getErrorMessage() const = 0;
 
 protected:
     explicit IExportJobBase (const juce::String& name);
 
     virtual void run() = 0;
+
+    /** The job was taken off its pool before it ran: end as cancelled and let go
+        of what the constructor set up. Message thread. */
+    virtual void cancelledBeforeRunning() {}
 
     /** Runs the body unless the status already failed, turning exceptions into
         a failed status: nothing propagates to the pool. */

@@ -25,7 +25,7 @@ ExportLaunch::~ExportLaunch()
     headlessPoll.stopTimer();
 
     if (job != nullptr)
-        job->signalJobShouldExit();
+        job->cancel();
 
     removeAndReleaseExportJob (job, removalTimeoutMs);
     masterReference.clear();
@@ -37,7 +37,7 @@ void ExportLaunch::startExport (te::Edit& edit, const ExportOption& option, cons
 
     if (job != nullptr)
     {
-        job->signalJobShouldExit();
+        job->cancel();
         removeAndReleaseExportJob (job, removalTimeoutMs);
     }
 

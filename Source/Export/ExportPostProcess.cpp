@@ -1,5 +1,6 @@
 #include "ExportPostProcess.h"
 #include "LoudnessNormalizer.h"
+#include <future>
 
 namespace Brevane
 {
@@ -23,14 +24,15 @@ namespace
         return ExportJobStatus::make (ExportJobState::cancelled);
     }
 
-    /** Runs fn over the reader's whole length in blocks; false when cancelled. */
+    /** Runs fn over frames [start, end) of the reader in blocks; false when cancelled. */
     bool forEachBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
                        const std::function<bool()>& shouldCancel,
-                       const std::function<bool (int numFrames, juce::int64 position)>& fn)
+                       const std::function<bool (int numFrames, juce::int64 position)>& fn,
+                       juce::int64 start = 0, juce::int64 end = -1)
     {
-        const auto length = reader.lengthInSamples;
+        const auto length = end < 0 ? reader.lengthInSamples : end;
 
-        for (juce::int64 position = 0; position < length;)
+        for (juce::int64 position = start; position < length;)
         {
             if (shouldCancel != nullptr && shouldCancel())
                 return false;
@@ -46,6 +48,99 @@ namespace
         }
 
         return true;
+    }
+}
+
+namespace
+{
+    /** The programme's integrated loudness. Long programmes are cut into parts
+        measured at the same time, each by its own reader and meter, and the
+        parts' gating blocks are pooled for the one result; the loss at each
+        cut is one 400 ms gating block, far below the reading's precision. */
+    LoudnessNormalizerResultWrapper measureFile (const PostProcessParameters& p, const juce::AudioFormatReader& reader,
+                                                 double& lufs, const std::function<void (double)>& progress)
+    {
+        const auto length = reader.lengthInSamples;
+        const auto numChannels = (int) reader.numChannels;
+        const auto minPartFrames = (juce::int64) (60.0 * reader.sampleRate);
+        const auto numParts = (int) juce::jlimit ((juce::int64) 1, (juce::int64) juce::jlimit (1, 4, juce::SystemStats::getNumCpus()),
+                                                  length / juce::jmax ((juce::int64) 1, minPartFrames));
+
+        std::vector<std::unique_ptr<LoudnessMeter>> meters;
+
+        for (int i = 0; i < numParts; ++i)
+        {
+            LoudnessNormalizerResultWrapper error;
+            meters.push_back (LoudnessMeter::create (numChannels, (int) reader.sampleRate, error));
+
+            if (meters.back() == nullptr)
+                return error;
+        }
+
+        std::atomic<bool> stop { false };
+        std::atomic<juce::int64> framesDone { 0 };
+
+        auto measurePart = [&] (int part) -> LoudnessNormalizerResultWrapper
+        {
+            const auto start = length * part / numParts, end = length * (part + 1) / numParts;
+            std::unique_ptr<juce::AudioFormatReader> partReader (p.sourceFormat->createReaderFor (new juce::FileInputStream (juce::File (p.source)), true));
+
+            if (partReader == nullptr)
+                return LoudnessNormalizerResultWrapper::error (LoudnessNormalizerResultWrapper::other, p.source);
+
+            juce::AudioBuffer<float> buffer;
+            auto result = LoudnessNormalizerResultWrapper::success();
+
+            const bool completed = forEachBlock (*partReader, buffer, [&] { return stop.load(); }, [&] (int n, juce::int64)
+            {
+                result = meters[(size_t) part]->addFrames (buffer, 0, n);
+                framesDone += n;
+                return result.wasOk();
+            }, start, end);
+
+            return completed ? result : LoudnessNormalizerResultWrapper::cancel();
+        };
+
+        std::vector<std::future<LoudnessNormalizerResultWrapper>> tasks;
+
+        for (int i = 0; i < numParts; ++i)
+            tasks.push_back (std::async (std::launch::async, measurePart, i));
+
+        // Progress and the cancel check stay on this thread, polled while the parts run.
+        for (auto& task : tasks)
+        {
+            while (task.wait_for (std::chrono::milliseconds (20)) != std::future_status::ready)
+            {
+                if (! stop.load() && p.shouldCancel != nullptr && p.shouldCancel())
+                    stop = true;
+
+                progress ((double) framesDone.load() / (double) length);
+            }
+        }
+
+        auto result = LoudnessNormalizerResultWrapper::success();
+
+        for (auto& task : tasks)
+        {
+            auto r = task.get();
+
+            if (result.wasOk() && ! r.wasOk())
+                result = r;
+        }
+
+        if (stop.load())
+            return LoudnessNormalizerResultWrapper::cancel();
+
+        if (! result.wasOk())
+            return result;
+
+        std::vector<LoudnessMeter*> parts;
+
+        for (auto& m : meters)
+            parts.push_back (m.get());
+
+        progress (1.0);
+        return LoudnessMeter::getIntegratedLoudness (parts, lufs);
     }
 }
 
@@ -120,27 +215,11 @@ ExportJobStatus postProcess (PostProcessParameters p)
 
         if (! lufs.has_value())
         {
-            LoudnessNormalizerResultWrapper error;
-            auto meter = LoudnessMeter::create (numChannels, (int) reader->sampleRate, error);
-
-            if (meter == nullptr)
-                return failed (TRANS ("Failed to measure the loudness level: ") + error.getErrorText());
-
-            LoudnessNormalizerResultWrapper result;
-            const bool completed = forEachBlock (*reader, buffer, p.shouldCancel, [&] (int n, juce::int64 position)
-            {
-                result = meter->addFrames (buffer, 0, n);
-                progress (measurePassShare * (double) (position + n) / length);
-                return result.wasOk();
-            });
-
-            if (! completed)
-                return cancelled();
-
             double measured = 0.0;
+            auto result = measureFile (p, *reader, measured, [&] (double fraction) { progress (measurePassShare * fraction); });
 
-            if (result.wasOk())
-                result = meter->getIntegratedLoudness (measured);
+            if (result.wasCancelled())
+                return cancelled();
 
             if (! result.wasOk())
                 return failed (TRANS ("Failed to measure the loudness level: ") + result.getErrorText());

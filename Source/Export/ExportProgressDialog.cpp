@@ -61,7 +61,7 @@ ExportProgressDialog::~ExportProgressDialog()
 
 void ExportProgressDialog::closeButtonPressed()
 {
-    job->signalJobShouldExit();
+    job->cancel();
     exitModalState (0);
 }
 

@@ -108,6 +108,16 @@ LoudnessNormalizerResultWrapper LoudnessMeter::getIntegratedLoudness (double& lu
     return LoudnessNormalizerResultWrapper::fromEbur128 (ebur128_loudness_global (state, &lufs));
 }
 
+LoudnessNormalizerResultWrapper LoudnessMeter::getIntegratedLoudness (const std::vector<LoudnessMeter*>& parts, double& lufs)
+{
+    std::vector<ebur128_state*> states;
+
+    for (auto* p : parts)
+        states.push_back (p->state);
+
+    return LoudnessNormalizerResultWrapper::fromEbur128 (ebur128_loudness_global_multiple (states.data(), states.size(), &lufs));
+}
+
 //==============================================================================
 LoudnessNormalizer::LoudnessNormalizer (juce::AudioBuffer<float>&& a, int rate)
     : audio (std::move (a)), sampleRate (rate)

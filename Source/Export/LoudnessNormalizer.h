@@ -55,6 +55,10 @@ public:
 
     int getNumChannels() const noexcept     { return numChannels; }
 
+    /** The integrated loudness of consecutive parts of one programme, each fed
+        to its own meter (so the parts can be measured at the same time). */
+    static LoudnessNormalizerResultWrapper getIntegratedLoudness (const std::vector<LoudnessMeter*>& parts, double& lufs);
+
 private:
     LoudnessMeter (ebur128_state*, int numChannels);
 

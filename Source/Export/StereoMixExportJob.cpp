@@ -66,6 +66,11 @@ StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const E
         return;
     }
 
+    // The delivered file is written straight beside the target and moved over it
+    // at the end, which spares copying the whole programme once more.
+    if (needsPostProcess && option.stereoMixFormat != ExportOption::mp4)
+        postProcessFile = te::TemporaryFileManager::getTemporaryFileBeside (targetFile);
+
     if (option.stereoMixFormat == ExportOption::mp4 && ! prepareVideo())
         return;
 
@@ -177,6 +182,14 @@ void StereoMixExportJob::run()
     cleanUp();
 }
 
+void StereoMixExportJob::cancelledBeforeRunning()
+{
+    if (getState() != ExportJobState::failed)
+        status.set (ExportJobState::cancelled);
+
+    cleanUp();
+}
+
 void StereoMixExportJob::process()
 {
     if (shouldExit())
@@ -250,6 +263,15 @@ void StereoMixExportJob::copyToTarget()
     if (total <= 0)
         return status.setFailed (TRANS ("The export produced no audio."));
 
+    if (isBesideTarget (source))
+    {
+        if (! source.replaceFileIn (targetFile))
+            return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+
+        copyProgress = 1.0;
+        return status.set (ExportJobState::copied);
+    }
+
     // Written beside the target and moved over it once complete, so the target
     // is never seen half written and survives any failure untouched.
     juce::TemporaryFile temp (targetFile, te::TemporaryFileManager::getTemporaryFileBeside (targetFile));
@@ -299,6 +321,15 @@ void StereoMixExportJob::cleanUp()
     }
 
     removeExportFolder (tempFolder);
+
+    if (isBesideTarget (postProcessFile))
+        postProcessFile.deleteFile();
+}
+
+bool StereoMixExportJob::isBesideTarget (const juce::File& f) const
+{
+    return f != juce::File() && te::TemporaryFileManager::isTemporaryFileBeside (f)
+            && f.getParentDirectory() == targetFile.getParentDirectory();
 }
 
 //==============================================================================

@@ -37,7 +37,8 @@ private:
     tracktion_engine::Edit& edit;
     const juce::URL target;
     juce::File targetFile;
-    juce::File tempFolder, renderFile, postProcessFile, videoFile;
+    juce::File tempFolder, renderFile, videoFile;
+    juce::File postProcessFile;     // beside the target when it is the delivered file
     bool needsPostProcess = false;
     juce::AudioFormat* sourceFormat = nullptr;
     juce::AudioFormat* destinationFormat = nullptr;
@@ -49,11 +50,13 @@ private:
     RenderingJobListener renderListener;
 
     void run() override;
+    void cancelledBeforeRunning() override;
     void process();
     void copyToTarget();
     void cleanUp();
     bool checkTarget();
     bool hasAudio (const juce::File&) const;
+    bool isBesideTarget (const juce::File&) const;
 
     // The MP4 steps: the picture's thumbnail at set-up, and the video file made
     // from the audio at the end. They belong to the video writer.

@@ -83,6 +83,8 @@ namespace
         std::function<void()> afterRender;
         std::atomic<bool> bodyRan { false };
 
+        void cancelledBeforeRunning() override      { status.set (ExportJobState::cancelled); }
+
     private:
         ExportJobStatus status;
         te::RenderManager::Job::Ptr render;
@@ -326,4 +328,35 @@ TEST (CreateEditRenderJob, TwoRequestsForOneFileShareARender)
     EXPECT_EQ (mix.getNumChannels(), 2);
 
     pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 20000);
+}
+
+TEST_F (ExportJobTest, CancellingAJobStillQueuedEndsItAtOnce)
+{
+    struct Blocker  : public juce::ThreadPoolJob
+    {
+        explicit Blocker (juce::WaitableEvent& e) : ThreadPoolJob ("Blocker"), release (e) {}
+        JobStatus runJob() override     { release.wait (10000); return jobHasFinished; }
+        juce::WaitableEvent& release;
+    };
+
+    auto& pool = engine->getBackgroundJobs().pool;
+    juce::WaitableEvent release;
+    juce::OwnedArray<Blocker> blockers;
+
+    for (int i = 0; i < pool.getNumThreads(); ++i)
+        pool.addJob (blockers.add (new Blocker (release)), false);
+
+    pumpMessagesUntil ([&] { return pool.getNumJobs() == pool.getNumThreads(); }, 2000);
+
+    auto job = start();
+    run (*job);
+    job->cancel();
+
+    EXPECT_TRUE (job->finished.load());
+    EXPECT_FALSE (job->bodyRan.load());
+    EXPECT_FALSE (pool.contains (job.get()));
+    EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+
+    release.signal();
+    pool.removeAllJobs (false, 10000);
 }

@@ -147,3 +147,24 @@ TEST_F (PostProcessTest, FailuresSayWhy)
         EXPECT_EQ (result.getErrorMessage(), c.message);
     }
 }
+
+TEST_F (PostProcessTest, ALongProgrammeMeasuredInPartsMeetsTheTargetAsClosely)
+{
+    // 130 s whose level steps every 7 s, so the parts measured side by side differ.
+    const int rate = 48000, n = 130 * rate;
+    juce::AudioBuffer<float> programme (2, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto level = 0.05f + 0.3f * (float) ((i / (7 * rate)) % 4);
+        const auto v = level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * i / rate);
+        programme.setSample (0, i, v);
+        programme.setSample (1, i, 0.5f * v);
+    }
+
+    auto src = writeBufferWav (folder.getFolder().getChildFile ("long.wav"), programme, rate, 24);
+    auto p = params (src);
+    p.loudnessLevel = -20.0;
+    ASSERT_EQ (postProcess (p).getState(), ExportJobState::copying);
+    EXPECT_NEAR (measureFile (juce::File (p.destination)), -20.0, 0.05);
+}

@@ -172,6 +172,8 @@ TEST_F (StereoMixTest, LoudWavIsLoweredToTheTargetAt16Bit)
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->lengthInSamples, 44100 * 5);
 
+    EXPECT_EQ (countFilesBesideTarget(), 1);
+
     double rate = 0;
     auto audio = readWav (target(), &rate);
     EXPECT_NEAR (measureLufs (std::move (audio), rate), -15.0, 0.1);
@@ -241,9 +243,10 @@ TEST_F (StereoMixTest, FailuresAndCancelsLeaveTheTargetAsItWas)
         if (c.cancelBeforeRun)
         {
             // The render's end can only be reported by the message loop, which
-            // this thread holds: the job is bound to see the cancel while it waits.
+            // this thread holds: the job sees the cancel while it waits, or is
+            // taken off the pool before it starts.
             engine->getBackgroundJobs().addJob (job.get(), false);
-            job->signalJobShouldExit();
+            job->cancel();
         }
 
         run (*job, c.cancelBeforeRun);
@@ -314,5 +317,6 @@ TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)
 
     EXPECT_EQ (job.getErrorMessage(), "Failed to convert the file format of the postProcess file.");
     EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
     pumpMessagesUntil ([&] { return brokenEngine->getRenderManager().getJobs().isEmpty(); }, 10000);
 }
