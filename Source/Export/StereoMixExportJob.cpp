@@ -1,4 +1,5 @@
 #include "StereoMixExportJob.h"
+#include "VideoRenderStep.h"
 
 namespace te = tracktion_engine;
 
@@ -334,13 +335,24 @@ bool StereoMixExportJob::isBesideTarget (const juce::File& f) const
 //==============================================================================
 bool StereoMixExportJob::prepareVideo()
 {
-    status.setFailed (TRANS ("MP4 export is not available."));
-    return false;
+    // The picture is composed here, on the message thread. It is kept in the
+    // export folder, so it goes with the folder when the job ends.
+    const auto made = createThumbnail (option.pictureURL, tempFolder.getFullPathName(), option.videoSize).getLocalFile();
+    const auto kept = tempFolder.getChildFile ("thumbnail.png");
+
+    option.pictureURL = juce::URL (made.moveFileTo (kept) ? kept : made);
+    return true;
 }
 
-ExportJobStatus StereoMixExportJob::renderVideoFile (const juce::File&)
+ExportJobStatus StereoMixExportJob::renderVideoFile (const juce::File& audio)
 {
-    return ExportJobStatus::make (ExportJobState::failed, TRANS ("MP4 export is not available."));
+    VideoRenderParameters params;
+    params.option = option;
+    params.audioFile = audio.getFullPathName();
+    params.outputFile = videoFile.getFullPathName();
+    params.shouldCancel = getShouldCancel();
+    params.onProgress = [this] (double v) { videoProgress = v; };
+    return renderVideo (params);
 }
 
 } // namespace Brevane
