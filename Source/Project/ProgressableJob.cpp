@@ -67,7 +67,7 @@ namespace
             return keeper;
         }
 
-        void keep (std::shared_ptr<ProgressableJob> job)
+        void keep (std::shared_ptr<te::ThreadPoolJobWithProgress> job)
         {
             jobs.push_back (std::move (job));
             startTimer (100);
@@ -76,7 +76,7 @@ namespace
         void releaseStopped()
         {
             // Moved out first: a job's destructor may start or end other jobs.
-            std::vector<std::shared_ptr<ProgressableJob>> stopped;
+            std::vector<std::shared_ptr<te::ThreadPoolJobWithProgress>> stopped;
 
             for (auto it = jobs.begin(); it != jobs.end();)
             {
@@ -99,7 +99,7 @@ namespace
 
         int size() const    { return (int) jobs.size(); }
 
-        static bool hasLeftItsPool (ProgressableJob& job)
+        static bool hasLeftItsPool (te::ThreadPoolJobWithProgress& job)
         {
             // The pool touches a job no more once it has dropped it from its list;
             // without a manager the pool is gone and only the thread's flag is left.
@@ -110,7 +110,7 @@ namespace
         }
 
     private:
-        std::vector<std::shared_ptr<ProgressableJob>> jobs;
+        std::vector<std::shared_ptr<te::ThreadPoolJobWithProgress>> jobs;
 
         void timerCallback() override   { releaseStopped(); }
     };
@@ -140,10 +140,14 @@ namespace
 
 bool removeAndReleaseJob (std::shared_ptr<ProgressableJob>& job, int timeoutMs)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     auto taken = std::move (job);
     job.reset();
+    return removeAndReleasePoolJob (std::move (taken), timeoutMs);
+}
+
+bool removeAndReleasePoolJob (std::shared_ptr<te::ThreadPoolJobWithProgress> taken, int timeoutMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
 
     if (taken == nullptr)
         return true;

@@ -73,6 +73,9 @@ using ProgressableJobFactory = std::function<std::shared_ptr<ProgressableJob> (J
     Returns false when the job had to be kept. */
 bool removeAndReleaseJob (std::shared_ptr<ProgressableJob>& job, int timeoutMs = 10000);
 
+/** The same for any pool job the caller holds the last interest in. */
+bool removeAndReleasePoolJob (std::shared_ptr<tracktion_engine::ThreadPoolJobWithProgress> job, int timeoutMs = 10000);
+
 /** How many jobs removeAndReleaseJob is still keeping alive. */
 int getNumJobsKeptAlive();
 

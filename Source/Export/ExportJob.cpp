@@ -1,0 +1,201 @@
+#include "ExportJob.h"
+#include "Project/ProgressableJob.h"
+
+namespace te = tracktion_engine;
+
+namespace Brevane
+{
+
+ExportJobStatus::ExportJobStatus (ExportJobStatus&& other) noexcept
+{
+    const std::lock_guard<std::mutex> sl (other.lock);
+    state = other.state;
+    message.swapWith (other.message);
+}
+
+void ExportJobStatus::set (ExportJobState newState)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    state = newState;
+}
+
+void ExportJobStatus::setFailed (const juce::String& newMessage)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    state = ExportJobState::failed;
+    message = newMessage;
+}
+
+ExportJobState ExportJobStatus::getState() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return state;
+}
+
+juce::String ExportJobStatus::getErrorMessage() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return state == ExportJobState::failed ? message : juce::String();
+}
+
+void ExportJobStatus::assignFrom (const ExportJobStatus& other)
+{
+    if (&other == this)
+        return;
+
+    ExportJobState otherState;
+    juce::String otherMessage;
+
+    {
+        const std::lock_guard<std::mutex> sl (other.lock);
+        otherState = other.state;
+        otherMessage = other.message;
+    }
+
+    const std::lock_guard<std::mutex> sl (lock);
+    state = otherState;
+    message = otherMessage;
+}
+
+ExportJobStatus ExportJobStatus::make (ExportJobState s, const juce::String& text)
+{
+    ExportJobStatus status;
+    status.state = s;
+    status.message = text;
+    return status;
+}
+
+//==============================================================================
+void RenderingJobListener::jobFinished (te::RenderManager::Job& job, bool ok)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        completedOk = ok;
+        finished = true;
+    }
+
+    job.removeListener (this);
+}
+
+bool RenderingJobListener::hasFinished() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return finished;
+}
+
+bool RenderingJobListener::hasCompletedOk() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return completedOk;
+}
+
+//==============================================================================
+IExportJobBase::IExportJobBase (const juce::String& name)
+    : ThreadPoolJobWithProgress (name)
+{
+}
+
+IExportJobBase::~IExportJobBase() = default;
+
+std::shared_ptr<IExportJobBase> IExportJobBase::create ([[maybe_unused]] te::Edit& edit,
+                                                       [[maybe_unused]] const juce::URL& target,
+                                                       const ExportOption& option)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    switch (option.exportType)
+    {
+        default:    break;
+    }
+
+    return {};
+}
+
+juce::ThreadPoolJob::JobStatus IExportJobBase::runJob()
+{
+    run();
+    finished = true;
+    return jobHasFinished;
+}
+
+void IExportJobBase::runGuarded (ExportJobStatus& status, const std::function<void()>& body)
+{
+    if (status.getState() == ExportJobState::failed)
+        return;
+
+    try
+    {
+        body();
+    }
+    catch (const std::bad_alloc& e)
+    {
+        status.setFailed (TRANS ("Out of memory") + ": " + e.what());
+    }
+    catch (const std::exception& e)
+    {
+        status.setFailed (TRANS ("Unknown error: ") + e.what());
+    }
+}
+
+std::function<bool()> IExportJobBase::getShouldCancel()
+{
+    return [this] { return shouldExit(); };
+}
+
+bool IExportJobBase::waitForRender (te::RenderManager::Job& render, const RenderingJobListener& listener,
+                                    int pollMs, const std::function<void (float)>& progress)
+{
+    while (! listener.hasFinished())
+    {
+        if (shouldExit())
+            return false;
+
+        if (progress != nullptr)
+            progress (render.getCurrentTaskProgress());
+
+        juce::Thread::sleep (pollMs);
+    }
+
+    return true;
+}
+
+//==============================================================================
+te::RenderManager::Job::Ptr createEditRenderJob (te::Edit& edit, const juce::File& destination,
+                                                 double sampleRate, int bitDepth)
+{
+    auto options = te::RenderOptions::forGeneralExporter (edit);
+    options->setFilename (destination.getFullPathName(), false);
+    options->setFormat (te::RenderOptions::wav);
+    options->setSampleRate ((int) sampleRate);
+    options->setBitDepth (bitDepth);
+
+    auto params = options->getRenderParameters (edit, nullptr, {});
+    params.category = 0;
+    params.destFile = destination;
+
+    return te::EditRenderJob::getOrCreateRenderJob (edit.engine, params, false, false, false);
+}
+
+juce::File prepareExportFolder (te::Engine& engine, juce::Result& result)
+{
+    auto folder = engine.getTemporaryFileManager().getTempDirectory().getChildFile ("export");
+    folder.deleteRecursively();
+    result = folder.createDirectory();
+    return folder;
+}
+
+void removeExportFolder (const juce::File& folder)
+{
+    // Guards against a folder set up wrongly: nothing but "export" is ever deleted here.
+    if (folder.getFileName() == "export")
+        folder.deleteRecursively();
+}
+
+void removeAndReleaseExportJob (std::shared_ptr<IExportJobBase>& job, int timeoutMs)
+{
+    auto taken = std::move (job);
+    job.reset();
+    removeAndReleasePoolJob (std::move (taken), timeoutMs);
+}
+
+} // namespace Brevane
