@@ -1,4 +1,5 @@
 #include "ExportJob.h"
+#include "StereoMixExportJob.h"
 #include "Project/ProgressableJob.h"
 
 namespace te = tracktion_engine;
@@ -97,15 +98,14 @@ IExportJobBase::IExportJobBase (const juce::String& name)
 
 IExportJobBase::~IExportJobBase() = default;
 
-std::shared_ptr<IExportJobBase> IExportJobBase::create ([[maybe_unused]] te::Edit& edit,
-                                                       [[maybe_unused]] const juce::URL& target,
-                                                       const ExportOption& option)
+std::shared_ptr<IExportJobBase> IExportJobBase::create (te::Edit& edit, const juce::URL& target, const ExportOption& option)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     switch (option.exportType)
     {
-        default:    break;
+        case ExportOption::stereoMix:   return std::make_shared<StereoMixExportJob> (edit, target, option);
+        default:                        break;
     }
 
     return {};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <ebur128.h>
+
+namespace Brevane
+{
+
+/** The result of a loudness operation. */
+struct LoudnessNormalizerResultWrapper
+{
+    enum Result { succeeded = 0, cancelled = 1, failedResult = 2 };
+    enum ErrorCode { outOfMemory = 0, inUse = 1, notMeasured = 2, other = 3 };
+
+    int result = succeeded;
+    int errorCode = other;
+    juce::String detail;
+
+    bool wasOk() const noexcept         { return result == succeeded; }
+    bool wasCancelled() const noexcept  { return result == cancelled; }
+    bool failed() const noexcept        { return result == failedResult; }
+
+    static LoudnessNormalizerResultWrapper success()                { return {}; }
+    static LoudnessNormalizerResultWrapper cancel()                 { return { cancelled, other, {} }; }
+    static LoudnessNormalizerResultWrapper error (int code, const juce::String& detailText = {});
+
+    /** A libebur128 return value as a result. */
+    static LoudnessNormalizerResultWrapper fromEbur128 (int errorNumber);
+
+    /** The text of a failure ("Currently in use (detail)"); empty otherwise. */
+    juce::String getErrorText() const;
+};
+
+//==============================================================================
+/** EBU R128 integrated loudness of one programme (one or two channels), fed
+    block by block, so a programme of any length is measured in bounded memory. */
+class LoudnessMeter
+{
+public:
+    ~LoudnessMeter();
+
+    /** Null, with the reason in error, when libebur128 cannot make its state. */
+    static std::unique_ptr<LoudnessMeter> create (int numChannels, int sampleRate, LoudnessNormalizerResultWrapper& error);
+
+    /** Feeds frames [start, start + num) of the buffer's first one or two channels. */
+    LoudnessNormalizerResultWrapper addFrames (const juce::AudioBuffer<float>&, int start, int num);
+
+    /** The gated integrated loudness so far, in LUFS (minus infinity for silence). */
+    LoudnessNormalizerResultWrapper getIntegratedLoudness (double& lufs) const;
+
+    int getNumChannels() const noexcept     { return numChannels; }
+
+private:
+    LoudnessMeter (ebur128_state*, int numChannels);
+
+    ebur128_state* state;
+    int numChannels;
+    std::vector<float> interleaved;
+};
+
+//==============================================================================
+/** Measures the integrated loudness of a programme held in memory and scales it
+    towards a target. measure and adjust run on worker threads, may be
+    cancelled, and report progress to any other thread. */
+class LoudnessNormalizer
+{
+public:
+    struct AdjustParameters
+    {
+        double targetLufs = -23.0;
+        bool allowGain = false;         // raising the level is allowed
+        bool compensateMono = true;     // one channel counts as 3.01 dB louder
+    };
+
+    /** Takes over the programme; the caller's buffer is empty afterwards. */
+    static std::unique_ptr<LoudnessNormalizer> create (juce::AudioBuffer<float>&& audio, int sampleRate);
+
+    /** Measures once: a second call after a success returns at once. A
+        programme of other than one or two channels is not measured and passes
+        through adjust unchanged. */
+    LoudnessNormalizerResultWrapper measure (const std::function<bool()>& shouldCancel);
+
+    /** Writes the scaled programme into output; a cancelled or failed call
+        leaves output untouched. Needs a successful measure first. */
+    LoudnessNormalizerResultWrapper adjust (const AdjustParameters&, juce::AudioBuffer<float>& output,
+                                            const std::function<bool()>& shouldCancel);
+
+    /** 0 … 1 while the operation runs, -1 otherwise. Any thread. */
+    double getMeasureProgress() const;
+    double getAdjustProgress() const;
+
+    /** The measured values (one for a mono or stereo programme); empty before a measurement. */
+    std::vector<double> getLoudness() const;
+
+    /** The gain in dB for each of numChannels channels, from the measured values:
+        lowered to the target when louder, raised only when allowed. */
+    static std::vector<double> computeGains (std::vector<double> loudness, int numChannels, const AdjustParameters&);
+
+    /** The factor for a gain in dB; 0 (silence) at -100 dB and below. */
+    static float gainFactor (double gainDb);
+
+    /** The frames libebur128 is fed at once (10 s at 44.1 kHz); also the measuring's cancel granularity. */
+    static constexpr int measureBlockFrames = 441000;
+    static constexpr int adjustBlockSamples = 4096;
+
+private:
+    LoudnessNormalizer (juce::AudioBuffer<float>&&, int sampleRate);
+
+    mutable std::mutex lock;
+    bool measuring = false, adjusting = false;
+    float measureProgress = 0.0f, adjustProgress = 0.0f;
+    const juce::AudioBuffer<float> audio;
+    const int sampleRate;
+    const int channelMode = 0;
+    std::unique_ptr<std::vector<double>> loudness;
+
+    LoudnessNormalizerResultWrapper measureIntegratedLoudness (const std::function<bool()>&, std::vector<double>& values);
+    void setMeasureProgress (float);
+    void setAdjustProgress (float);
+
+    JUCE_DECLARE_NON_COPYABLE (LoudnessNormalizer)
+};
+
+} // namespace Brevane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ExportJob.h"
+#include "ExportPostProcess.h"
+
+namespace Brevane
+{
+
+/** Exports the whole programme as one stereo WAV, MP3 or MP4 file.
+
+    The edit is rendered into the engine's temporary "export" folder, then
+    (for MP3, or with loudness normalisation) post-processed into the
+    delivered format, and the result is copied beside the target and moved
+    over it only once complete: a failed or cancelled export leaves a target
+    that existed exactly as it was, and never leaves one that didn't. A
+    programme without audio is a failure. */
+class StereoMixExportJob  : public IExportJobBase
+{
+public:
+    StereoMixExportJob (tracktion_engine::Edit&, const juce::URL& target, const ExportOption&);
+    ~StereoMixExportJob() override;
+
+    float getCurrentTaskProgress() override;
+    bool canCancel() const override                 { return true; }
+    ExportJobState getState() const override        { return status.getState(); }
+    juce::String getErrorMessage() const override   { return status.getErrorMessage(); }
+
+    /** Quality option indices of the MP3 encoder's constant bit rates (after its ten VBR entries). */
+    static int getMp3QualityOptionIndex (int kbps);
+
+    /** The render, for tests and the benchmark (nullptr after a set-up failure). */
+    tracktion_engine::RenderManager::Job::Ptr getRenderJob() const    { return renderJob; }
+
+    static constexpr int renderPollMs = 100;
+
+private:
+    tracktion_engine::Edit& edit;
+    const juce::URL target;
+    juce::File targetFile;
+    juce::File tempFolder, renderFile, postProcessFile, videoFile;
+    bool needsPostProcess = false;
+    juce::AudioFormat* sourceFormat = nullptr;
+    juce::AudioFormat* destinationFormat = nullptr;
+    int qualityOptionIndex = 0;
+    ExportOption option;
+    tracktion_engine::RenderManager::Job::Ptr renderJob;
+    ExportJobStatus status;
+    std::atomic<double> renderProgress { 0.0 }, postProcessProgress { 0.0 }, videoProgress { 0.0 }, copyProgress { 0.0 };
+    RenderingJobListener renderListener;
+
+    void run() override;
+    void process();
+    void copyToTarget();
+    void cleanUp();
+    bool checkTarget();
+    bool hasAudio (const juce::File&) const;
+
+    // The MP4 steps: the picture's thumbnail at set-up, and the video file made
+    // from the audio at the end. They belong to the video writer.
+    bool prepareVideo();
+    ExportJobStatus renderVideoFile (const juce::File& audio);
+
+    JUCE_DECLARE_NON_COPYABLE (StereoMixExportJob)
+};
+
+} // namespace Brevane
