@@ -3,6 +3,7 @@
 #include "App/DeviceReadiness.h"
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "App/ProjectFiles.h"
+#include "Export/ExportSizeEstimate.h"
 #include "Project/Project.h"
 
 #include <sys/stat.h>
@@ -72,6 +73,8 @@ TabbedExportDialogComponent::Services TabbedExportDialogComponent::Services::for
     s.chooseFile = getNativeExportFileChooser();
     s.connectedModel = getConnectedModelOfApplication();
     s.checkCardReady = [] { return checkDeviceReady (true); };
+    s.estimateSize = [] (const tracktion_engine::Edit& e, const ExportOption& o) { return estimateExportSize (e, o); };
+    s.polyFilePartCount = [] (const tracktion_engine::Edit& e, const ExportOption& o) { return getPolyFilePartCount (e, o); };
     s.baseName = projectBaseName();
 
     // The per-track export names its files "<project> - <track>.wav".
