@@ -1,5 +1,7 @@
 #include "ExportJob.h"
+#include "PolyFileExportJob.h"
 #include "StereoMixExportJob.h"
+#include "WavFilesExportJob.h"
 #include "Project/ProgressableJob.h"
 
 namespace te = tracktion_engine;
@@ -105,6 +107,8 @@ std::shared_ptr<IExportJobBase> IExportJobBase::create (te::Edit& edit, const ju
     switch (option.exportType)
     {
         case ExportOption::stereoMix:   return std::make_shared<StereoMixExportJob> (edit, target, option);
+        case ExportOption::polyFile:    return std::make_shared<PolyFileExportJob> (edit, target, option);
+        case ExportOption::wavFiles:    return std::make_shared<WavFilesExportJob> (edit, target, option);
         default:                        break;
     }
 

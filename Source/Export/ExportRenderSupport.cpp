@@ -1,0 +1,151 @@
+#include "ExportRenderSupport.h"
+#include "App/Application.h"
+#include "MIDI/KettoraManager/KettoraManager.h"
+
+namespace te = tracktion_engine;
+
+namespace Brevane
+{
+
+RenderOutcome runRenderFromJobThread (const std::function<te::RenderManager::Job::Ptr()>& create,
+                                      const std::function<bool()>& shouldExit,
+                                      const std::function<void (float)>& progress,
+                                      int pollMs)
+{
+    te::RenderManager::Job::Ptr render;
+    RenderingJobListener listener;
+
+    te::callBlocking ([&]
+    {
+        render = create();
+
+        if (render != nullptr)
+            render->addListener (&listener);
+    });
+
+    if (render == nullptr)
+        return RenderOutcome::noJob;
+
+    auto outcome = RenderOutcome::notCompleted;
+
+    for (;;)
+    {
+        if (shouldExit())
+        {
+            render->signalJobShouldExit();
+            outcome = RenderOutcome::cancelled;
+            break;
+        }
+
+        if (listener.hasFinished())
+        {
+            outcome = listener.hasCompletedOk() ? RenderOutcome::completed : RenderOutcome::notCompleted;
+            break;
+        }
+
+        juce::Thread::sleep (pollMs);
+
+        if (progress != nullptr)
+            progress (render->getCurrentTaskProgress());
+    }
+
+    // After this returns the engine never calls the listener again.
+    render->removeListener (&listener);
+
+    // The last reference goes on the message thread, where the engine lets go of
+    // what the render used.
+    te::callBlocking ([&render] { render = nullptr; });
+    return outcome;
+}
+
+double getEndOfClips (const te::AudioTrack& track)
+{
+    double end = 0.0;
+
+    for (auto* clip : track.getClips())
+        end = juce::jmax (end, clip->getPosition().getEnd());
+
+    return end;
+}
+
+juce::String makePlainFileName (const juce::String& name, const juce::String& fallback)
+{
+    auto plain = juce::File::createLegalFileName (name.removeCharacters ("\r\n\t")).trim();
+
+    while (plain.startsWithChar ('.'))
+        plain = plain.substring (1).trimStart();
+
+    return plain.isEmpty() ? fallback : plain;
+}
+
+BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
+                                  const std::function<void (double)>& progress, const std::function<bool()>& shouldStop)
+{
+    BlockCopyResult result;
+    juce::FileInputStream in (source);
+
+    if (! in.openedOk())
+    {
+        result.error = TRANS ("Failed to open a temporary file.");
+        return result;
+    }
+
+    destination.deleteFile();
+    juce::FileOutputStream out (destination, (size_t) outputBufferSize);
+
+    auto writeFailure = [&]
+    {
+        result.error = TRANS ("Failed to write to a dest file: ") + destination.getFileName();
+        result.writeFailed = true;
+        return result;
+    };
+
+    if (! out.openedOk())
+        return writeFailure();
+
+    const auto total = in.getTotalLength();
+    juce::HeapBlock<char> block (4096);
+
+    for (juce::int64 done = 0; done < total;)
+    {
+        if (shouldStop != nullptr && shouldStop())
+        {
+            result.stopped = true;
+            return result;
+        }
+
+        const auto expected = (int) juce::jmin<juce::int64> (4096, total - done);
+        const auto got = in.read (block, 4096);
+
+        if (got != expected)
+        {
+            result.error = TRANS ("Failed to read from a src file: ") + source.getFullPathName();
+            return result;
+        }
+
+        if (! out.write (block, (size_t) got))
+            return writeFailure();
+
+        done += got;
+
+        if (progress != nullptr)
+            progress ((double) done / (double) total);
+    }
+
+    out.flush();
+
+    if (out.getStatus().failed())
+        return writeFailure();
+
+    return result;
+}
+
+KettoraManager* findApplicationKettoraManager()
+{
+    if (auto* app = dynamic_cast<Application*> (juce::JUCEApplicationBase::getInstance()))
+        return app->kettoraManager.get();
+
+    return nullptr;
+}
+
+} // namespace Brevane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ExportJob.h"
+#include <functional>
+
+namespace Brevane
+{
+
+class KettoraManager;
+
+/** How one engine render, run from an export job's thread, ended. */
+enum class RenderOutcome
+{
+    completed,      // the engine reported the render as complete
+    notCompleted,   // it ended without completing (failed, or nothing to render)
+    noJob,          // the engine gave no render job
+    cancelled       // the exit check said so first; the render was told to stop
+};
+
+/** Creates the render on the message thread (the caller's thread waits), polls it
+    every pollMs until it ends or shouldExit says so, and lets go of it on the
+    message thread again. progress gets the render's own progress. */
+RenderOutcome runRenderFromJobThread (const std::function<tracktion_engine::RenderManager::Job::Ptr()>& create,
+                                      const std::function<bool()>& shouldExit,
+                                      const std::function<void (float)>& progress,
+                                      int pollMs = 16);
+
+/** Where the clips of the track end (the end of the union of their time ranges); 0 without clips. */
+double getEndOfClips (const tracktion_engine::AudioTrack&);
+
+/** A name from outside (a track's name) made safe to name a file with: no path
+    separators or characters file systems refuse, no leading dots (so neither
+    ".." nor a hidden file), never empty. */
+juce::String makePlainFileName (const juce::String& name, const juce::String& fallback);
+
+struct BlockCopyResult
+{
+    juce::String error;     // empty on success; translated
+    bool stopped = false;   // shouldStop said so before the end
+    bool writeFailed = false;
+
+    bool wasOk() const noexcept     { return error.isEmpty() && ! stopped; }
+};
+
+/** Copies a file in 4096-byte blocks into a new file (an existing one there is
+    replaced); progress gets the fraction copied after each block. */
+BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
+                                  const std::function<void (double)>& progress, const std::function<bool()>& shouldStop);
+
+/** The running application's mixer link, or nullptr outside the application. */
+KettoraManager* findApplicationKettoraManager();
+
+} // namespace Brevane

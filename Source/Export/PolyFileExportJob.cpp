@@ -1,0 +1,440 @@
+#include "PolyFileExportJob.h"
+#include "ExportRenderSupport.h"
+#include "WavFilesExportJob.h"
+#include "MIDI/KettoraManager/KettoraManager.h"
+
+namespace te = tracktion_engine;
+
+namespace Brevane
+{
+
+namespace
+{
+    juce::AudioChannelSet getStandardLayout (int numChannels)
+    {
+        switch (numChannels)
+        {
+            case 1:     return juce::AudioChannelSet::mono();
+            case 2:     return juce::AudioChannelSet::stereo();
+            case 3:     return juce::AudioChannelSet::createLCR();
+            case 4:     return juce::AudioChannelSet::quadraphonic();
+            case 5:     return juce::AudioChannelSet::create5point0();
+            case 6:     return juce::AudioChannelSet::create5point1();
+            case 7:     return juce::AudioChannelSet::create7point0SDDS();
+            case 8:     return juce::AudioChannelSet::create7point1SDDS();
+            default:    return juce::AudioChannelSet::discreteChannels (numChannels);
+        }
+    }
+
+    /** The name without its extension, as the parts are named after it. */
+    juce::String getBaseName (const juce::URL& file)
+    {
+        return file.getLocalFile().getFileNameWithoutExtension();
+    }
+}
+
+//==============================================================================
+std::vector<juce::URL> makeNumberedFileURLs (const juce::URL& file, int count)
+{
+    std::vector<juce::URL> urls;
+    const auto base = getBaseName (file);
+    const auto parent = file.getParentURL();
+
+    for (int n = 1; n <= count; ++n)
+        urls.push_back (parent.getChildURL (base + juce::String::formatted ("_%02d", n) + ".wav"));
+
+    return urls;
+}
+
+juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReference)
+{
+    auto metadata = juce::WavAudioFormat::createBWAVMetadata ({}, "ORVANT Voxlane", {}, juce::Time::getCurrentTime(),
+                                                              timeReference, juce::String::repeatedString (" ", 512));
+    juce::Array<juce::int64> offsets;
+    juce::StringArray labels;
+
+    if (auto* markers = edit.getMarkerTrack())
+    {
+        for (auto* clip : markers->getClips())
+        {
+            offsets.add ((juce::int64) (clip->getPosition().getStart() * 48000.0));
+            labels.add (clip->getName());
+        }
+    }
+
+    metadata.set ("NumCuePoints", juce::String (offsets.size()));
+    metadata.set ("NumCueLabels", juce::String (offsets.size()));
+
+    for (int i = 0; i < offsets.size(); ++i)
+    {
+        const auto cue = "Cue" + juce::String (i);
+        const auto label = "CueLabel" + juce::String (i);
+        metadata.set (cue + "Identifier", juce::String (i));
+        metadata.set (cue + "Offset", juce::String (offsets[i]));
+        metadata.set (label + "Text", labels[i]);
+        metadata.set (label + "Identifier", juce::String (i));
+    }
+
+    return metadata;
+}
+
+//==============================================================================
+PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const ExportOption& o, KettoraManager* m)
+    : IExportJobBase ("PolyFile Export Job"), edit (&e), target (t), option (o),
+      mixer (m != nullptr ? m : findApplicationKettoraManager())
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::Result made = juce::Result::ok();
+    tempFolder = prepareExportFolder (e.engine, made);
+
+    if (made.failed())
+    {
+        status.setFailed (TRANS ("Failed to create the export directory"));
+        return;
+    }
+
+    const auto base = getBaseName (target);
+    int index = 0;
+
+    for (auto& entry : getPolyFileTracksForFormat (e, option.polyFileFormat))
+    {
+        auto fragment = std::make_unique<BWFFileFragmentInfo>();
+        fragment->track = entry.track;
+        fragment->length = getEndOfClips (*entry.track);
+        fragment->numChannels = entry.numChannels;
+        fragment->tempFile = tempFolder.getChildFile (base + juce::String (index++) + ".wav").getFullPathName();
+        fragments.push_back (std::move (fragment));
+    }
+
+    auto mix = std::make_unique<BWFFileFragmentInfo>();
+    mix->length = e.getLength();
+    mix->numChannels = 2;
+    mix->tempFile = tempFolder.getChildFile (base + juce::String (index) + ".wav").getFullPathName();
+    fragments.push_back (std::move (mix));
+
+    if (mixer != nullptr)
+    {
+        const auto root = mixer->getDeviceRoot();
+        targetIsOnCard = ! root.isEmpty() && target.isLocalFile()
+                          && target.getLocalFile().isAChildOf (root.getLocalFile());
+    }
+
+    postProcessFolder = tempFolder.getChildFile (base + "_postprocess");
+
+    if (postProcessFolder.createDirectory().failed())
+    {
+        status.setFailed (TRANS ("Failed to create the postprocess directory"));
+        return;
+    }
+
+    status.setRendering();
+}
+
+PolyFileExportJob::~PolyFileExportJob() = default;
+
+float PolyFileExportJob::getCurrentTaskProgress()
+{
+    switch (getState())
+    {
+        case ExportJobState::idle:
+            return 0.0f;
+
+        case ExportJobState::rendering:
+        {
+            double total = 0.0, done = 0.0;
+
+            for (auto& f : fragments)
+            {
+                total += f->length;
+                done += f->length * f->progress.load();
+            }
+
+            return (float) (0.8 * done / juce::jmax (1.0, total));
+        }
+
+        case ExportJobState::postProcessing:
+            return (float) ((writeProgress.load() * 10.0 + 80.0) / 100.0);
+
+        case ExportJobState::copying:
+        case ExportJobState::copied:
+        {
+            double total = 0.0, done = 0.0;
+
+            if (auto list = std::atomic_load (&parts))
+            {
+                for (auto& p : *list)
+                {
+                    total += (double) p->numSamples;
+                    done += (double) p->numSamples * p->progress.load();
+                }
+            }
+
+            return (float) ((10.0 * done / juce::jmax (1.0, total) + 90.0) / 100.0);
+        }
+
+        case ExportJobState::finished:
+        case ExportJobState::cancelled:
+        case ExportJobState::failed:
+        default:
+            return 1.0f;
+    }
+}
+
+void PolyFileExportJob::run()
+{
+    if (status.getState() == ExportJobState::failed)
+        return;
+
+    runGuarded (status, [this] { renderFragments(); });
+    cleanUp();
+}
+
+void PolyFileExportJob::renderFragments()
+{
+    const auto shouldExit = getShouldCancel();
+
+    for (auto& f : fragments)
+    {
+        if (shouldExit())
+            return status.set (ExportJobState::cancelled);
+
+        auto* fragment = f.get();
+        const auto outcome = runRenderFromJobThread ([this, fragment]
+        {
+            const juce::File file (fragment->tempFile);
+
+            if (fragment->track != nullptr)
+                return createTrackRenderJob (*edit, file, fragment->track, getRenderSampleRate (option),
+                                             getRenderBitDepth (option), fragment->numChannels == 2);
+
+            return createEditRenderJob (*edit, file, getRenderSampleRate (option), getRenderBitDepth (option));
+        },
+        shouldExit,
+        [fragment] (float p) { fragment->progress = (double) p; });
+
+        if (outcome == RenderOutcome::noJob)
+            return status.setFailed (TRANS ("Failed to create a rendering job"));
+
+        if (outcome == RenderOutcome::cancelled)
+            return status.set (ExportJobState::cancelled);
+
+        if (fragment->length > 0.0 && outcome != RenderOutcome::completed)
+            return status.setFailed (TRANS ("Failed to render"));
+
+        fragment->progress = 1.0;
+
+        if (shouldExit())
+            return status.set (ExportJobState::cancelled);
+    }
+
+    status.set (ExportJobState::postProcessing);
+    writePolyFile();
+
+    if (status.getState() != ExportJobState::copying)
+        return;
+
+    copyToTarget();
+
+    if (status.getState() == ExportJobState::copied)
+        status.setFinished();
+}
+
+void PolyFileExportJob::writePolyFile()
+{
+    const auto shouldExit = getShouldCancel();
+    int numChannels = 0;
+    juce::int64 totalFrames = 0;
+
+    for (auto& f : fragments)
+    {
+        if (shouldExit())
+            return status.set (ExportJobState::cancelled);
+
+        numChannels += f->numChannels;
+        const juce::File file (f->tempFile);
+
+        // A render that produced nothing leaves its channels silent.
+        if (f->tempFile.isEmpty() || ! file.existsAsFile())
+            continue;
+
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+
+        if (! stream->openedOk())
+            return status.setFailed (TRANS ("Failed to open a temporary file."));
+
+        f->reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+
+        if (f->reader == nullptr)
+            return status.setFailed (TRANS ("Failed to create a reader."));
+
+        totalFrames = juce::jmax (totalFrames, f->reader->lengthInSamples);
+    }
+
+    if (shouldExit())
+        return status.set (ExportJobState::cancelled);
+
+    // As many parts as the estimate from the edit's length needs, or more when the
+    // renders came out longer, so that no part ever holds more than the limit.
+    const auto bytesPerFrame = (juce::int64) numChannels * 3;
+    const auto estimated = (juce::int64) std::llround ((double) numChannels * edit->getLength() * 3.0 * 48000.0);
+    const auto needed = juce::jmax (estimated, totalFrames * bytesPerFrame);
+    const auto numParts = (int) juce::jmax<juce::int64> (1, (needed + maxPartSize - 1) / maxPartSize);
+
+    const auto names = makeNumberedFileURLs (juce::URL (postProcessFolder), numParts);
+    auto written = std::make_shared<PartList>();
+    const auto layout = getStandardLayout (numChannels);
+
+    for (int g = 0; g < numParts; ++g)
+    {
+        const auto start = (juce::int64) g * totalFrames / numParts;
+        const auto end = (juce::int64) (g + 1) * totalFrames / numParts;
+        const auto partFile = postProcessFolder.getChildFile (names[(size_t) g].getLocalFile().getFileName());
+
+        partFile.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (partFile, 32768);
+
+        if (! stream->openedOk())
+            return status.setFailed (TRANS ("Failed to open the target file to write"));
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, layout, 24,
+                                                                                                 createBWFMetadata (*edit, start), 0));
+        if (writer == nullptr)
+            return status.setFailed (TRANS ("Failed to open the target file to write"));
+
+        stream.release();
+        juce::AudioBuffer<float> buffer (numChannels, 4096);
+
+        for (auto pos = start; pos < end; pos += 4096)
+        {
+            if (shouldExit())
+                return status.set (ExportJobState::cancelled);
+
+            writeProgress = (double) pos / (double) juce::jmax<juce::int64> (1, totalFrames);
+            const auto count = (int) (juce::jmin (pos + 4096, end) - pos);
+            int channel = 0;
+
+            for (auto& f : fragments)
+            {
+                if (f->reader != nullptr)
+                {
+                    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + channel, f->numChannels, count);
+                    view.clear();
+                    f->reader->read (&view, 0, count, pos, true, true);
+                }
+                else
+                {
+                    for (int c = 0; c < f->numChannels; ++c)
+                        buffer.clear (channel + c, 0, count);
+                }
+
+                channel += f->numChannels;
+            }
+
+            if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
+                return status.setFailed (TRANS ("Failed to open the target file to write"));
+        }
+
+        if (! writer->flush())
+            return status.setFailed (TRANS ("Failed to open the target file to write"));
+
+        writer.reset();
+
+        auto info = std::make_unique<PartFileInfo>();
+        info->path = partFile.getFullPathName();
+        info->numSamples = end - start;
+        written->push_back (std::move (info));
+    }
+
+    writeProgress = 1.0;
+    std::atomic_store (&parts, written);
+    status.set (ExportJobState::copying);
+}
+
+void PolyFileExportJob::copyToTarget()
+{
+    const auto shouldExit = getShouldCancel();
+    auto list = std::atomic_load (&parts);
+
+    if (! target.isLocalFile())
+        return status.setFailed (TRANS ("Failed to open the target file: ") + target.toString (false));
+
+    const auto targets = makeNumberedFileURLs (target, (int) list->size());
+
+    // Each part goes beside its target under a temporary name first; the earlier
+    // parts change only once every new one is complete.
+    std::vector<juce::File> partials;
+
+    auto removePartials = [&partials]
+    {
+        for (auto& f : partials)
+            f.deleteFile();
+    };
+
+    for (size_t i = 0; i < list->size(); ++i)
+    {
+        auto* part = (*list)[i].get();
+        const auto destination = targets[i].getLocalFile();
+
+        if (beforeCopy != nullptr)
+            beforeCopy ((int) i);
+
+        partials.push_back (te::TemporaryFileManager::getTemporaryFileBeside (destination));
+
+        const auto copied = copyFileInBlocks (juce::File (part->path), partials.back(), 1048576,
+                                              [part] (double p) { part->progress = p; }, shouldExit);
+
+        if (copied.wasOk())
+            continue;
+
+        removePartials();
+
+        if (copied.stopped)
+            return status.set (ExportJobState::cancelled);
+
+        if (! copied.writeFailed)
+            return status.setFailed (copied.error);
+
+        // Only the card's own report says anything about the card's space.
+        if (targetIsOnCard && mixer != nullptr)
+        {
+            const auto capacity = mixer->sdCapacity.load(), used = mixer->sdUsed.load();
+            const auto free = capacity > used ? capacity - used : (juce::uint64) 0;
+
+            if (free < (juce::uint64) juce::File (part->path).getSize())
+                return status.setFailed (TRANS ("There is not enough SD capacity."));
+        }
+
+        return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+    }
+
+    for (size_t i = 0; i < partials.size(); ++i)
+    {
+        if (! partials[i].moveFileTo (targets[i].getLocalFile()))
+        {
+            removePartials();
+            return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+        }
+    }
+
+    // Parts of an earlier, longer export of the same name would be read as part of this one.
+    for (auto& old : makeNumberedFileURLs (target, 99))
+        if (std::find (targets.begin(), targets.end(), old) == targets.end())
+            old.getLocalFile().deleteFile();
+
+    status.set (ExportJobState::copied);
+}
+
+void PolyFileExportJob::cleanUp()
+{
+    for (auto& f : fragments)
+        f->reader.reset();
+
+    if (targetIsOnCard && mixer != nullptr && mixer->currentModelId.load() != -1
+         && mixer->sdState.load() != KettoraManager::Idle)
+        mixer->releaseStorage();
+
+    removeExportFolder (tempFolder);
+}
+
+} // namespace Brevane

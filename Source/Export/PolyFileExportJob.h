@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ExportJob.h"
+#include <vector>
+
+namespace Brevane
+{
+
+class KettoraManager;
+
+/** Exports the programme as one multichannel broadcast-wave file laid out like
+    the mixer's own recordings: the layout's tracks (one or two channels each),
+    then the stereo mix. It is written as numbered parts ("<name>_01.wav"...), each
+    a complete 24-bit 48 kHz WAV of at most maxPolyFilePartSize bytes of samples,
+    each with the same originator, coding history and cue points and its own time
+    reference.
+
+    The parts are copied beside the target under temporary names, and only once
+    all are complete do they replace the parts of an earlier export of that name:
+    a failed or cancelled export leaves those as they were. When the target lies
+    on the mixer's card, the card is handed back to the mixer at the end. */
+class PolyFileExportJob  : public IExportJobBase
+{
+public:
+    /** mixer: the link whose card may hold the target; nullptr takes the application's. */
+    PolyFileExportJob (tracktion_engine::Edit&, const juce::URL& target, const ExportOption&,
+                       KettoraManager* mixer = nullptr);
+    ~PolyFileExportJob() override;
+
+    float getCurrentTaskProgress() override;
+    bool canCancel() const override                     { return true; }
+    ExportJobState getState() const override            { return status.getState(); }
+    juce::String getErrorMessage() const override       { return status.getErrorMessage(); }
+
+    /** The most sample data one part may hold; tests make it small to see the split. */
+    void setMaxPartSize (juce::int64 bytes) noexcept    { maxPartSize = juce::jmax<juce::int64> (1, bytes); }
+
+    struct BWFFileFragmentInfo
+    {
+        tracktion_engine::AudioTrack* track = nullptr;  // nullptr for the stereo mix
+        double length = 0.0;
+        juce::String tempFile;
+        std::atomic<double> progress { 0.0 };
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        int numChannels = 2;
+    };
+
+    struct PartFileInfo
+    {
+        juce::String path;
+        juce::int64 numSamples = 0;
+        std::atomic<double> progress { 0.0 };
+    };
+
+    /** Called on the job's thread before each file is copied to its target, with
+        its index; tests use it to make a copy fail part-way. */
+    std::function<void (int)> beforeCopy;
+
+protected:
+    void run() override;
+
+private:
+    using PartList = std::vector<std::unique_ptr<PartFileInfo>>;
+
+    tracktion_engine::Edit* edit;
+    juce::URL target;
+    ExportOption option;
+    ExportJobStatus status;
+    juce::File tempFolder, postProcessFolder;
+    std::vector<std::unique_ptr<BWFFileFragmentInfo>> fragments;
+    std::shared_ptr<PartList> parts;
+    std::atomic<double> writeProgress { 0.0 };
+    juce::int64 maxPartSize = maxPolyFilePartSize;
+
+    KettoraManager* mixer = nullptr;
+    bool targetIsOnCard = false;
+
+    void renderFragments();
+    void writePolyFile();
+    void copyToTarget();
+    void cleanUp();
+};
+
+/** "<name>_01.wav", "<name>_02.wav"... beside the file (three digits from 100);
+    empty for a count of 0 or less. */
+std::vector<juce::URL> makeNumberedFileURLs (const juce::URL& file, int count);
+
+/** The broadcast-wave metadata of a part: originator "ORVANT Voxlane", the current
+    date and time, the part's first frame as time reference, 512 spaces of coding
+    history, and one cue point and label per marker of the edit (offsets at 48 kHz
+    from the start of the whole export). */
+juce::StringPairArray createBWFMetadata (tracktion_engine::Edit&, juce::int64 timeReference);
+
+} // namespace Brevane
