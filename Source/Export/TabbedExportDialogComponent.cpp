@@ -4,6 +4,8 @@
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "App/ProjectFiles.h"
 #include "Export/ExportSizeEstimate.h"
+#include "Export/PolyFileExportJob.h"
+#include "Export/WavFilesExportJob.h"
 #include "Project/Project.h"
 
 #include <sys/stat.h>
@@ -77,13 +79,19 @@ TabbedExportDialogComponent::Services TabbedExportDialogComponent::Services::for
     s.polyFilePartCount = [] (const tracktion_engine::Edit& e, const ExportOption& o) { return getPolyFilePartCount (e, o); };
     s.baseName = projectBaseName();
 
-    // The per-track export names its files "<project> - <track>.wav".
+    // The files the per-track export writes, listed in track order.
     s.wavFilesTargets = [base = s.baseName] (tracktion_engine::Edit& e, const juce::File& folder)
     {
+        auto targets = getWavFilesTargets (e, juce::URL (folder), base);
         juce::Array<juce::File> files;
 
         for (auto& entry : EditOperations::getTracksWithClips (e))
-            files.add (folder.getChildFile (juce::File::createLegalFileName (base + " - " + entry.track->getName() + ".wav")));
+        {
+            auto found = targets.find (entry.track);
+
+            if (found != targets.end())
+                files.add (found->second.getLocalFile());
+        }
 
         return files;
     };
@@ -286,11 +294,9 @@ void TabbedExportDialogComponent::executeStereoMix (const ExportOption& option, 
 juce::Array<juce::File> TabbedExportDialogComponent::getNumberedPartFiles (const juce::File& target, int count)
 {
     juce::Array<juce::File> parts;
-    auto base = target.getFileNameWithoutExtension();
-    auto folder = target.getParentDirectory();
 
-    for (int n = 1; n <= count; ++n)
-        parts.add (folder.getChildFile (base + juce::String::formatted ("_%02d", n) + ".wav"));
+    for (auto& url : makeNumberedFileURLs (juce::URL (target), count))
+        parts.add (url.getLocalFile());
 
     return parts;
 }
