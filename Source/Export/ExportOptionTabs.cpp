@@ -1,5 +1,6 @@
 #include "ExportOptionTabs.h"
 #include "App/ApplicationHelpers.h"
+#include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 
 #include <cerrno>
@@ -90,9 +91,18 @@ ConnectedModelSource getConnectedModelOfApplication()
     return [] { return getKettoraManager().currentModelId.load(); };
 }
 
+juce::Colour getPagePaletteColour (const juce::Component& c, int index)
+{
+    if (auto* lf = dynamic_cast<BrevaneLookAndFeel*> (&c.getLookAndFeel()))
+        return lf->getPaletteColour (index);
+
+    auto fromApplication = getPaletteColour (index);
+    return fromApplication.isTransparent() && index == 0 ? juce::Colour (0xffe5e5e5) : fromApplication;
+}
+
 void IInnerComponentBase::paintPageBackground (juce::Graphics& g) const
 {
-    g.fillAll (getPaletteColour (0));
+    g.fillAll (getPagePaletteColour (*this, 0));
 }
 
 namespace
@@ -196,6 +206,7 @@ StereoMixWAVSetting::StereoMixWAVSetting (ExportOptionUpdateService* s)
       bitDepth (TRANS ("Bit Depth"), getBitDepthOptions(), [] (ExportOption& o) -> int& { return o.bitDepth; }, s),
       loudness (s)
 {
+    makeOpaquePage();
     addAndMakeVisible (sampleRate);
     addAndMakeVisible (bitDepth);
     addAndMakeVisible (loudness);
@@ -230,6 +241,7 @@ StereoMixMP3Setting::StereoMixMP3Setting (ExportOptionUpdateService* s)
       bitRate (TRANS ("Bit Rate"), getMp3BitRateOptions(), [] (ExportOption& o) -> int& { return o.mp3BitRate; }, s),
       loudness (s)
 {
+    makeOpaquePage();
     addAndMakeVisible (sampleRate);
     addAndMakeVisible (bitRate);
     addAndMakeVisible (loudness);
@@ -265,6 +277,7 @@ StereoMixMP4Setting::StereoMixMP4Setting (ExportOptionUpdateService* s)
       videoSize (TRANS ("Video Size"), getVideoSizeOptions(), [] (ExportOption& o) -> int& { return o.videoSize; }, s),
       loudness (s)
 {
+    makeOpaquePage();
     addAndMakeVisible (sampleRate);
     addAndMakeVisible (bitRate);
     addAndMakeVisible (videoSize);
@@ -310,8 +323,9 @@ void StereoMixMP4Setting::resized()
 //==============================================================================
 StereoMixSetting::StereoMixSetting (ExportOptionUpdateService* s)
     : IInnerComponentBase (s), wav (s), mp3 (s), mp4 (s),
-      tabBar (juce::TabbedButtonBar::TabsAtTop, getPaletteColour (0), 29)
+      tabBar (juce::TabbedButtonBar::TabsAtTop, getPagePaletteColour (*this, 0), 29)
 {
+    makeOpaquePage();
     setUpLabel (title, TRANS ("For Podcast Upload"));
     addAndMakeVisible (title);
 
@@ -319,7 +333,7 @@ StereoMixSetting::StereoMixSetting (ExportOptionUpdateService* s)
         addAndMakeVisible (page);
 
     auto& bar = tabBar.getTabbedButtonBar();
-    auto tabColour = getPaletteColour (0);
+    auto tabColour = getPagePaletteColour (*this, 0);
     bar.addTab ("Wav", tabColour, 0);
     bar.addTab ("MP3", tabColour, 1);
     bar.addTab ("MP4", tabColour, 2);
@@ -360,7 +374,7 @@ void StereoMixSetting::resized()
 {
     auto s = scaleOf (*this, 504.0f);
     title.setFont (labelFont (s));
-    place (title, 38, 18, 140, 19, s);
+    place (title, 38, 18, 422, 19, s);
     place (tabBar, 0, 37, 504, 39, s);
 
     for (int i = 0; i < 3; ++i)
@@ -374,6 +388,7 @@ PolyFileSetting::PolyFileSetting (ExportOptionUpdateService* s, ConnectedModelSo
       connectedModel (std::move (model)),
       yes (TRANS ("Yes")), no (TRANS ("No"))
 {
+    makeOpaquePage();
     setUpLabel (title, TRANS ("For Playback on Kettora"));
     setUpLabel (transferLabel, TRANS ("Transfer To Kettora?"));
     addAndMakeVisible (title);
@@ -484,7 +499,7 @@ void PolyFileSetting::resized()
     transferLabel.setFont (labelFont (s));
     place (title, 38, 43, 422, 19, s);
     place (format, 38, 72, 422, 42, s);
-    place (transferLabel, 38, 144, 144, 19, s);
+    place (transferLabel, 38, 144, 422, 19, s);
     place (yes, 38, 176, 90, 42, s);
     place (no, 145, 176, 90, 42, s);
 }
@@ -495,6 +510,7 @@ WavFilesSetting::WavFilesSetting (ExportOptionUpdateService* s)
       sampleRate (TRANS ("Sample Rate"), getSampleRateOptions(), [] (ExportOption& o) -> double& { return o.sampleRate; }, s),
       bitDepth (TRANS ("Bit Depth"), getBitDepthOptions(), [] (ExportOption& o) -> int& { return o.bitDepth; }, s)
 {
+    makeOpaquePage();
     setUpLabel (label, TRANS ("Each track is output as a wav file."));
     addAndMakeVisible (label);
     addAndMakeVisible (sampleRate);

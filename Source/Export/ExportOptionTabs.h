@@ -31,6 +31,10 @@ struct EstimatedSizeText
 
 EstimatedSizeText describeEstimatedSize (juce::int64 bytes);
 
+/** An entry of the palette of the look-and-feel the component uses (the
+    application's light grey for entry 0 where there is none). */
+juce::Colour getPagePaletteColour (const juce::Component&, int index);
+
 /** Reads which mixer model is connected: -1 none, 0 Kettora Prime, 1 Kettora Lite. */
 using ConnectedModelSource = std::function<int()>;
 
@@ -44,6 +48,9 @@ class IInnerComponentBase  : public juce::Component
 {
 public:
     explicit IInnerComponentBase (ExportOptionUpdateService* s) : service (s) {}
+
+    /** Pages cover each other completely; only the one in front shows. */
+    void makeOpaquePage()              { setOpaque (true); }
 
 protected:
     ExportOption& option() const       { return service->option; }

@@ -13,6 +13,9 @@ UploadShortcutPopup::UploadShortcutPopup()
     {
         auto& field = fields[(size_t) row];
         field = std::make_unique<juce::TextEditor>();
+        field->setFont (juce::Font (17.0f));
+        field->setJustification (juce::Justification::centredLeft);
+        field->setIndents (8, 0);
 
         if (row < stored.size())
             field->setText (stored[row]);
