@@ -3,6 +3,7 @@
 #include "App/DeviceReadiness.h"
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "App/ProjectFiles.h"
+#include "Export/ExportCardPreparation.h"
 #include "Export/ExportSizeEstimate.h"
 #include "Export/PolyFileExportJob.h"
 #include "Export/WavFilesExportJob.h"
@@ -52,7 +53,7 @@ namespace
     }
 }
 
-TabbedExportDialogComponent::Services TabbedExportDialogComponent::Services::forApplication()
+TabbedExportDialogComponent::Services TabbedExportDialogComponent::Services::forApplication (tracktion_engine::Engine& engine)
 {
     Services s;
 
@@ -75,6 +76,10 @@ TabbedExportDialogComponent::Services TabbedExportDialogComponent::Services::for
     s.chooseFile = getNativeExportFileChooser();
     s.connectedModel = getConnectedModelOfApplication();
     s.checkCardReady = [] { return checkDeviceReady (true); };
+
+    auto card = std::make_shared<ExportCardPreparation> (engine, getKettoraManager(), s.showWarning);
+    s.prepareCard = [card] (std::function<void (const juce::File&)> onReady) { card->prepare (std::move (onReady)); };
+    s.releaseCard = [card] { card->release(); };
     s.estimateSize = [] (const tracktion_engine::Edit& e, const ExportOption& o) { return estimateExportSize (e, o); };
     s.polyFilePartCount = [] (const tracktion_engine::Edit& e, const ExportOption& o) { return getPolyFilePartCount (e, o); };
     s.baseName = projectBaseName();
@@ -97,6 +102,11 @@ TabbedExportDialogComponent::Services TabbedExportDialogComponent::Services::for
     };
     s.startFolder = juce::File::getCurrentWorkingDirectory();
     return s;
+}
+
+TabbedExportDialogComponent::TabbedExportDialogComponent (tracktion_engine::Edit& e, OnExport handler)
+    : TabbedExportDialogComponent (e, std::move (handler), Services::forApplication (e.engine))
+{
 }
 
 TabbedExportDialogComponent::TabbedExportDialogComponent (tracktion_engine::Edit& e, OnExport handler, Services s)

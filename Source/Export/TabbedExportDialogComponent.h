@@ -53,10 +53,12 @@ public:
         /** Where every chooser starts. */
         juce::File startFolder;
 
-        static Services forApplication();
+        static Services forApplication (tracktion_engine::Engine&);
     };
 
-    TabbedExportDialogComponent (tracktion_engine::Edit&, OnExport, Services = Services::forApplication());
+    /** The dialog as the application shows it. */
+    TabbedExportDialogComponent (tracktion_engine::Edit&, OnExport);
+    TabbedExportDialogComponent (tracktion_engine::Edit&, OnExport, Services);
     ~TabbedExportDialogComponent() override;
 
     void exportOptionUpdated (const ExportOption&) override;
