@@ -91,7 +91,6 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
     }
 
     destination.deleteFile();
-    juce::FileOutputStream out (destination, (size_t) outputBufferSize);
 
     auto writeFailure = [&]
     {
@@ -100,41 +99,51 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
         return result;
     };
 
-    if (! out.openedOk())
-        return writeFailure();
-
     const auto total = in.getTotalLength();
-    juce::HeapBlock<char> block (4096);
 
-    for (juce::int64 done = 0; done < total;)
     {
-        if (shouldStop != nullptr && shouldStop())
-        {
-            result.stopped = true;
-            return result;
-        }
+        juce::FileOutputStream out (destination, (size_t) outputBufferSize);
 
-        const auto expected = (int) juce::jmin<juce::int64> (4096, total - done);
-        const auto got = in.read (block, 4096);
-
-        if (got != expected)
-        {
-            result.error = TRANS ("Failed to read from a src file: ") + source.getFullPathName();
-            return result;
-        }
-
-        if (! out.write (block, (size_t) got))
+        if (! out.openedOk())
             return writeFailure();
 
-        done += got;
+        juce::HeapBlock<char> block (4096);
 
-        if (progress != nullptr)
-            progress ((double) done / (double) total);
+        for (juce::int64 done = 0; done < total;)
+        {
+            if (shouldStop != nullptr && shouldStop())
+            {
+                result.stopped = true;
+                return result;
+            }
+
+            const auto expected = (int) juce::jmin<juce::int64> (4096, total - done);
+            const auto got = in.read (block, 4096);
+
+            if (got != expected)
+            {
+                result.error = TRANS ("Failed to read from a src file: ") + source.getFullPathName();
+                return result;
+            }
+
+            if (! out.write (block, (size_t) got))
+                return writeFailure();
+
+            done += got;
+
+            if (progress != nullptr)
+                progress ((double) done / (double) total);
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return writeFailure();
     }
 
-    out.flush();
-
-    if (out.getStatus().failed())
+    // A full disk can take part of a buffered write without an error; only the
+    // file's length tells.
+    if (destination.getSize() != total)
         return writeFailure();
 
     return result;

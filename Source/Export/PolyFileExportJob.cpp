@@ -26,6 +26,95 @@ namespace
         }
     }
 
+    /** One part file: the WAV framework's own header for the layout and the
+        metadata, less the "smpl" chunk it adds to every file with metadata (the
+        mixer's format has none), then 24-bit little-endian frames. The length is
+        known before the first frame, so the header is final when written. */
+    class PartWriter
+    {
+    public:
+        PartWriter (juce::OutputStream& s, int channels, const juce::AudioChannelSet& layout,
+                    const juce::StringPairArray& metadata, juce::int64 numFrames)
+            : stream (s), numChannels (channels)
+        {
+            juce::MemoryBlock framework;
+
+            {
+                std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (framework, false),
+                                                                                                         48000.0, layout, 24, metadata, 0));
+                ok = writer != nullptr;
+            }
+
+            const auto dataBytes = (juce::uint64) numFrames * (juce::uint64) numChannels * 3;
+            juce::MemoryOutputStream chunks;
+            const auto* p = static_cast<const char*> (framework.getData());
+
+            for (size_t pos = 12; ok && pos + 8 <= framework.getSize();)
+            {
+                const juce::String id (p + pos, 4);
+                const auto size = (size_t) juce::ByteOrder::littleEndianInt (p + pos + 4);
+                const auto total = 8 + size + (size & 1);
+
+                if (id == "data")
+                    break;
+
+                if (id != "smpl")
+                    chunks.write (p + pos, juce::jmin (total, framework.getSize() - pos));
+
+                pos += total;
+            }
+
+            ok = ok && dataBytes < 0xffffffffull - chunks.getDataSize() - 16;
+
+            if (ok)
+            {
+                stream.write ("RIFF", 4);
+                stream.writeInt ((int) (juce::uint32) (4 + chunks.getDataSize() + 8 + dataBytes + (dataBytes & 1)));
+                stream.write ("WAVE", 4);
+                stream.write (chunks.getData(), chunks.getDataSize());
+                stream.write ("data", 4);
+                stream.writeInt ((int) (juce::uint32) dataBytes);
+                padding = (dataBytes & 1) != 0;
+            }
+        }
+
+        bool isOk() const noexcept      { return ok; }
+
+        bool write (const juce::AudioBuffer<float>& buffer, int numFrames)
+        {
+            bytes.ensureSize ((size_t) numFrames * (size_t) numChannels * 3);
+            auto* out = static_cast<juce::uint8*> (bytes.getData());
+
+            for (int i = 0; i < numFrames; ++i)
+            {
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const auto v = juce::roundToInt (8388607.0f * juce::jlimit (-1.0f, 1.0f, buffer.getSample (ch, i)));
+                    *out++ = (juce::uint8) (v & 0xff);
+                    *out++ = (juce::uint8) ((v >> 8) & 0xff);
+                    *out++ = (juce::uint8) ((v >> 16) & 0xff);
+                }
+            }
+
+            return stream.write (bytes.getData(), (size_t) numFrames * (size_t) numChannels * 3);
+        }
+
+        bool finish()
+        {
+            if (padding && ! stream.writeByte (0))
+                return false;
+
+            stream.flush();
+            return true;
+        }
+
+    private:
+        juce::OutputStream& stream;
+        const int numChannels;
+        juce::MemoryBlock bytes;
+        bool ok = false, padding = false;
+    };
+
     /** The name without its extension, as the parts are named after it. */
     juce::String getBaseName (const juce::URL& file)
     {
@@ -283,7 +372,6 @@ void PolyFileExportJob::writePolyFile()
 
     const auto names = makeNumberedFileURLs (juce::URL (postProcessFolder), numParts);
     auto written = std::make_shared<PartList>();
-    const auto layout = getStandardLayout (numChannels);
 
     for (int g = 0; g < numParts; ++g)
     {
@@ -291,54 +379,12 @@ void PolyFileExportJob::writePolyFile()
         const auto end = (juce::int64) (g + 1) * totalFrames / numParts;
         const auto partFile = postProcessFolder.getChildFile (names[(size_t) g].getLocalFile().getFileName());
 
-        partFile.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (partFile, 32768);
+        if (! writePart (partFile, start, end, numChannels, totalFrames))
+            return;
 
-        if (! stream->openedOk())
+        // A full disk can take part of a buffered write without an error.
+        if (partFile.getSize() < (end - start) * bytesPerFrame)
             return status.setFailed (TRANS ("Failed to open the target file to write"));
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, layout, 24,
-                                                                                                 createBWFMetadata (*edit, start), 0));
-        if (writer == nullptr)
-            return status.setFailed (TRANS ("Failed to open the target file to write"));
-
-        stream.release();
-        juce::AudioBuffer<float> buffer (numChannels, 4096);
-
-        for (auto pos = start; pos < end; pos += 4096)
-        {
-            if (shouldExit())
-                return status.set (ExportJobState::cancelled);
-
-            writeProgress = (double) pos / (double) juce::jmax<juce::int64> (1, totalFrames);
-            const auto count = (int) (juce::jmin (pos + 4096, end) - pos);
-            int channel = 0;
-
-            for (auto& f : fragments)
-            {
-                if (f->reader != nullptr)
-                {
-                    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + channel, f->numChannels, count);
-                    view.clear();
-                    f->reader->read (&view, 0, count, pos, true, true);
-                }
-                else
-                {
-                    for (int c = 0; c < f->numChannels; ++c)
-                        buffer.clear (channel + c, 0, count);
-                }
-
-                channel += f->numChannels;
-            }
-
-            if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
-                return status.setFailed (TRANS ("Failed to open the target file to write"));
-        }
-
-        if (! writer->flush())
-            return status.setFailed (TRANS ("Failed to open the target file to write"));
-
-        writer.reset();
 
         auto info = std::make_unique<PartFileInfo>();
         info->path = partFile.getFullPathName();
@@ -351,6 +397,63 @@ void PolyFileExportJob::writePolyFile()
     status.set (ExportJobState::copying);
 }
 
+bool PolyFileExportJob::writePart (const juce::File& partFile, juce::int64 start, juce::int64 end,
+                                   int numChannels, juce::int64 totalFrames)
+{
+    const auto shouldExit = getShouldCancel();
+    auto fail = [this] (const juce::String& message) { status.setFailed (message); return false; };
+    auto cancel = [this] { status.set (ExportJobState::cancelled); return false; };
+    const auto layout = getStandardLayout (numChannels);
+
+    partFile.deleteFile();
+    juce::FileOutputStream stream (partFile, 32768);
+
+    if (! stream.openedOk())
+        return fail (TRANS ("Failed to open the target file to write"));
+
+    PartWriter writer (stream, numChannels, layout, createBWFMetadata (*edit, start), end - start);
+
+    if (! writer.isOk())
+        return fail (TRANS ("Failed to open the target file to write"));
+
+    juce::AudioBuffer<float> buffer (numChannels, 4096);
+
+    for (auto pos = start; pos < end; pos += 4096)
+    {
+        if (shouldExit())
+            return cancel();
+
+        writeProgress = (double) pos / (double) juce::jmax<juce::int64> (1, totalFrames);
+        const auto count = (int) (juce::jmin (pos + 4096, end) - pos);
+        int channel = 0;
+
+        for (auto& f : fragments)
+        {
+            if (f->reader != nullptr)
+            {
+                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + channel, f->numChannels, count);
+                view.clear();
+                f->reader->read (&view, 0, count, pos, true, true);
+            }
+            else
+            {
+                for (int c = 0; c < f->numChannels; ++c)
+                    buffer.clear (channel + c, 0, count);
+            }
+
+            channel += f->numChannels;
+        }
+
+        if (! writer.write (buffer, count))
+            return fail (TRANS ("Failed to open the target file to write"));
+    }
+
+    if (! writer.finish() || stream.getStatus().failed())
+        return fail (TRANS ("Failed to open the target file to write"));
+
+    return true;
+}
+
 void PolyFileExportJob::copyToTarget()
 {
     const auto shouldExit = getShouldCancel();
@@ -360,6 +463,10 @@ void PolyFileExportJob::copyToTarget()
         return status.setFailed (TRANS ("Failed to open the target file: ") + target.toString (false));
 
     const auto targets = makeNumberedFileURLs (target, (int) list->size());
+
+    // The card may have no "PODCAST" folder yet.
+    if (auto made = target.getLocalFile().getParentDirectory().createDirectory(); made.failed())
+        return status.setFailed (TRANS ("Failed to open the target file: ") + target.getLocalFile().getFullPathName());
 
     // Each part goes beside its target under a temporary name first; the earlier
     // parts change only once every new one is complete.

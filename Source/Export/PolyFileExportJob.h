@@ -77,6 +77,7 @@ private:
 
     void renderFragments();
     void writePolyFile();
+    bool writePart (const juce::File&, juce::int64 start, juce::int64 end, int numChannels, juce::int64 totalFrames);
     void copyToTarget();
     void cleanUp();
 };
