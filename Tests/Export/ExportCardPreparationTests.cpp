@@ -1,0 +1,66 @@
+#include "Export/ExportCardPreparation.h"
+#include "MIDI/TransferJobs/TransferFixture.h"
+
+using namespace Brevane;
+using namespace voxlane_test;
+
+namespace
+{
+    struct CardPreparation  : public TransferFixture
+    {
+        /** Prepares the card and waits for the answer on the message thread. */
+        juce::File prepare (ExportCardPreparation& preparation)
+        {
+            std::optional<juce::File> root;
+            preparation.prepare ([&root] (const juce::File& f) { root = f; });
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return root.has_value(); }, 60000));
+            return root.value_or (juce::File ("/never"));
+        }
+
+        juce::StringArray warnings;
+        std::function<void (const juce::String&)> warn = [this] (const juce::String& w) { warnings.add (w); };
+    };
+}
+
+TEST_F (CardPreparation, AReadyCardGivesItsRootAndGoesBackWhenTheExportDoesNotGoAhead)
+{
+    ExportCardPreparation preparation (*engine, *manager, warn);
+    auto root = prepare (preparation);
+
+    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_EQ (root, manager->getDeviceRoot().getLocalFile());
+    EXPECT_TRUE (root.isDirectory());
+    EXPECT_EQ (mixer.getCardState(), SimulatedMixer::AppWrite);
+
+    preparation.release();
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+    expectCardHandedBack();
+}
+
+TEST_F (CardPreparation, ACardThatNeverShowsUpIsReportedAndHandsNothingOver)
+{
+    SimulatedMixer::Faults faults;
+    faults.volumeNeverAppears = true;
+    mixer.setFaults (faults);
+
+    ExportCardPreparation preparation (*engine, *manager, warn);
+    auto root = prepare (preparation);
+
+    EXPECT_EQ (root, juce::File());
+    EXPECT_EQ (warnings, juce::StringArray ({ "Cannot write to the file." }));
+
+    // Half way to the computer, the card goes back to the mixer.
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+}
+
+TEST_F (CardPreparation, ACardPreparedForADialogThatClosedGoesBack)
+{
+    {
+        ExportCardPreparation preparation (*engine, *manager, warn);
+        preparation.prepare ([] (const juce::File&) { ADD_FAILURE() << "handed over to a closed dialog"; });
+    }
+
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::AppWrite; }, 60000));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle && ! mixer.isVolumeShown(); }, 60000));
+    EXPECT_TRUE (warnings.isEmpty());
+}
