@@ -194,7 +194,7 @@ void ImportPolyFileThread::work()
 
     if (chosenUrl.toString (false).fromLastOccurrenceOf ("/", false, false).startsWith ("._")
          || chosen.getFileName().startsWith ("._"))
-        fail (TRANS ("You cannot import a poly file that starts with \"._\"."));
+        fail (TRANS ("You cannot import a poly file that starts with NNN.").replace ("NNN", "\"._\""));
 
     if (chosen == juce::File())
         fail (TRANS ("Import failed."));

@@ -415,3 +415,27 @@ TEST_F (ImportPolyFile, FromTheCardTheChoiceStartsInItsRecordingsAndTheCardAlway
         expectCardHandedBack();
     }
 }
+
+TEST_F (ImportPolyFile, MessagesAndMarkerNamesAreInTheUsersLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::File (juce::SystemStats::getEnvironmentVariable ("VOXLANE_TEST_SOURCE_DIR", {}))
+            .getChildFile ("Assets/Translations/Japanese.txt"), true));
+
+    writePart (recordings.getChildFile ("._REC001_01.wav"), 12, 480);
+    auto refused = import ("._REC001_01.wav");
+
+    writePart (recordings.getChildFile ("REC002_01.wav"), 2, 4800, { 2400 });
+    auto accepted = import ("REC002_01.wav");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_EQ (refused.result.getErrorMessage(),
+               juce::CharPointer_UTF8 ("\"._\" \xe3\x81\xa7\xe5\xa7\x8b\xe3\x81\xbe\xe3\x82\x8b\xe3\x83\x9d\xe3\x83\xaa\xe3\x83\x95\xe3\x82\xa1"
+                                       "\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf\xe3\x82\xa4\xe3\x83\xb3\xe3\x83\x9d\xe3\x83\xbc\xe3\x83\x88"
+                                       "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82"));
+
+    ASSERT_TRUE (accepted.result.wasOk()) << accepted.result.getErrorMessage();
+    auto markers = markersOf (imported);
+    ASSERT_EQ (markers.size(), 1u);
+    EXPECT_EQ (markers[0].first, juce::CharPointer_UTF8 ("\xe6\x96\xb0\xe3\x81\x97\xe3\x81\x84\xe3\x83\x9e\xe3\x83\xbc\xe3\x82\xab\xe3\x83\xbc"));
+}
