@@ -292,6 +292,19 @@ TEST_F (Split, ADamagedOrUnreadablePartFailsAndLeavesNoFile)
         { "no channels",     [&] { return voxlane_test::writeRawWav (folder.getChildFile ("zero.wav"), { 1, 0, 48000, 16, -1 }, voxlane_test::pcm16 ({ 1, 2 })); } },
         { "65 channels",     [&] { return voxlane_test::writeRawWav (folder.getChildFile ("many.wav"), { 1, 65, 48000, 16, -1 }, voxlane_test::pcm16 ({ 1, 2 })); } },
         { "a folder",        [&] { auto f = folder.getChildFile ("dir.wav"); f.createDirectory(); return f; } },
+        { "a cue chunk claiming 64 MB", [&]
+          {
+              // After the audio: a "cue " chunk that says it holds 64 MB and
+              // 2147483647 cue points, in a file a few kilobytes long.
+              juce::MemoryBlock bytes (goodBytes);
+              const juce::uint32 header[] = { juce::ByteOrder::littleEndianInt ("cue "), 0x04000000u, 0x7fffffffu, 1u, 2u };
+              bytes.append (header, sizeof (header));
+              const juce::uint32 riffLength = (juce::uint32) bytes.getSize() - 8;
+              bytes.copyFrom (&riffLength, 4, 4);
+              auto f = folder.getChildFile ("cue.wav");
+              f.replaceWithData (bytes.getData(), bytes.getSize());
+              return f;
+          } },
     };
 
     for (auto& c : cases)

@@ -37,10 +37,9 @@ namespace
     /** "_" and two digits at the end of a base name: the part number. */
     bool endsInPartNumber (const juce::String& baseName)
     {
+        auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
         const auto n = baseName.length();
-        return n >= 3 && baseName[n - 3] == '_'
-                && juce::CharacterFunctions::isDigit (baseName[n - 2]) && baseName[n - 1] < 128
-                && juce::CharacterFunctions::isDigit (baseName[n - 1]) && baseName[n - 2] < 128;
+        return n >= 3 && baseName[n - 3] == '_' && isDigit (baseName[n - 2]) && isDigit (baseName[n - 1]);
     }
 
     /** Base name and extension, split at the last "." of the file name. */
