@@ -108,6 +108,8 @@ namespace
 }
 
 //==============================================================================
+ImportPolyFileThread::FileChoice ImportPolyFileThread::choiceOverride;
+
 ImportPolyFileThread::ImportPolyFileThread (bool device, KettoraManager& m, ProjectManager& projects)
     : DeviceTransferJob (m, device ? CardAccess::forReading : CardAccess::none, TRANS ("Could not prepare kettora for loading.")),
       fromDevice (device),
@@ -120,6 +122,9 @@ ImportPolyFileThread::ImportPolyFileThread (bool device, KettoraManager& m, Proj
         runFileChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                         [chosen] (const juce::FileChooser& fc) { chosen (fc.getURLResult()); });
     };
+
+    if (choiceOverride != nullptr)
+        chooseFile = choiceOverride;
 }
 
 ImportPolyFileThread::~ImportPolyFileThread() = default;

@@ -33,6 +33,9 @@ public:
     using FileChoice = std::function<void (const juce::File& startFolder, std::function<void (const juce::URL&)> chosen)>;
     FileChoice chooseFile;
 
+    /** When set, every new job chooses through this instead (tests of the whole program). */
+    static FileChoice choiceOverride;
+
     /** Where the new project's folder is made; the application's projects
         folder unless set before the run. */
     juce::File projectsFolder;
