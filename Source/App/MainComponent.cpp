@@ -3,6 +3,7 @@
 #include "WebService.h"
 #include "Edit/EditPanel.h"
 #include "Engine/tracktion_engine.h"
+#include "MIDI/TransferJobs/ImportPolyFileThread.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Project/ProjectPanel.h"
@@ -87,6 +88,15 @@ MainComponent::MainComponent()
         if (getProjectManager().openProject (url.getLocalFile()) != nullptr)
             showStartScreen (false);
     };
+
+    projectPanel->setRecordingImportFactory ([] (bool fromCard, std::function<void (float)> onProgress,
+                                                 std::function<void (const juce::Result&)> onFinished)
+    {
+        auto job = std::make_shared<ImportPolyFileThread> (fromCard, getKettoraManager(), getProjectManager());
+        job->progressCallback = std::move (onProgress);
+        job->completionCallback = std::move (onFinished);
+        return RecordingImport { job, [job] { return job->getImportedProjectFile(); } };
+    });
 
     mainPanel->editPanel->onCloseProject = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {

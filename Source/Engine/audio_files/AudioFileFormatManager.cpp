@@ -291,6 +291,45 @@ namespace
         return MappedReaderLayout::framesPresent (*mapped, file.getSize());
     }
 
+    /** True when a WAV file has a metadata chunk that claims more bytes than the
+        file holds after it. JUCE's WAV parser allocates these chunks by their
+        stated size and walks them by it, so a few damaged bytes would make it
+        ask for gigabytes and loop for minutes; such a file is refused instead.
+        Walks the chunk headers as that parser does; the audio data may be cut
+        short (a recording that was interrupted), which the length check handles. */
+    bool hasOversizedMetadataChunk (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        const auto fileSize = in.getTotalLength();
+        const auto riff = in.readInt();
+        const auto riffLength = (juce::int64) (juce::uint32) in.readInt();
+        in.skipNextBytes (4);   // "WAVE"
+
+        auto id = [] (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); };
+        auto end = riff == id ("RIFF") ? juce::jmin (fileSize, riffLength + 8) : fileSize;
+
+        for (juce::int64 position = 12; position + 8 <= end;)
+        {
+            in.setPosition (position);
+            const auto type = in.readInt();
+            const auto length = (juce::int64) (juce::uint32) in.readInt();
+            const auto available = fileSize - (position + 8);
+
+            if (length > available
+                 && (type == id ("bext") || type == id ("smpl") || type == id ("inst")
+                      || type == id ("INST") || type == id ("cue ")))
+                return true;
+
+            position += 8 + length + (length & 1);
+        }
+
+        return false;
+    }
+
     /** Decodes the first block: a decoder that can't is given nothing more to chew on. */
     bool canReadFirstBlock (juce::AudioFormatReader& reader)
     {
@@ -352,6 +391,9 @@ std::unique_ptr<CheckedAudioFormatReader> AudioFileFormatManager::createCheckedR
 
     for (auto* format : candidates)
     {
+        if (getContainer (*format) == Container::wav && hasOversizedMetadataChunk (file))
+            continue;
+
         auto in = file.createInputStream();
 
         if (in == nullptr)

@@ -74,10 +74,13 @@ juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
         reportProgress (0.1f);
         beforeCardAccess();
 
-        const bool prepared = access == CardAccess::forWriting ? manager.prepareForWriting()
-                                                                : manager.prepareForReading();
-        if (! prepared)
-            fail (prepareFailureText);
+        if (access != CardAccess::none)
+        {
+            const bool prepared = access == CardAccess::forWriting ? manager.prepareForWriting()
+                                                                    : manager.prepareForReading();
+            if (! prepared)
+                fail (prepareFailureText);
+        }
 
         work();
     }
@@ -92,7 +95,9 @@ juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
     // The card goes back to the mixer whatever happened above.
     try
     {
-        manager.releaseStorage();
+        if (access != CardAccess::none)
+            manager.releaseStorage();
+
         afterRelease();
     }
     catch (...)

@@ -17,7 +17,9 @@ namespace Brevane
 class DeviceTransferJob  : public ProgressableJob
 {
 public:
-    enum class CardAccess { forWriting, forReading };
+    /** none: a job that may work without the mixer; it neither borrows nor
+        hands back the card. */
+    enum class CardAccess { forWriting, forReading, none };
 
     JobStatus runJob() final;
     float getCurrentTaskProgress() override     { return 0.0f; }
