@@ -34,6 +34,7 @@ ExportLaunch::~ExportLaunch()
 void ExportLaunch::startExport (te::Edit& edit, const ExportOption& option, const juce::URL& target)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    headlessPoll.stopTimer();
 
     if (job != nullptr)
     {
