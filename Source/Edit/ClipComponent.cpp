@@ -3,6 +3,9 @@
 #include "EditViewState.h"
 #include "App/AssetManager.h"
 #include "Project/EditOperations.h"
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace Brevane
 {
@@ -185,15 +188,21 @@ void ClipComponent::enterLevelMode()
 //==============================================================================
 void ClipComponent::paint (juce::Graphics& g)
 {
-    auto* track = clip->getTrack();
+    if (auto* track = clip->getTrack())
+        paintBody (g, *track);
+}
 
-    if (track == nullptr)
-        return;
+int ClipComponent::paintBody (juce::Graphics& g, te::Track& track)
+{
+    // The track is looked up once a paint: thousands of regions may be painted at once.
+    auto number = ops::getAudioTrackIndex (&track) + 1;
 
-    if (track->isAudioTrack())
-        g.setColour (ClipPainting::getBodyColour (getAudioTrackNumber()));
+    if (number > 0)
+        ClipPainting::drawBody (g, getWidth(), getHeight(), ClipPainting::getBodyColour (number));
+    else
+        ClipPainting::drawBody (g, getWidth(), getHeight());
 
-    ClipPainting::drawBody (g, getWidth(), getHeight());
+    return number;
 }
 
 void ClipComponent::mouseMove (const juce::MouseEvent& e)
@@ -623,13 +632,120 @@ void ClipComponent::commitStretch (int dxTotal)
 }
 
 //==============================================================================
+/** One file's waveform and the regions showing it. */
+class AudioClipComponent::SharedThumbnail
+{
+public:
+    SharedThumbnail (te::Engine& engine, const te::AudioFile& file, te::Edit* edit)
+        : thumbnail (engine, file, [this] { repaintViewers(); }, edit)
+    {
+    }
+
+    void repaintViewers()
+    {
+        for (auto* c : viewers)
+            c->repaint();
+    }
+
+    juce::Array<juce::Component*> viewers;     // before the thumbnail, which repaints as it is made
+    te::SmartThumbnail thumbnail;
+};
+
+namespace
+{
+    /** The waveforms shown on the timeline, one per file and edit, held by the
+        regions showing them and gone with the last of them. Also tells every
+        region when a stretched copy has been made, so it can show it at once.
+        Message thread only. */
+    class ClipThumbnails  : private te::ProxyRenderJob::Listener
+    {
+    public:
+        using Shared = AudioClipComponent::SharedThumbnail;
+
+        static ClipThumbnails& getInstance()
+        {
+            static ClipThumbnails instance;
+            return instance;
+        }
+
+        std::shared_ptr<Shared> get (te::Edit& edit, const te::AudioFile& file)
+        {
+            Key key { &edit.engine, &edit, file.getFile().getFullPathName() };
+
+            if (auto found = thumbnails.find (key); found != thumbnails.end())
+                if (auto existing = found->second.lock())
+                    return existing;
+
+            std::shared_ptr<Shared> made (new Shared (edit.engine, file, &edit), [this, key] (Shared* s)
+            {
+                if (auto found = thumbnails.find (key); found != thumbnails.end() && found->second.expired())
+                    thumbnails.erase (found);
+
+                delete s;
+            });
+
+            thumbnails[key] = made;
+            return made;
+        }
+
+        void addRegion (AudioClipComponent* c)
+        {
+            if (regions.empty())
+                te::ProxyRenderJob::addListener (this);
+
+            regions.insert (c);
+        }
+
+        void removeRegion (AudioClipComponent* c)
+        {
+            regions.erase (c);
+
+            if (regions.empty())
+                te::ProxyRenderJob::removeListener (this);
+        }
+
+    private:
+        using Key = std::tuple<te::Engine*, te::Edit*, juce::String>;
+        std::map<Key, std::weak_ptr<Shared>> thumbnails;
+        std::set<AudioClipComponent*> regions;
+
+        void proxyJobFinished (const juce::File&, bool ok) override
+        {
+            if (! ok)
+                return;
+
+            // Copied: a region may go while another one updates.
+            auto current = regions;
+
+            for (auto* c : current)
+                if (regions.count (c) > 0)
+                    c->updateThumbnail();
+        }
+    };
+}
+
 AudioClipComponent::AudioClipComponent (EditViewState& evs, te::Clip::Ptr c)
     : ClipComponent (evs, std::move (c))
 {
+    // Thousands of regions may be painted at once: everything a region draws stays
+    // inside it, so the clip regions the framework would set up can be skipped.
+    setPaintingIsUnclipped (true);
+    ClipThumbnails::getInstance().addRegion (this);
     updateThumbnail();
 }
 
-AudioClipComponent::~AudioClipComponent() = default;
+AudioClipComponent::~AudioClipComponent()
+{
+    ClipThumbnails::getInstance().removeRegion (this);
+
+    if (thumbnail != nullptr)
+        thumbnail->viewers.removeFirstMatchingValue (this);
+}
+
+te::SmartThumbnail* AudioClipComponent::getThumbnail() const noexcept
+{
+    return thumbnail != nullptr ? &thumbnail->thumbnail : nullptr;
+}
 
 te::AudioClipBase& AudioClipComponent::getAudioClip() const
 {
@@ -648,30 +764,44 @@ void AudioClipComponent::updateThumbnail()
     if (! audioFile.getFile().existsAsFile() && wave->usesSourceFile())
         return;
 
+    auto show = [this] (const te::AudioFile* file)
+    {
+        if (thumbnail != nullptr)
+            thumbnail->viewers.removeFirstMatchingValue (this);
+
+        thumbnail.reset();
+
+        if (file != nullptr)
+        {
+            thumbnail = ClipThumbnails::getInstance().get (clip->edit, *file);
+            thumbnail->viewers.add (this);
+        }
+
+        repaint();
+    };
+
     if (! audioFile.isValid())
     {
-        thumbnail.reset();
+        show (nullptr);
         return;
     }
 
     auto shown = wave->hasAnyTakes() && wave->isShowingTakes() ? audioFile : wave->getPlaybackFile();
 
-    if (thumbnail == nullptr)
-    {
-        thumbnail = std::make_unique<te::SmartThumbnail> (clip->edit.engine, shown, *this, &clip->edit);
-    }
-    else if (thumbnail->getFile().getFile() != shown.getFile())
-    {
-        thumbnail->setNewFile (shown);
-        repaint();
-    }
+    if (thumbnail == nullptr || thumbnail->thumbnail.getFile().getFile() != shown.getFile())
+        show (&shown);
 }
 
 void AudioClipComponent::paint (juce::Graphics& g)
 {
-    ClipComponent::paint (g);
+    auto* track = clip->getTrack();
 
-    if (clip->getTrack() == nullptr || isTrackCollapsed())
+    if (track == nullptr)
+        return;
+
+    const auto audioTrackNumber = paintBody (g, *track);
+
+    if (track->hidden.get())
         return;
 
     const int w = getWidth(), h = getHeight();
@@ -681,19 +811,25 @@ void AudioClipComponent::paint (juce::Graphics& g)
     if (editViewState.drawWaveforms.get() && thumbnail != nullptr && laneWidth > 0 && visible > 0.0)
     {
         auto start = clip->getPosition().getStart();
-        auto left = juce::roundToInt (juce::jlimit (-1.0e8, 1.0e8, (editViewState.viewX1.get() - start) * laneWidth / visible));
-        auto right = juce::roundToInt (juce::jlimit (-1.0e8, 1.0e8, (editViewState.viewX2.get() - start) * laneWidth / visible));
-        drawWaveform (g, getAudioClip(), *thumbnail, ClipPainting::waveformColour, left, right, h - 10, laneWidth, visible);
+        // The part of the view the region covers: it paints unclipped.
+        auto left = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX1.get() - start) * laneWidth / visible));
+        auto right = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX2.get() - start) * laneWidth / visible));
+        drawWaveform (g, getAudioClip(), thumbnail->thumbnail, ClipPainting::waveformColour, left, right, h - 10, laneWidth, visible);
     }
+
+    const bool selected = ! levelMode && editViewState.selectionManager.isSelected (clip.get());
+
+    if (! (levelMode || selected))
+        return;
+
+    // The band's handle and the selection's lines may reach past the edges.
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (getLocalBounds());
 
     if (levelMode)
-    {
         ClipPainting::drawLevelBand (g, w, getLevelLineY (getAudioClip().getGainDB(), h), levelHandleImage);
-        return;
-    }
-
-    if (editViewState.selectionManager.isSelected (clip.get()))
-        ClipPainting::drawSelection (g, w, h, ClipPainting::getFrameColour (getAudioTrackNumber()),
+    else
+        ClipPainting::drawSelection (g, w, h, ClipPainting::getFrameColour (audioTrackNumber),
                                      getZoneBounds (Zone::fadeInHandle), getZoneBounds (Zone::fadeOutHandle));
 }
 
@@ -705,8 +841,17 @@ void AudioClipComponent::drawWaveform (juce::Graphics& g, te::AudioClipBase& c, 
     g.setColour (colour);
 
     const juce::Rectangle<int> area (left, 5, right - left, height);
-    auto tl = pixelsToSeconds (left, laneWidth, visibleLength);
-    auto tr = pixelsToSeconds (right, laneWidth, visibleLength);
+
+    // Only the columns that can be seen: the waveform is worked out a column at a
+    // time, and a region is often a few pixels of a lane's width.
+    auto clip = g.getClipBounds();
+    const int x0 = juce::jmax (left, clip.getX()), x1 = juce::jmin (right, clip.getRight());
+
+    if (x1 <= x0)
+        return;
+
+    auto tl = pixelsToSeconds (x0, laneWidth, visibleLength);
+    auto tr = pixelsToSeconds (x1, laneWidth, visibleLength);
 
     // Only a thumbnail of the stretched copy runs in edit time; until the copy
     // exists the thumbnail shows the source.
@@ -721,12 +866,14 @@ void AudioClipComponent::drawWaveform (juce::Graphics& g, te::AudioClipBase& c, 
     {
         // Centred on the part of the region that can be seen.
         auto visibleArea = g.getClipBounds().getIntersection (area);
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
         g.drawFittedText (TRANS ("Updating..."), visibleArea.isEmpty() ? area : visibleArea,
                           juce::Justification::centred, 1, 1.0f);
         return;
     }
 
-    ClipPainting::drawChannels (g, thumb, area, time, true, true, gains.left, gains.right);
+    ClipPainting::drawChannels (g, thumb, area.withX (x0).withRight (x1), time, true, true, gains.left, gains.right);
 }
 
 //==============================================================================

@@ -94,6 +94,9 @@ protected:
     EditViewState& editViewState;
     tracktion_engine::Clip::Ptr clip;
 
+    /** Fills the body in the track's colour; the track's audio-track number (0 for others). */
+    int paintBody (juce::Graphics&, tracktion_engine::Track&);
+
     int getLaneWidth() const;
     double getVisibleLength() const;
     int getAudioTrackNumber() const;
@@ -124,7 +127,8 @@ private:
 };
 
 //==============================================================================
-/** A region playing an audio file, with its waveform. */
+/** A region playing an audio file, with its waveform. Regions showing the same
+    file share one waveform, loaded once. */
 class AudioClipComponent  : public ClipComponent
 {
 public:
@@ -133,17 +137,20 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    /** Picks the file the waveform shows: the source, or its stretched copy. */
+    /** Picks the file the waveform shows: the source, or its stretched copy (also
+        called when a stretched copy has been made). */
     void updateThumbnail();
 
     tracktion_engine::AudioClipBase& getAudioClip() const;
-    tracktion_engine::SmartThumbnail* getThumbnail() const noexcept     { return thumbnail.get(); }
+    tracktion_engine::SmartThumbnail* getThumbnail() const noexcept;
 
     static void drawWaveform (juce::Graphics&, tracktion_engine::AudioClipBase&, tracktion_engine::SmartThumbnail&,
                               juce::Colour, int left, int right, int height, int laneWidth, double visibleLength);
 
+    class SharedThumbnail;
+
 private:
-    std::unique_ptr<tracktion_engine::SmartThumbnail> thumbnail;
+    std::shared_ptr<SharedThumbnail> thumbnail;
 };
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "ClipPainting.h"
+#include <map>
 
 namespace Brevane::ClipPainting
 {
@@ -13,6 +14,56 @@ namespace
     int colourIndex (int audioTrackNumber)
     {
         return juce::jlimit (0, 8, audioTrackNumber - 1);
+    }
+
+    constexpr float cornerSize = 5.0f;
+    constexpr int corner = 5;
+
+    /** The rounded ends of a body in one colour, drawn once by the path fill so
+        they match it pixel for pixel (a path fill costs as much as the whole
+        body's height): the four corners of a body at least two corners wide,
+        the top and bottom ends (topLeft, bottomLeft) of a narrower one. */
+    struct BodyEnds
+    {
+        juce::Image topLeft, topRight, bottomLeft, bottomRight;
+    };
+
+    const BodyEnds& getBodyEnds (juce::Colour colour, int width)
+    {
+        // Painting happens on the message thread only; a narrow body's ends depend
+        // on its width, so there are at most ten entries a colour.
+        static std::map<std::pair<juce::uint32, int>, BodyEnds> cache;
+
+        const int w = juce::jmin (width, 2 * corner);
+        auto& ends = cache[{ colour.getARGB(), w }];
+
+        if (! ends.topLeft.isValid())
+        {
+            juce::Image sheet (juce::Image::ARGB, w, 2 * corner, true);
+
+            {
+                juce::Graphics g (sheet);
+                g.setColour (colour);
+                g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) (2 * corner), cornerSize);
+            }
+
+            auto part = [&sheet] (int x, int y, int pw) { return sheet.getClippedImage ({ x, y, pw, corner }).createCopy(); };
+
+            if (w < 2 * corner)
+            {
+                ends.topLeft = part (0, 0, w);
+                ends.bottomLeft = part (0, corner, w);
+            }
+            else
+            {
+                ends.topLeft = part (0, 0, corner);
+                ends.topRight = part (corner, 0, corner);
+                ends.bottomLeft = part (0, corner, corner);
+                ends.bottomRight = part (corner, corner, corner);
+            }
+        }
+
+        return ends;
     }
 
     void drawHandle (juce::Graphics& g, juce::Rectangle<int> r, juce::Point<float> corner,
@@ -33,7 +84,41 @@ juce::Colour getFrameColour (int n)     { return juce::Colour (frameColours[colo
 
 void drawBody (juce::Graphics& g, int width, int height)
 {
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 5.0f);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, cornerSize);
+}
+
+void drawBody (juce::Graphics& g, int width, int height, juce::Colour colour)
+{
+    g.setColour (colour);
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    // Ends drawn at another scale would be resampled; a translucent colour would
+    // count its alpha twice; a body this low has its corners clipped by its height.
+    if (height < 2 * corner || ! colour.isOpaque()
+         || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        drawBody (g, width, height);
+        return;
+    }
+
+    auto& ends = getBodyEnds (colour, width);
+    g.fillRect (0, corner, width, height - 2 * corner);
+
+    if (width < 2 * corner)
+    {
+        g.drawImageAt (ends.topLeft, 0, 0);
+        g.drawImageAt (ends.bottomLeft, 0, height - corner);
+        return;
+    }
+
+    g.fillRect (corner, 0, width - 2 * corner, corner);
+    g.fillRect (corner, height - corner, width - 2 * corner, corner);
+    g.drawImageAt (ends.topLeft, 0, 0);
+    g.drawImageAt (ends.topRight, width - corner, 0);
+    g.drawImageAt (ends.bottomLeft, 0, height - corner);
+    g.drawImageAt (ends.bottomRight, width - corner, height - corner);
 }
 
 void drawSelection (juce::Graphics& g, int w, int h, juce::Colour frame,

@@ -21,6 +21,10 @@ const juce::Colour recordingWaveformColour { 0x80000000 };
 /** Fills the region's shape in the context's current colour. */
 void drawBody (juce::Graphics&, int width, int height);
 
+/** The same shape in the given colour, drawn from cached ends where they look
+    the same as the path fill: thousands of regions are painted at once. */
+void drawBody (juce::Graphics&, int width, int height, juce::Colour);
+
 /** The white frame inside the frame in the track's colour, and the two fade
     handles, each with its line down to the region's bottom corner. */
 void drawSelection (juce::Graphics&, int width, int height, juce::Colour frame,

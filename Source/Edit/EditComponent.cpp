@@ -2,6 +2,7 @@
 
 #include "App/ButtonImages.h"
 #include "ClipComponent.h"
+#include "Project/ClipCombine.h"
 #include "Project/EditOperations.h"
 #include "TextPicture.h"
 #include "TrackComponent.h"
@@ -213,6 +214,20 @@ void EditComponent::buildTracks()
     playhead.toFront (false);
     resized();
     updateScrollBarRange();
+}
+
+void EditComponent::combineClips (const te::Clip::Array& clips)
+{
+    // One render at a time: its dialog is modal, but without a display nothing blocks a second press.
+    if (EditOperations::currentRenderJob != nullptr)
+        return;
+
+    juce::Array<te::Clip*> list;
+
+    for (auto* c : clips)
+        list.add (c);
+
+    EditOperations::combineClipList (edit, list, {});
 }
 
 void EditComponent::paint (juce::Graphics& g)

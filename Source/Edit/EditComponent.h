@@ -51,6 +51,9 @@ public:
     /** Deletes every row and makes one for each shown track. */
     void buildTracks() override;
 
+    /** Renders the touching regions into one region, behind the progress dialog. */
+    void combineClips (const tracktion_engine::Clip::Array&) override;
+
     /** Scroll range 0 … max (edit length, scroll limit); current range the visible one. */
     void updateScrollBarRange();
 

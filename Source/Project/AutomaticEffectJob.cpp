@@ -195,11 +195,9 @@ juce::Result AutomaticEffectJob::run()
         }
 
         renderJob = EditOperations::createTracksRenderJob ({ edit, renderItems },
-            [this] (float p)
-            {
-                renderShare = p;
-                reportProgress (getCurrentTaskProgress());
-            },
+            // Only kept here: the progress is reported from this job's own thread,
+            // so whoever listens is never called from two threads at once.
+            [this] (float p) { renderShare = p; },
             [&] (const juce::Result& r)
             {
                 {

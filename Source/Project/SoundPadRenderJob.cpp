@@ -86,11 +86,10 @@ void SoundPadRenderJob::stopRenderAndRemoveFile()
     if (r != nullptr)
     {
         r->removeListener (this);
-        r->signalJobShouldExit();
+        r->stop();
 
-        // A render still waiting its turn would start with its exit flag cleared:
-        // letting go of it is what stops it. A running one is waited for, so the
-        // file is deleted only once nothing writes it any more.
+        // A running render is waited for, so the file is deleted only once
+        // nothing writes it any more.
         if (r->isRunning())
         {
             const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stopTimeoutMs;

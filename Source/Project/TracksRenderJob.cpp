@@ -154,15 +154,15 @@ void TracksRenderJob::stopRenders()
     for (auto* r : toStop)
     {
         r->removeListener (this);
-        r->signalJobShouldExit();
+
+        // Stopped for good: one whose turn comes right now must not render,
+        // though this job (or a progress poll) still holds it.
+        r->stop();
 
         if (r->isRunning())
             running.add (r);
     }
 
-    // A render still waiting its turn would be started later with its exit flag
-    // cleared by the pool: letting go of it is what stops it for good, since the
-    // engine drops a render nobody holds.
     toStop.clear();
 
     // Wait for the running render to leave its file alone.

@@ -3,6 +3,11 @@
 
 #include "ClipFixture.h"
 #include "Edit/ClipPainting.h"
+#include "Edit/EditComponent.h"
+#include "Project/ProgressableJob.h"
+#include "Support/MessagePump.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/WavFixtures.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
@@ -225,6 +230,89 @@ TEST (ClipComponent, PressingAJoinBandCombinesTheTwoRegions)
             EXPECT_TRUE (timeline.combined.isEmpty());
         }
     }
+}
+
+TEST (ClipComponent, PressingAJoinBandOnTheTimelineGivesOneRegionAsOneUndoStep)
+{
+    ClipFixture f (1);
+    TemporaryFolder folder;
+    auto projectFile = folder.getChildFile ("Show/Show.vxp");
+    ASSERT_TRUE (projectFile.create());
+    f.edit->editFileRetriever = [projectFile] { return projectFile; };
+
+    auto source = [&] (const char* name, float value)
+    {
+        return writeConstantWav (folder.getChildFile (juce::String ("Show/Podcast/") + name + ".wav"), { 48000.0, 1, 24, 6.0 }, value);
+    };
+
+    auto first = f.track (0).insertWaveClip ("host", source ("host", 0.25f), { { 10.0, 15.0 }, 0.0 }, false);
+    auto second = f.track (0).insertWaveClip ("guest", source ("guest", -0.5f), { { 15.0, 20.0 }, 0.0 }, false);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    // 1000 px of lanes for the first minute.
+    EditComponent timeline (*f.edit, f.selection);
+    timeline.setSize (1388, 600);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return timeline.getClipComponents().size() == 2; }, 5000));
+    f.startNewUndoStep();
+    const auto before = f.xml();
+
+    ClipComponent* pressed = nullptr;
+
+    for (auto* c : timeline.getClipComponents())
+        if (&c->getClip() == second.get())
+            pressed = c;
+
+    ASSERT_NE (pressed, nullptr);
+    ASSERT_EQ (pressed->getZoneAt (1, 50), ClipComponent::Zone::leftJoin);
+
+    Gesture g (*pressed, *pressed, { 1, 50 });
+    g.release (g.down);
+    first = nullptr;
+    second = nullptr;
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.track (0).getClips().size() == 1 && ops::currentRenderJob == nullptr; }, 30000));
+    pumpMessagesFor (100);
+
+    auto* joined = dynamic_cast<te::AudioClipBase*> (f.track (0).getClips()[0].get());
+    ASSERT_NE (joined, nullptr);
+    EXPECT_NEAR (joined->getPosition().getStart(), 10.0, 1.0e-9);
+    EXPECT_NEAR (joined->getPosition().getEnd(), 20.0, 1.0e-9);
+
+    auto samples = readWav (joined->getCurrentSourceFile());
+    ASSERT_EQ (samples.getNumSamples(), 480000);
+    EXPECT_NEAR (samples.getSample (0, 1000), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (samples.getSample (0, 479000), -0.5f, 1.0e-6f);
+
+    f.expectUndoRestores (before);
+}
+
+TEST (ClipComponent, RegionsOfOneFileShareAWaveformAndAStretchedOneShowsItsCopyOnceMade)
+{
+    ClipFixture f (2);
+    TemporaryFolder folder;
+    auto file = writeSineWav (folder.getChildFile ("take.wav"), { 48000.0, 1, 24, 2.0 }, 440.0, 0.5f);
+    auto a = f.track (0).insertWaveClip ("a", file, { { 0.0, 1.0 }, 0.0 }, false);
+    auto b = f.track (1).insertWaveClip ("b", file, { { 5.0, 6.0 }, 1.0 }, false);
+    auto stretched = f.track (0).insertWaveClip ("c", file, { { 10.0, 12.0 }, 0.0 }, false);
+    ASSERT_TRUE (a != nullptr && b != nullptr && stretched != nullptr);
+    stretched->setSpeedRatio (0.5);
+    stretched->setTimeStretchMode (te::TimeStretcher::soundtouchBetter);
+    auto proxy = te::TimeStretchProxy::getProxyFileForClip (*stretched);
+    ASSERT_NE (proxy, juce::File());
+    proxy.deleteFile();
+
+    f.show();
+    auto thumbnailOf = [&f] (const te::Clip& clip) { return dynamic_cast<AudioClipComponent&> (f.componentFor (clip)).getThumbnail(); };
+    ASSERT_NE (thumbnailOf (*a), nullptr);
+    EXPECT_EQ (thumbnailOf (*a), thumbnailOf (*b)) << "one waveform for one file";
+    EXPECT_EQ (thumbnailOf (*stretched)->getFile().getFile(), file) << "the source until the copy exists";
+
+    // The copy is made while the timeline shows the region: its waveform follows without a rebuild.
+    ASSERT_TRUE (te::ProxyRenderJob::startIfNeeded (*f.engine, te::TimeStretchProxy::Params::forClip (*stretched)));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return thumbnailOf (*stretched)->getFile().getFile() == proxy; }, 30000));
+    EXPECT_EQ (thumbnailOf (*a)->getFile().getFile(), file);
+    EXPECT_EQ (f.timeline->rebuilds, 0);
+    proxy.deleteFile();
 }
 
 TEST (ClipComponent, ARegionShorterThanTheJoinToleranceIsNeverJoinedWithItself)

@@ -70,6 +70,64 @@ TEST (ClipPainting, BodyColourByTrackNumber)
     }
 }
 
+TEST (ClipPainting, ABodyInItsTrackColourLooksAsTheRoundedPathFillAtEveryWidth)
+{
+    struct Case { int w, h; juce::uint32 colour; juce::uint32 under; };
+
+    const Case cases[] =
+    {
+        { 1,   73, 0xff80a6d0, 0 },
+        { 3,   73, 0xff80a6d0, 0 },
+        { 6,   73, 0xff498bcd, 0xffd5d5d5 },
+        { 9,   73, 0xff498bcd, 0 },
+        { 10,  73, 0xffb375b3, 0xffd5d5d5 },
+        { 11,  10, 0xffb375b3, 0 },
+        { 240, 73, 0xff80a6d0, 0xffd5d5d5 },
+        { 240, 9,  0xff80a6d0, 0 },      // too low for its corners: the path itself
+        { 50,  40, 0x80ff0000, 0xffd5d5d5 }, // translucent: the path itself
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h) + " on " + juce::String::toHexString (c.under));
+
+        // Drawn twice in a row into the same image, as a cached shape is reused.
+        juce::Image expected (juce::Image::ARGB, c.w + 4, c.h + 4, true), actual (juce::Image::ARGB, c.w + 4, c.h + 4, true);
+
+        for (auto* image : { &expected, &actual })
+        {
+            juce::Graphics g (*image);
+            g.fillAll (juce::Colour (c.under));
+            g.setOrigin (2, 2);
+
+            for (int i = 0; i < 2; ++i)
+            {
+                if (image == &expected)
+                {
+                    g.setColour (juce::Colour (c.colour));
+                    g.fillRoundedRectangle (0.0f, 0.0f, (float) c.w, (float) c.h, 5.0f);
+                }
+                else
+                {
+                    drawBody (g, c.w, c.h, juce::Colour (c.colour));
+                }
+            }
+        }
+
+        int worst = 0;
+
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+            {
+                auto a = expected.getPixelAt (x, y), b = actual.getPixelAt (x, y);
+                worst = juce::jmax (worst, std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                    juce::jmax (std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha())));
+            }
+
+        EXPECT_LE (worst, 1);
+    }
+}
+
 TEST (ClipPainting, SelectionFrameAndFadeHandles)
 {
     const auto body = getBodyColour (1), frame = getFrameColour (1);

@@ -3,6 +3,8 @@
 // history, and how a failure, a cancel or an empty edit end.
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
 
 #include "Effects/NoiseGatePlugin.h"
 #include "Project/AutomaticEffectJob.h"
@@ -318,11 +320,19 @@ TEST_F (AutomaticEffectTest, OnlyLaterTracksAreMovedAsRenderedAndProgressEndsAtE
     ASSERT_EQ (2, items.size());
     EXPECT_TRUE (items[0].stereo && ! items[0].normalise);
 
+    // Locked, so a second reporting thread shows as a failure here rather than as a torn vector.
     std::vector<float> progress;
+    std::set<juce::Thread::ThreadID> reportingThreads;
+    std::mutex progressLock;
     juce::String outcome;
     std::atomic<bool> done { false };
     auto job = ops::createAutomaticEffectJob ({ edit.get(), items },
-                                             [&] (float p) { progress.push_back (p); },
+                                             [&] (float p)
+                                             {
+                                                 const std::lock_guard<std::mutex> lock (progressLock);
+                                                 progress.push_back (p);
+                                                 reportingThreads.insert (juce::Thread::getCurrentThreadId());
+                                             },
                                              [&] (const juce::Result& r) { outcome = r.wasOk() ? "ok" : r.getErrorMessage(); done = true; });
     engine->getBackgroundJobs().addJob (job.get(), false);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return done.load(); }, 60000));
@@ -332,6 +342,7 @@ TEST_F (AutomaticEffectTest, OnlyLaterTracksAreMovedAsRenderedAndProgressEndsAtE
     EXPECT_EQ (pluginsBefore, pluginSummary());
     EXPECT_EQ (0, edit->getUndoManager().getNumActionsInCurrentTransaction()) << "the gates came and went without undo steps";
     ASSERT_FALSE (progress.empty());
+    EXPECT_EQ (1u, reportingThreads.size()) << "progress comes from one thread only";
     EXPECT_FLOAT_EQ (0.8f, progress.back());
     EXPECT_FLOAT_EQ (0.8f, job->getCurrentTaskProgress());
     EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));

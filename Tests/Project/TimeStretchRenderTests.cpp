@@ -389,5 +389,38 @@ TEST_F (TimeStretchRenderTest, JobRendersEachItemAloneAndFailsWhenOneRenderFails
     EXPECT_FALSE (out.getChildFile ("b.wav").exists());
 }
 
+TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
+{
+    for (int i = 0; i < 2; ++i)
+        addClip (track (i), writeSineWav (podcast().getChildFile ("long" + juce::String (i + 1) + ".wav"),
+                                          { rate, 1, 24, 60.0 }, 440.0, 0.5f), 0.0, 60.0);
+
+    auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+    Brevane::TrackRenderItem first { &track (0), out.getChildFile ("first.wav"), false, 24, 96000.0 };
+    Brevane::TrackRenderItem second { &track (1), out.getChildFile ("second.wav"), false, 24, 96000.0 };
+
+    JobOutcome outcome;
+    auto job = startJob (*engine, { edit.get(), { first, second } }, outcome);
+
+    // Held here the whole time, as anyone polling the renders' progress holds them:
+    // the second render, waiting behind the first, starts as the cancel stops the first.
+    auto renders = job->getRenders();
+    ASSERT_EQ (2, renders.size());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->getCurrentTaskProgress() > 0.0f; }, 30000));
+    ASSERT_FALSE (renders[1]->isRunning());
+
+    job->cancel();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0; }, 30000));
+    EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->hasFinished() && renders[1]->hasFinished(); }, 30000));
+    EXPECT_FALSE (renders[0]->hasCompletedOk());
+    EXPECT_FALSE (renders[1]->hasCompletedOk()) << "the render after the cancel did not run";
+    EXPECT_EQ (0, out.getNumberOfChildFiles (juce::File::findFiles));
+
+    finishJob (*engine, job);
+}
+
 } // namespace
 } // namespace voxlane_test

@@ -9,11 +9,16 @@ namespace tracktion_engine
 // whole podcast episode across a screen.
 static constexpr int samplesPerThumbnailSample = 512;
 
-// How often the component is repainted while the waveform fills in.
+// How often the waveform is repainted while the waveform fills in.
 static constexpr int repaintIntervalMs = 150;
 
 SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, juce::Component& componentToRepaint, Edit* ed)
-    : engine (e), edit (ed), file (f), component (componentToRepaint),
+    : SmartThumbnail (e, f, [&componentToRepaint] { componentToRepaint.repaint(); }, ed)
+{
+}
+
+SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, std::function<void()> onRepaintNeeded, Edit* ed)
+    : engine (e), edit (ed), file (f), repaintNeeded (std::move (onRepaintNeeded)),
       thumbnail (samplesPerThumbnailSample,
                  e.getAudioFileFormatManager().readFormatManager,
                  e.getAudioFileManager().getThumbnailCache())
@@ -62,7 +67,8 @@ void SmartThumbnail::loadFile()
         });
     }
 
-    component.repaint();
+    if (repaintNeeded != nullptr)
+        repaintNeeded();
     startTimer (repaintIntervalMs);
 }
 
@@ -77,7 +83,8 @@ void SmartThumbnail::readerOpened (int load, juce::int64 hash, std::unique_ptr<j
     if (reader != nullptr)
         thumbnail.setReader (reader.release(), hash);
 
-    component.repaint();
+    if (repaintNeeded != nullptr)
+        repaintNeeded();
 }
 
 bool SmartThumbnail::isOutOfDate() const
@@ -120,7 +127,8 @@ void SmartThumbnail::drawChannel (juce::Graphics& g, juce::Rectangle<int> area, 
 
 void SmartThumbnail::timerCallback()
 {
-    component.repaint();
+    if (repaintNeeded != nullptr)
+        repaintNeeded();
 
     if (! isOutOfDate())
         stopTimer();

@@ -24,6 +24,10 @@ class SmartThumbnail  : private juce::Timer,
 {
 public:
     SmartThumbnail (Engine&, const AudioFile&, juce::Component& componentToRepaint, Edit*);
+
+    /** The same for a waveform several components show: instead of repainting one
+        component it calls repaintNeeded (message thread). */
+    SmartThumbnail (Engine&, const AudioFile&, std::function<void()> repaintNeeded, Edit*);
     ~SmartThumbnail() override;
 
     /** Starts loading another file; does nothing when it is the current one. */
@@ -52,7 +56,7 @@ public:
 
 private:
     AudioFile file;
-    juce::Component& component;
+    std::function<void()> repaintNeeded;
     juce::AudioThumbnail thumbnail;
     int loadsStarted = 0;
     bool opening = false;

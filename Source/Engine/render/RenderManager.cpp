@@ -50,6 +50,16 @@ void RenderManager::Job::removeListener (Listener* l)
     listeners.removeFirstMatchingValue (l);
 }
 
+void RenderManager::Job::stop()
+{
+    {
+        const juce::ScopedLock sl (stopLock);
+        stopped = true;
+    }
+
+    signalJobShouldExit();
+}
+
 bool RenderManager::Job::shouldStop() const
 {
     const juce::ScopedLock sl (stopLock);

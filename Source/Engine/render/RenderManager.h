@@ -61,6 +61,12 @@ public:
         void addListener (Listener*);
         void removeListener (Listener*);
 
+        /** Tells the render to give up for good, whether it runs or still waits its
+            turn. Unlike the pool's exit flag, which the pool clears when it starts a
+            queued job, this is never taken back: a render stopped just before its
+            turn comes does not run, however many still hold it. Any thread. */
+        void stop();
+
         /** Frames written / frames to write. */
         float getCurrentTaskProgress() override     { return progress.load(); }
         bool canCancel() const override             { return true; }

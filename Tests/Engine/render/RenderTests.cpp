@@ -641,6 +641,33 @@ TEST_F (RenderTest, AJobThatIsStoppingOrHasFinishedIsNotHandedOutAgain)
     }
 }
 
+TEST_F (RenderTest, ARenderStoppedJustBeforeItsTurnNeverRunsThoughStillHeld)
+{
+    auto& t = addTrack();
+    auto& probe = addProbe (t);
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    // The first render is held in a block, so the second waits its turn behind it;
+    // it is stopped there and its turn comes the moment the first is let go.
+    probe.holdAtBlock = 10;
+    RecordingListener first, second;
+    auto a = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("a.wav")), false, false, false);
+    auto b = EditRenderJob::getOrCreateRenderJob (*engine, trackRender (t, folder.getChildFile ("b.wav")), false, false, false);
+    a->addListener (&first);
+    b->addListener (&second);
+    ASSERT_TRUE (probe.waitUntilHeld());
+
+    b->stop();
+    probe.letGo();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return first.numFinished > 0 && second.numFinished > 0; }, 30000));
+    EXPECT_TRUE (first.completedOk);
+    EXPECT_FALSE (second.completedOk);
+    EXPECT_EQ (94, probe.blocks.load()) << "only the first render mixed its blocks";
+    EXPECT_FALSE (folder.getChildFile ("b.wav").exists());
+}
+
 TEST_F (RenderTest, CompletionArrivesOnTheMessageThreadWithTheFileReadable)
 {
     auto& t = addTrack();
