@@ -5,13 +5,13 @@ namespace Brevane
 {
 
 KettoraThread::KettoraThread (KettoraManager& m)
-    : ProgressableJob ({}), manager (m)
+    : ProgressableJob ({}), kettora (m)
 {
 }
 
 juce::ThreadPoolJob::JobStatus KettoraThread::runJob()
 {
-    complete (manager.prepareForWriting() ? juce::Result::ok()
+    complete (kettora.prepareForWriting() ? juce::Result::ok()
                                           : juce::Result::fail (TRANS ("Cannot write to the file.")));
     return jobHasFinished;
 }
@@ -23,18 +23,18 @@ namespace
     class ReleaseCardJob  : public tracktion_engine::ThreadPoolJobWithProgress
     {
     public:
-        explicit ReleaseCardJob (KettoraManager& m) : ThreadPoolJobWithProgress ({}), manager (m) {}
+        explicit ReleaseCardJob (KettoraManager& m) : ThreadPoolJobWithProgress ({}), kettora (m) {}
 
         float getCurrentTaskProgress() override     { return -1.0f; }
 
         JobStatus runJob() override
         {
-            manager.releaseStorage();
+            kettora.releaseStorage();
             return jobHasFinished;
         }
 
     private:
-        KettoraManager& manager;
+        KettoraManager& kettora;
     };
 
     void releaseCardOnPool (tracktion_engine::Engine& engine, KettoraManager& manager)

@@ -19,7 +19,7 @@ public:
     float getCurrentTaskProgress() override     { return -1.0f; }
 
 private:
-    KettoraManager& manager;
+    KettoraManager& kettora;
 };
 
 /** The export dialog's way to the card: prepares it in a KettoraThread and

@@ -284,6 +284,12 @@ namespace
 
 int XmlFile::getNestingDepth (const juce::String& text, int limit)
 {
+    // A juce::String can hold bytes that are not UTF-8 (a file's or a fuzzer's):
+    // stepping over a broken sequence can jump past the end of the text, here
+    // and in the parser alike.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8() + 1))
+        return NestingScanner::refused;
+
     return NestingScanner (text, limit).run();
 }
 

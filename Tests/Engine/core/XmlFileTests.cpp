@@ -61,6 +61,7 @@ TEST (XmlFile, TextThatCouldHideNestingFromTheScanIsRefused)
         { "unterminated value",            "<a x=\"</a>" },
         { "not xml",                       "hello <a/>" },
         { "empty",                         "" },
+        { "broken UTF-8 at the end",       juce::String::fromUTF8 ("<URL\xfd\xfd\xfd\xfd\xfd\xfd\xfd\xfd\xfd\xfd", -1) },
     };
 
     for (auto& c : cases)
