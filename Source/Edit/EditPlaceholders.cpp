@@ -3,6 +3,7 @@
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
 #include "Export/ExportLaunch.h"
+#include "Export/TabbedExportDialogComponent.h"
 #include "TrackHeaderComponent.h"
 #include "SoundPad/PadPanel.h"
 #include "SoundPad/PadSettingDialog.h"
@@ -50,9 +51,19 @@ void EditHooks::showPadSettingsDialog()
     PadSettingDialog::show();
 }
 
-void EditHooks::launchExport (EditPanel&)
+void EditHooks::launchExport (EditPanel& panel)
 {
-    // PLACEHOLDER: the export dialog, whose "Execute" calls startExport (panel, option, target)
+    if (panel.edit == nullptr)
+        return;
+
+    // The dialog may outlive the panel if the project closes while it is open.
+    juce::Component::SafePointer<EditPanel> safePanel (&panel);
+
+    showExportDialog (*panel.edit, [safePanel] (const ExportOption& option, const juce::URL& target)
+    {
+        if (safePanel != nullptr)
+            startExport (*safePanel, option, target);
+    });
 }
 
 void EditHooks::startExport (EditPanel& panel, const ExportOption& option, const juce::URL& target)
