@@ -33,10 +33,7 @@ std::unique_ptr<juce::Component> PluginWindow::create (tracktion_engine::Plugin&
     window->setVisible (true);
     window->toFront (true);
 
-    // Placed again once shown: before the window manager has framed it, a place
-    // given to a window is taken for its frame, and the window would open lower
-    // (below its title bar) each time it is shown.
-    window->setBoundsConstrained (window->getBounds().withPosition (window->lastPosition));
+    window->setBoundsConstrained (window->getBounds());
 
     return window;
 }
@@ -108,6 +105,28 @@ std::unique_ptr<PluginEditor> PluginWindow::createContentComp()
 
 void PluginWindow::moved()
 {
+    // While the window manager frames a new window, a place given to it may be
+    // taken for its frame's, which would open the window lower (below its title
+    // bar) each time it is shown: such a shift is undone until the window is
+    // first moved somewhere else.
+    if (auto* peer = getPeer(); settling && peer != nullptr)
+    {
+        if (auto frame = peer->getFrameSizeIfPresent())
+        {
+            const juce::Point<int> offset (frame->getLeft(), frame->getTop());
+
+            if (! offset.isOrigin() && getPosition() == lastPosition + offset)
+            {
+                setTopLeftPosition (lastPosition);
+                return;
+            }
+
+            // Moved anywhere else, the window is where its user put it.
+            if (getPosition() != lastPosition)
+                settling = false;
+        }
+    }
+
     windowState.lastWindowBounds = getBounds();
     plugin.edit.pluginChanged (plugin);
 }

@@ -41,6 +41,7 @@ public:
 private:
     std::unique_ptr<PluginEditor> editor;
     juce::Point<int> lastPosition;
+    bool settling = true;
 
     JUCE_DECLARE_NON_COPYABLE (PluginWindow)
 };

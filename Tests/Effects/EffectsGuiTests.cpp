@@ -57,6 +57,13 @@ namespace
             return dynamic_cast<PluginWindow*> (p.windowState->pluginWindow.get());
         }
 
+        /** Waits until the window manager has put its frame around the window. */
+        static bool waitForFrame (juce::Component& window)
+        {
+            return pumpMessagesUntil ([&window] { auto* peer = window.getPeer();
+                                                  return peer != nullptr && peer->getFrameSizeIfPresent(); }, 3000);
+        }
+
         std::unique_ptr<BrevaneLookAndFeel> lookAndFeel;
         std::unique_ptr<AssetManager> assets;
         std::unique_ptr<PluginFixture> fixture;
@@ -89,6 +96,8 @@ TEST_F (WindowFixture, PluginWindowOpensWithTheBuiltInEditorAndRemembersWhereItW
     EXPECT_EQ (window->getDesktopScaleFactor(), 1.0f);
 
     // Moving stores the place and marks the plugin changed.
+    waitForFrame (*window);
+    pumpMessagesFor (50);
     p->clearDirtyFlag();
     window->setTopLeftPosition (321, 234);
     pumpMessagesFor (100);
@@ -106,7 +115,9 @@ TEST_F (WindowFixture, PluginWindowOpensWithTheBuiltInEditorAndRemembersWhereItW
     pumpMessagesFor (50);
     window = windowOf (*p);
     ASSERT_NE (window, nullptr);
-    EXPECT_EQ (window->getBounds().getPosition(), remembered);
+    waitForFrame (*window);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getBounds().getPosition() == remembered; }, 2000))
+        << window->getBounds().toString() << " instead of " << remembered.toString();
 
     // A later rebuild: no content for a moment, then a new editor.
     window->getEditor()->getProperties().set ("old", true);
