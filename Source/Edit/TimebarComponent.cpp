@@ -3,6 +3,7 @@
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "App/TimeFormatting.h"
 #include "Engine/model/tracks/MarkerTrack.h"
+#include "Project/EditOperations.h"
 
 namespace Brevane
 {
@@ -13,6 +14,90 @@ TimebarComponent::TimebarComponent (te::Edit& e, EditViewState& evs)
     : edit (e), editViewState (evs)
 {
     setOpaque (true);
+    longPressWatcher = std::make_unique<LongPressWatcher> ([this] { removeMarkerAtMouse(); });
+}
+
+TimebarComponent::~TimebarComponent()
+{
+    longPressWatcher->stopTimer();
+}
+
+int TimebarComponent::getDragDistance (const juce::MouseEvent& e) const
+{
+    return juce::roundToInt (e.position.x - e.mouseDownPosition.x);
+}
+
+void TimebarComponent::mouseDown (const juce::MouseEvent&)
+{
+    longPressWatcher->startTimer (longPressMs);
+}
+
+void TimebarComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    auto dx = getDragDistance (e);
+
+    if (std::abs (dx) > 1)
+    {
+        auto x = e.getPosition().x;
+        auto width = getWidth();
+        EditOperations::setSelectedRange (edit, editViewState.xToTime (x - dx, width), editViewState.xToTime (x, width));
+
+        // A press that wanders off the ruler is no long press any more.
+        if (! getLocalBounds().contains (e.getPosition()))
+            longPressWatcher->stopTimer();
+
+        if (auto* parent = getParentComponent())
+            parent->repaint();
+    }
+}
+
+void TimebarComponent::mouseUp (const juce::MouseEvent& e)
+{
+    longPressWatcher->stopTimer();
+
+    if (e.mods.isRightButtonDown())
+        return;
+
+    if (std::abs (getDragDistance (e)) <= 1)
+    {
+        EditOperations::clearSelectedRange (edit);
+
+        if (auto* parent = getParentComponent())
+            parent->repaint();
+
+        auto& transport = edit.getTransport();
+
+        if (! transport.isRecording())
+            transport.setCurrentPosition (editViewState.xToTime (e.getPosition().x, getWidth()));
+    }
+}
+
+void TimebarComponent::removeMarkerAtMouse()
+{
+    auto mouse = getMouseXYRelative();
+    removeMarkerNear (mouse.x);
+}
+
+bool TimebarComponent::removeMarkerNear (int x)
+{
+    auto* markers = edit.getMarkerTrack();
+
+    if (markers == nullptr)
+        return false;
+
+    for (auto* marker : markers->getClips())
+    {
+        auto markerX = editViewState.timeToX (marker->getPosition().getStart(), getWidth());
+
+        if (std::abs (markerX - x) <= 6.5)
+        {
+            marker->removeFromParentTrack();
+            repaint();
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void TimebarComponent::paint (juce::Graphics& g)

@@ -1,6 +1,9 @@
 #include "TrackComponent.h"
 
 #include "ClipComponent.h"
+#include "App/AudioFileImport.h"
+#include "FileTreeComponent.h"
+#include "Project/EditOperations.h"
 #include "Engine/playback/EditPlaybackContext.h"
 #include "Engine/model/tracks/AudioTrack.h"
 
@@ -194,6 +197,130 @@ void TrackComponent::handleAsyncUpdate()
 
     if (compareAndReset (recordingChanged))
         buildRecordingClipComponent();
+}
+
+//==============================================================================
+bool TrackComponent::isInterestedInFileDrag (const juce::StringArray& paths)
+{
+    if (isCollapsed())
+        return false;
+
+    for (auto& path : paths)
+        if (isAudioFile (editViewState.edit.engine, juce::File (path), false))
+            return true;
+
+    return false;
+}
+
+void TrackComponent::filesDropped (const juce::StringArray& paths, int x, int)
+{
+    if (auto* audioTrack = dynamic_cast<te::AudioTrack*> (track.get()))
+        insertAudioFiles (editViewState.edit, editViewState.selectionManager, *audioTrack, paths,
+                          editViewState.xToTime (x, getWidth()));
+
+    grabKeyboardFocus();
+}
+
+bool TrackComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    if (isCollapsed())
+        return false;
+
+    if (auto* tree = dynamic_cast<FileTreeComponent*> (details.sourceComponent.get()))
+        return isAudioFile (editViewState.edit.engine, tree->getSelectedFile (0), true);
+
+    return false;
+}
+
+void TrackComponent::itemDragMove (const SourceDetails& details)
+{
+    if (auto* under = getComponentAt (details.localPosition.toInt()))
+        under->setMouseCursor (juce::MouseCursor::CopyingCursor);
+}
+
+void TrackComponent::itemDragExit (const SourceDetails& details)
+{
+    if (auto* under = getComponentAt (details.localPosition.toInt()))
+        under->setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void TrackComponent::itemDropped (const SourceDetails& details)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    auto* tree = dynamic_cast<FileTreeComponent*> (details.sourceComponent.get());
+    auto* audioTrack = dynamic_cast<te::AudioTrack*> (track.get());
+
+    if (tree != nullptr && audioTrack != nullptr)
+        insertAudioFiles (editViewState.edit, editViewState.selectionManager, *audioTrack,
+                          juce::StringArray (tree->getSelectedFile (0).getFullPathName()),
+                          editViewState.xToTime (juce::roundToInt (details.localPosition.x), getWidth()));
+}
+
+int TrackComponent::insertAudioFiles (te::Edit& edit, te::SelectionManager& selection, te::AudioTrack& dropTrack,
+                                      const juce::StringArray& paths, double time)
+{
+    auto& engine = edit.engine;
+
+    // The track the i-th file is meant for: the i-th next one under the same parent.
+    auto targetFor = [&dropTrack] (int offset) -> te::AudioTrack*
+    {
+        return dynamic_cast<te::AudioTrack*> (dropTrack.getSiblingTrack (offset, true));
+    };
+
+    // Each file is checked against the track it is meant for, so that no stereo
+    // file reaches a mono track, whether it is dropped on it or spreads onto it.
+    juce::Array<ImportItem> items;
+
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        auto* target = targetFor (i);
+        auto stereo = target != nullptr ? EditOperations::isTrackStereo (*target) : EditOperations::isTrackStereo (dropTrack);
+
+        if (! stereo && te::AudioFile (engine, juce::File (paths[i])).getNumChannels() >= 2)
+        {
+            engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Stereo files cannot be inserted / pasted into Mono tracks."));
+            return 0;
+        }
+
+        items.add ({ juce::File (paths[i]), stereo ? 2 : 1 });
+    }
+
+    auto podcastFolder = edit.editFileRetriever != nullptr ? edit.editFileRetriever().getSiblingFile ("Podcast") : juce::File();
+    auto result = importFilesForTracks (engine, podcastFolder, items);
+    reportImportProblems (engine, result);
+
+    selection.deselectAll();
+    int offset = 0;
+
+    for (auto& file : result.files)
+    {
+        auto* target = targetFor (offset);
+
+        if (target == nullptr)
+            continue;
+
+        te::AudioFile audioFile (engine, file);
+
+        // A file the engine can't read after all is passed over; the others still go in.
+        if (audioFile.getHash() == 0 || ! (audioFile.getSampleRate() > 0.0))
+            continue;
+
+        auto length = (double) audioFile.getLengthInSamples() / audioFile.getSampleRate();
+
+        if (auto clip = target->insertWaveClip (file.getFileNameWithoutExtension(), file, { { time, time + length }, 0.0 }, false))
+        {
+            selection.select (clip.get(), true);
+            ++offset;
+        }
+    }
+
+    if (offset > 0)
+        EditOperations::trimClipsUnderSelection (edit, selection);
+
+    return offset;
 }
 
 } // namespace Brevane

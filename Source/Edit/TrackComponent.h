@@ -14,6 +14,8 @@ class RecordingClipComponent;
     re-places its region components on the next turn of the message loop. */
 class TrackComponent  : public TrackComponentBase,
                         public FlaggedAsyncUpdater,
+                        public juce::DragAndDropTarget,
+                        public juce::FileDragAndDropTarget,
                         private juce::ChangeListener
 {
 public:
@@ -26,12 +28,31 @@ public:
     RecordingClipComponent* getRecordingClipComponent() const noexcept     { return recordingClip.get(); }
 
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
 
     /** Where a region of the given time span sits in a lane of this size. */
     static juce::Rectangle<int> getClipBounds (const EditViewState&, double start, double end,
                                                int laneWidth, int laneHeight, bool collapsed);
+
+    // Files from the desktop and rows of the File List become regions at the drop time.
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** Copies the files into the project's "Podcast" folder (converted to the
+        channel count of the track each lands on) and inserts them as regions
+        starting at the time, the first on the track, each next one on the next
+        track of the same parent; the new regions end up selected and cut out
+        what they cover of older regions. Stereo files meant for mono tracks
+        stop it all with a warning. Returns how many regions were inserted. */
+    static int insertAudioFiles (tracktion_engine::Edit&, tracktion_engine::SelectionManager&, tracktion_engine::AudioTrack&,
+                                 const juce::StringArray& paths, double time);
 
 private:
     juce::OwnedArray<ClipComponent> clips;

@@ -71,6 +71,10 @@ TEST_F (ApplicationFixture, CancellingTheQuestionKeepsTheChangedProjectOpen)
     MainComponent main;
     main.projectPanel->openRow (0);
 
+    // The edit screen takes the edit on the next turn of the message loop; the user edits after that.
+    auto* editPanel = main.mainPanel->editPanel.get();
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return editPanel->getEditComponent() != nullptr; }, 2000));
+
     auto project = app.projectManager->getCurrentProject();
     tracktion_engine::getAudioTracks (*project->getEdit()).getFirst()->setName ("edited");
     voxlane_test::pumpMessagesFor (20);
@@ -111,6 +115,9 @@ TEST_F (ApplicationFixture, ClosingWhileRecordingStopsFirstAndKeepsTheTake)
     createProject ("Live");
     MainComponent main;
     main.projectPanel->openRow (0);
+
+    auto* editPanel = main.mainPanel->editPanel.get();
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return editPanel->getEditComponent() != nullptr; }, 2000));
 
     auto project = app.projectManager->getCurrentProject();
     auto edit = project->getEdit();
