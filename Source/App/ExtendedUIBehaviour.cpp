@@ -1,5 +1,6 @@
 #include "ExtendedUIBehaviour.h"
 #include "ApplicationHelpers.h"
+#include "Effects/PluginWindow.h"
 
 namespace Brevane
 {
@@ -12,15 +13,19 @@ ExtendedUIBehaviour::ExtendedUIBehaviour()
     };
 }
 
-std::unique_ptr<juce::Component> ExtendedUIBehaviour::createPluginWindow (tracktion_engine::PluginWindowState&)
+std::unique_ptr<juce::Component> ExtendedUIBehaviour::createPluginWindow (tracktion_engine::PluginWindowState& state)
 {
-    // The program's plugin window arrives with the effect rack; until then plugins open no window.
+    if (auto* pluginState = dynamic_cast<tracktion_engine::Plugin::WindowState*> (&state))
+        return PluginWindow::create (pluginState->plugin);
+
     return {};
 }
 
 void ExtendedUIBehaviour::recreatePluginWindowContentAsync (tracktion_engine::Plugin& plugin)
 {
-    tracktion_engine::UIBehaviour::recreatePluginWindowContentAsync (plugin);
+    if (auto* state = plugin.windowState.get())
+        if (auto* window = dynamic_cast<PluginWindow*> (state->pluginWindow.get()))
+            window->recreateEditorAsync();
 }
 
 void ExtendedUIBehaviour::showInfoMessage (const juce::String& message)

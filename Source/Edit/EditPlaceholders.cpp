@@ -2,6 +2,7 @@
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
+#include "Effects/EffectDialogWindow.h"
 #include "Export/ExportLaunch.h"
 #include "Export/TabbedExportDialogComponent.h"
 #include "TrackHeaderComponent.h"
@@ -15,19 +16,6 @@ namespace te = tracktion_engine;
 
 namespace
 {
-    /** PLACEHOLDER: the effect dialog's frame without its rack. */
-    class EmptyEffectDialog  : public BrevaneDialogWindow
-    {
-    public:
-        explicit EmptyEffectDialog (te::AudioTrack& track)
-            : BrevaneDialogWindow (TRANS ("Effect") + " - " + track.getName(), false)
-        {
-            auto content = std::make_unique<juce::Component>();
-            content->setSize (588, 364 - titleBarHeight);
-            setContent (std::move (content));
-        }
-    };
-
     /** PLACEHOLDER: a panel of the edit screen's background colour. */
     class EmptyPanel  : public juce::Component
     {
@@ -38,7 +26,7 @@ namespace
 
 std::unique_ptr<juce::DocumentWindow> EditHooks::createEffectDialog (te::AudioTrack& track)
 {
-    return std::make_unique<EmptyEffectDialog> (track);     // PLACEHOLDER: the effect rack dialog
+    return std::make_unique<EffectDialogWindow> (track);
 }
 
 std::unique_ptr<juce::Component> EditHooks::createPadPanel()

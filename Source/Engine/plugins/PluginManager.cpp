@@ -3,6 +3,14 @@
 #include "LevelMeterPlugin.h"
 #include "Engine/core/PropertyStorage.h"
 #include "VolumeAndPanPlugin.h"
+#include "effects/ChorusPlugin.h"
+#include "effects/CompressorPlugin.h"
+#include "effects/DelayPlugin.h"
+#include "effects/EqualiserPlugin.h"
+#include "effects/LowPassPlugin.h"
+#include "effects/PhaserPlugin.h"
+#include "effects/PitchShiftPlugin.h"
+#include "effects/ReverbPlugin.h"
 
 namespace tracktion_engine
 {
@@ -13,6 +21,15 @@ PluginManager::PluginManager (Engine& e)
     // The engine's own types; the program adds its types after these.
     createBuiltInType<VolumeAndPanPlugin>();
     createBuiltInType<LevelMeterPlugin>();
+
+    createBuiltInType<EqualiserPlugin>();
+    createBuiltInType<ReverbPlugin>();
+    createBuiltInType<DelayPlugin>();
+    createBuiltInType<ChorusPlugin>();
+    createBuiltInType<PhaserPlugin>();
+    createBuiltInType<CompressorPlugin>();
+    createBuiltInType<PitchShiftPlugin>();
+    createBuiltInType<LowPassPlugin>();
 }
 
 PluginManager::~PluginManager()

@@ -167,7 +167,7 @@ TEST (PluginCache, AnEditFindsThePluginsOfTheTreeItLoads)
     <PLUGIN type="testgain" id="10" gain="1.5" effectRackIndex="2"/>
     <AUDIOCLIP id="30" name="take" source="Podcast/take.wav" start="10" length="8" offset="2"/>
     <PLUGIN type="volume" id="8" volume="0.7408182" pan="0"/>
-    <PLUGIN type="reverb" id="12" roomSize="0.7" effectRackIndex="1"><IMPULSE name="hall"/></PLUGIN>
+    <PLUGIN type="convolver" id="12" roomSize="0.7" effectRackIndex="1"><IMPULSE name="hall"/></PLUGIN>
     <PLUGIN type="level" id="9"/>
   </TRACK>
 </EDIT>)";
@@ -179,7 +179,7 @@ TEST (PluginCache, AnEditFindsThePluginsOfTheTreeItLoads)
     auto* track = getAudioTracks (*edit)[0];
     auto& list = *track->pluginList;
 
-    ASSERT_EQ (pluginTypesOf (list), "testgain volume reverb level");
+    ASSERT_EQ (pluginTypesOf (list), "testgain volume convolver level");
     EXPECT_EQ (dynamic_cast<voxlane_test::TestGainPlugin*> (list[0])->gainParam->getCurrentValue(), 1.5f);
     EXPECT_EQ (track->getVolumePlugin(), list[1]);
     EXPECT_EQ (track->getLevelMeterPlugin(), list[3]);
@@ -208,11 +208,11 @@ TEST (PluginCache, AnUnknownTypePassesAudioThroughAndCantBeMadeNew)
 {
     PluginFixture f;
     juce::ValueTree v (IDs::PLUGIN);
-    v.setProperty (IDs::type, "reverb", nullptr);
+    v.setProperty (IDs::type, "convolver", nullptr);
     v.setProperty ("roomSize", 0.7, nullptr);
     auto plugin = f.plugins().insertPlugin (v, 0);
     ASSERT_NE (dynamic_cast<UnknownPlugin*> (plugin.get()), nullptr);
-    EXPECT_EQ (plugin->getPluginType(), "reverb");
+    EXPECT_EQ (plugin->getPluginType(), "convolver");
 
     juce::AudioBuffer<float> buffer (2, 64);
 
@@ -228,6 +228,6 @@ TEST (PluginCache, AnUnknownTypePassesAudioThroughAndCantBeMadeNew)
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
 
-    EXPECT_EQ (f.create ("reverb"), nullptr);
+    EXPECT_EQ (f.create ("convolver"), nullptr);
     EXPECT_EQ (f.create (""), nullptr);
 }

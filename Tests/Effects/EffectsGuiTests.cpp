@@ -1,0 +1,226 @@
+// The effect rack dialog, the built-in editor of every effect and the plugin
+// window on a display: the window opens, remembers where it was moved, marks
+// its plugin changed, rebuilds its content later without a window left behind,
+// and hiding the rack closes its windows. Pictures of the dialog and of each
+// editor in each language go to $VOXLANE_TEST_ARTIFACTS/effects.
+
+#include "App/AssetManager.h"
+#include "App/ExtendedUIBehaviour.h"
+#include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "Effects/BuiltinPluginEditor.h"
+#include "Effects/EffectDialogWindow.h"
+#include "Effects/NoiseGatePlugin.h"
+#include "Effects/PluginWindow.h"
+#include "Engine/PluginFixture.h"
+#include "Support/MessagePump.h"
+#include "Support/TestDisplay.h"
+
+using namespace Brevane;
+using namespace tracktion_engine;
+using namespace voxlane_test;
+
+namespace
+{
+    struct WindowFixture  : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            lookAndFeel = std::make_unique<BrevaneLookAndFeel>();
+            juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
+            assets = std::make_unique<AssetManager>();
+            assets->setLanguageByName ("English");
+
+            fixture = std::make_unique<PluginFixture> (std::make_unique<ExtendedUIBehaviour>());
+            fixture->engine->getPluginManager().createBuiltInType<NoiseGatePlugin>();
+        }
+
+        void TearDown() override
+        {
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            pumpMessagesFor (50);
+            fixture.reset();
+            pumpMessagesFor (20);
+            juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+            assets.reset();
+            lookAndFeel.reset();
+        }
+
+        Plugin::Ptr insert (const char* type)
+        {
+            auto p = fixture->create (type);
+            fixture->plugins().insertPlugin (p, 0, nullptr);
+            return p;
+        }
+
+        static PluginWindow* windowOf (Plugin& p)
+        {
+            return dynamic_cast<PluginWindow*> (p.windowState->pluginWindow.get());
+        }
+
+        /** Waits until the window manager has put its frame around the window. */
+        static bool waitForFrame (juce::Component& window)
+        {
+            return pumpMessagesUntil ([&window] { auto* peer = window.getPeer();
+                                                  return peer != nullptr && peer->getFrameSizeIfPresent(); }, 3000);
+        }
+
+        std::unique_ptr<BrevaneLookAndFeel> lookAndFeel;
+        std::unique_ptr<AssetManager> assets;
+        std::unique_ptr<PluginFixture> fixture;
+    };
+
+    juce::Image onBackground (juce::Component& c)
+    {
+        juce::Image image (juce::Image::RGB, c.getWidth(), c.getHeight(), false);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        c.paintEntireComponent (g, true);
+        return image;
+    }
+}
+
+TEST_F (WindowFixture, PluginWindowOpensWithTheBuiltInEditorAndRemembersWhereItWas)
+{
+    auto p = insert ("compressor");
+    p->windowState->showWindowExplicitly();
+    pumpMessagesFor (50);
+
+    auto* window = windowOf (*p);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), juce::String ("Compressor/Limiter"));
+    ASSERT_NE (dynamic_cast<BuiltinPluginEditor*> (window->getEditor()), nullptr);
+    EXPECT_EQ (window->getEditor()->getWidth(), 600);
+    EXPECT_EQ (window->getEditor()->getHeight(), 198);
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_EQ (window->getDesktopScaleFactor(), 1.0f);
+
+    // Moving stores the place and marks the plugin changed.
+    waitForFrame (*window);
+    pumpMessagesFor (50);
+    p->clearDirtyFlag();
+    window->setTopLeftPosition (321, 234);
+    pumpMessagesFor (100);
+    EXPECT_EQ (p->windowState->lastWindowBounds.getPosition(), window->getBounds().getPosition());
+    EXPECT_TRUE (p->isDirty());
+    auto remembered = window->getBounds().getPosition();
+
+    // The close button deletes it; showing again opens it at the same place.
+    window->closeButtonPressed();
+    pumpMessagesFor (50);
+    EXPECT_EQ (p->windowState->pluginWindow, nullptr);
+    EXPECT_TRUE (p->windowState->wasExplicitlyClosed);
+
+    p->windowState->showWindowExplicitly();
+    pumpMessagesFor (50);
+    window = windowOf (*p);
+    ASSERT_NE (window, nullptr);
+    waitForFrame (*window);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getBounds().getPosition() == remembered; }, 2000))
+        << window->getBounds().toString() << " instead of " << remembered.toString();
+
+    // A later rebuild: no content for a moment, then a new editor.
+    window->getEditor()->getProperties().set ("old", true);
+    auto started = juce::Time::getMillisecondCounter();
+    fixture->engine->getUIBehaviour().recreatePluginWindowContentAsync (*p);
+    EXPECT_EQ (window->getEditor(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([window] { return window->getEditor() != nullptr; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 45u);
+    EXPECT_FALSE (window->getEditor()->getProperties().contains ("old"));
+
+    // A rebuild for a window deleted in the meantime does nothing.
+    window->recreateEditorAsync();
+    p->windowState->deleteWindow();
+    pumpMessagesFor (150);
+    EXPECT_EQ (p->windowState->pluginWindow, nullptr);
+}
+
+TEST_F (WindowFixture, CloseButtonOfAHiddenWindowDoesNothing)
+{
+    auto p = insert ("delay");
+    p->windowState->showWindowExplicitly();
+    pumpMessagesFor (50);
+    auto* window = windowOf (*p);
+    ASSERT_NE (window, nullptr);
+
+    window->setVisible (false);
+    window->closeButtonPressed();
+    EXPECT_EQ (windowOf (*p), window);
+    EXPECT_FALSE (p->windowState->wasExplicitlyClosed);
+}
+
+TEST_F (WindowFixture, HidingTheRackClosesItsPluginWindows)
+{
+    EffectDialogWindow dialog (fixture->track());
+    auto& content = dialog.getEffectContent();
+    EXPECT_EQ (content.getWidth(), 588);
+    EXPECT_EQ (content.getHeight(), 364);
+    dialog.setVisible (true);
+
+    content.treeView.getRootItem()->getSubItem (0)->getSubItem (3)->setSelected (true, true);   // Delay
+    content.rack.slots[2]->addButton.triggerClick();
+    pumpMessagesFor (50);
+
+    auto* plugin = content.rack.slots[2]->getPlugin();
+    ASSERT_NE (plugin, nullptr);
+    content.rack.slots[2]->nameLabel.onClick();
+    pumpMessagesFor (50);
+    ASSERT_NE (windowOf (*plugin), nullptr);
+    windowOf (*plugin)->setTopLeftPosition (400, 300);
+    pumpMessagesFor (50);
+
+    dialog.setVisible (false);
+    EXPECT_EQ (plugin->windowState->pluginWindow, nullptr);
+    EXPECT_TRUE (plugin->windowState->lastWindowBounds.isEmpty());
+    EXPECT_EQ (plugin->windowState->lastWindowBounds.getPosition(), juce::Point<int>());
+}
+
+TEST_F (WindowFixture, PicturesOfTheRackAndEveryEditorInEachLanguage)
+{
+    const char* types[] = { "noisegate", "compressor", "4bandEq", "reverb", "delay", "chorus", "phaser",
+                            "pitchShifter", "lowpass" };
+
+    for (auto language : { "English", "Japanese" })
+    {
+        SCOPED_TRACE (language);
+        assets->setLanguageByName (language);
+        auto pictures = getPicturesFolder ("effects").getChildFile (language);
+
+        for (auto* type : types)
+        {
+            auto p = fixture->create (type);
+            BuiltinPluginEditor editor (*p);
+            savePicture (onBackground (editor), pictures.getChildFile (juce::String ("editor-") + type + ".png"));
+        }
+
+        auto p = fixture->create ("volume");
+        BuiltinPluginEditor unknown (*p);
+        savePicture (onBackground (unknown), pictures.getChildFile ("editor-none.png"));
+
+        {
+            fixture->track().setName ("Mic1");
+            EffectDialogWindow dialog (fixture->track());
+            auto& content = dialog.getEffectContent();
+            dialog.setVisible (true);
+
+            auto& builtIns = *content.treeView.getRootItem()->getSubItem (0);
+
+            for (auto [slot, entry] : { std::pair<int, int> { 0, 0 }, { 1, 6 }, { 3, 1 } })
+            {
+                builtIns.getSubItem (entry)->setSelected (true, true);
+                content.rack.slots[slot]->addButton.triggerClick();
+                pumpMessagesFor (20);
+            }
+
+            builtIns.getSubItem (8)->setSelected (true, true);
+            pumpMessagesFor (50);
+            savePicture (dialog.createComponentSnapshot (dialog.getLocalBounds()), pictures.getChildFile ("effect-dialog.png"));
+
+            for (auto* slot : content.rack.slots)
+                if (auto* plugin = slot->getPlugin())
+                    plugin->deleteFromParent();
+
+            dialog.setVisible (false);
+        }
+    }
+}
