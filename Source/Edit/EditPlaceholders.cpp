@@ -2,7 +2,9 @@
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
+#include "RegionMuteRun.h"
 #include "TrackHeaderComponent.h"
+#include "TrackInputMenus.h"
 
 namespace Brevane
 {
@@ -57,9 +59,9 @@ void EditHooks::toggleRecord (EditPanel&)
     // PLACEHOLDER: starting and stopping a recording
 }
 
-void EditHooks::processRegionMute (EditPanel&, bool)
+void EditHooks::processRegionMute (EditPanel& panel, bool muteOutside)
 {
-    // PLACEHOLDER: region mute and region play
+    RegionMuteRun::start (panel, muteOutside);
 }
 
 void EditHooks::saveMixerConfig (EditPanel&)
@@ -87,14 +89,14 @@ std::unique_ptr<juce::Component> EditHooks::createFileListPanel()
     return nullptr;                                          // PLACEHOLDER: the File List panel
 }
 
-void EditHooks::showInputMenu (TrackHeaderComponent&, te::AudioTrack&)
+void EditHooks::showInputMenu (TrackHeaderComponent& header, te::AudioTrack& track)
 {
-    // PLACEHOLDER: the input menu
+    TrackInputMenus::showInputMenu (header, track);
 }
 
-void EditHooks::showChannelModeMenu (TrackHeaderComponent&, te::AudioTrack&)
+void EditHooks::showChannelModeMenu (TrackHeaderComponent& header, te::AudioTrack& track)
 {
-    // PLACEHOLDER: the Mono/Stereo menu
+    TrackInputMenus::showChannelModeMenu (header, track);
 }
 
 } // namespace Brevane
