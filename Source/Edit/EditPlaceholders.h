@@ -9,15 +9,15 @@ namespace Brevane
 class EditPanel;
 class TrackHeaderComponent;
 
-/** The edit screen's hooks into the pieces that are built beside it: the
+/** The edit screen's hooks into the features that are built beside it: the
     effect dialog, the sound pads, the export, recording and track inputs,
     region mute and play, the mixer configuration commands, the automatic pass,
     the time-stretch switch and the File List panel.
 
-    Each hook is one function. Until its piece is wired in, it does the least
+    Each hook is one function. Until its feature is wired in, it does the least
     the screen needs (an empty panel, a dialog with nothing in it, or nothing),
     and every such stand-in is marked PLACEHOLDER in EditPlaceholders.cpp, so
-    wiring a piece in is a change of one line there. */
+    wiring a feature in is a change of one line there. */
 namespace EditHooks
 {
     /** The track's effect dialog, made hidden; the track header shows, hides and deletes it. */

@@ -52,13 +52,17 @@ open_first_recent || fail "a single click on the recent project did not open it"
 sleep 0.5
 import -window root "$artifacts/project-edit-screen.png" 2>/dev/null
 
-# The edit screen's "Project" command, top left: an unchanged project closes at
-# once; back on the start screen the list has the keyboard, and Down and Return
-# open the project again (the entry is reset first, so opening shows in the file).
+# The edit screen's "Project" command, first in the burger menu behind the
+# button at the top left: an unchanged project closes at once; back on the start
+# screen the list has the keyboard, and Down and Return open the project again
+# (the entry is reset first, so opening shows in the file).
 back_and_reopen() {
     local attempt
     for attempt in 1 2 3; do
-        click_in_window "$main" 60 20 1
+        click_in_window "$main" 35 35 1
+        sleep 0.8
+        [ "$attempt" -eq 1 ] && import -window root "$artifacts/project-edit-menu.png" 2>/dev/null
+        click_in_window "$main" 90 130 1
         sleep 0.7
         [ "$attempt" -eq 1 ] && import -window root "$artifacts/project-start-screen.png" 2>/dev/null
         write_recents
