@@ -2,6 +2,7 @@
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
+#include "RecordControl.h"
 #include "RegionMuteRun.h"
 #include "TrackHeaderComponent.h"
 #include "TrackInputMenus.h"
@@ -54,9 +55,9 @@ void EditHooks::launchExport (EditPanel&)
     // PLACEHOLDER: the export dialog and its job
 }
 
-void EditHooks::toggleRecord (EditPanel&)
+void EditHooks::toggleRecord (EditPanel& panel)
 {
-    // PLACEHOLDER: starting and stopping a recording
+    RecordControl::toggleRecord (*panel.edit);
 }
 
 void EditHooks::processRegionMute (EditPanel& panel, bool muteOutside)
