@@ -96,3 +96,40 @@ TEST_F (RecordControlTest, MixerRecordKeyStartsAndStopsOnlyWhenItChangesSomethin
     EXPECT_TRUE (take (1).existsAsFile());
     EXPECT_FALSE (take (2).existsAsFile());
 }
+
+TEST_F (RecordControlTest, RoutingAndArmingComeBackAfterTheDeviceClosesAndReopens)
+{
+    auto inputs = [this] { return edit().getTransport().getCurrentPlaybackContext()->getAllInputs(); };
+
+    // Track 0 records from the fourth input, armed; track 1 from the second, not armed.
+    for (auto* input : inputs())
+        input->clearFromTracks();
+
+    inputs()[3]->setTargetTrack (*tracks()[0], 0, false);
+    inputs()[1]->setTargetTrack (*tracks()[1], 0, false);
+    armTrack (*tracks()[0], true);
+    auto fourth = inputs()[3]->owner.getName(), second = inputs()[1]->owner.getName();
+
+    KettoraManager manager;
+    auto& listener = static_cast<KettoraManager::Listener&> (*panel);
+    listener.audioDeviceWillClose (manager);
+
+    auto& devices = engine->getDeviceManager().deviceManager;
+    devices.closeAudioDevice();
+    voxlane_test::pumpMessagesFor (50);
+    devices.restartLastAudioDevice();
+    voxlane_test::pumpMessagesFor (50);
+
+    // Whatever the reopen kept, the saved list is what brings the routing back.
+    for (auto* input : inputs())
+        input->clearFromTracks();
+
+    listener.audioDeviceReopened (manager);
+
+    ASSERT_NE (getInputInstanceForTrack (*tracks()[0]), nullptr);
+    EXPECT_EQ (getInputInstanceForTrack (*tracks()[0])->owner.getName(), fourth);
+    EXPECT_TRUE (isTrackArmed (*tracks()[0]));
+    ASSERT_NE (getInputInstanceForTrack (*tracks()[1]), nullptr);
+    EXPECT_EQ (getInputInstanceForTrack (*tracks()[1])->owner.getName(), second);
+    EXPECT_FALSE (isTrackArmed (*tracks()[1]));
+}
