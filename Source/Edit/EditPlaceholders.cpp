@@ -5,9 +5,12 @@
 #include "Effects/EffectDialogWindow.h"
 #include "Export/ExportLaunch.h"
 #include "Export/TabbedExportDialogComponent.h"
-#include "TrackHeaderComponent.h"
+#include "RecordControl.h"
+#include "RegionMuteRun.h"
 #include "SoundPad/PadPanel.h"
 #include "SoundPad/PadSettingDialog.h"
+#include "TrackHeaderComponent.h"
+#include "TrackInputMenus.h"
 
 namespace Brevane
 {
@@ -81,14 +84,14 @@ void EditHooks::startExport (EditPanel& panel, const ExportOption& option, const
     launch->startExport (*panel.edit, option, target);
 }
 
-void EditHooks::toggleRecord (EditPanel&)
+void EditHooks::toggleRecord (EditPanel& panel)
 {
-    // PLACEHOLDER: starting and stopping a recording
+    RecordControl::toggleRecord (*panel.edit);
 }
 
-void EditHooks::processRegionMute (EditPanel&, bool)
+void EditHooks::processRegionMute (EditPanel& panel, bool muteOutside)
 {
-    // PLACEHOLDER: region mute and region play
+    RegionMuteRun::start (panel, muteOutside);
 }
 
 void EditHooks::saveMixerConfig (EditPanel&)
@@ -116,14 +119,14 @@ std::unique_ptr<juce::Component> EditHooks::createFileListPanel()
     return nullptr;                                          // PLACEHOLDER: the File List panel
 }
 
-void EditHooks::showInputMenu (TrackHeaderComponent&, te::AudioTrack&)
+void EditHooks::showInputMenu (TrackHeaderComponent& header, te::AudioTrack& track)
 {
-    // PLACEHOLDER: the input menu
+    TrackInputMenus::showInputMenu (header, track);
 }
 
-void EditHooks::showChannelModeMenu (TrackHeaderComponent&, te::AudioTrack&)
+void EditHooks::showChannelModeMenu (TrackHeaderComponent& header, te::AudioTrack& track)
 {
-    // PLACEHOLDER: the Mono/Stereo menu
+    TrackInputMenus::showChannelModeMenu (header, track);
 }
 
 } // namespace Brevane

@@ -339,10 +339,13 @@ std::vector<InputAssignment> getInputAssignments (Edit& edit)
     for (auto* input : getInputs (edit))
     {
         InputAssignment a;
-        a.track = input->getTargetTracks().getFirst();
+        a.deviceName = input->owner.getName();
 
-        if (a.track != nullptr)
-            a.armed = isTrackArmed (*a.track);
+        if (auto* track = input->getTargetTracks().getFirst())
+        {
+            a.track = track->itemID;
+            a.armed = isTrackArmed (*track);
+        }
 
         assignments.push_back (a);
     }
@@ -355,17 +358,31 @@ void restoreInputAssignments (Edit& edit)
     auto inputs = getInputs (edit);
     auto tracks = te::getAudioTracks (edit);
 
-    for (int i = 0; i < inputs.size() && i < (int) savedInputAssignments.size(); ++i)
+    for (auto& a : savedInputAssignments)
     {
-        auto& a = savedInputAssignments[(size_t) i];
-
-        // The list outlives projects: a track that has gone since is not touched.
-        if (a.track == nullptr || ! tracks.contains (a.track))
+        if (! a.track.isValid())
             continue;
 
-        // Refused while recording (the engine tells the user); the arming still follows.
-        inputs[i]->setTargetTrack (*a.track, 0, false);
-        armTrack (*a.track, a.armed);
+        // The list outlives projects: a track that has gone since is not touched.
+        AudioTrack* track = nullptr;
+
+        for (auto* t : tracks)
+            if (t->itemID == a.track)
+                track = t;
+
+        if (track == nullptr)
+            continue;
+
+        for (auto* input : inputs)
+        {
+            if (input->owner.getName() != a.deviceName)
+                continue;
+
+            // Refused while recording (the engine tells the user); the arming still follows.
+            input->setTargetTrack (*track, 0, false);
+            armTrack (*track, a.armed);
+            break;
+        }
     }
 }
 

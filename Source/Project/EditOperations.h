@@ -113,10 +113,14 @@ void prepareTracksForRender (Edit&);
 void restoreTrackStates (Edit&, const juce::Array<TrackMixState>&);
 
 //==============================================================================
-/** Where an input records to, kept across a closing and reopening of the audio device. */
+/** Where an input records to, kept across a closing and reopening of the audio
+    device. The reopen makes new input objects, perhaps in another order, and the
+    list outlives projects, so both sides are kept by name: the input's device
+    name and the track's ID (invalid for an input that records nowhere). */
 struct InputAssignment
 {
-    AudioTrack* track = nullptr;
+    juce::String deviceName;
+    tracktion_engine::EditItemID track;
     bool armed = false;
 };
 
@@ -127,8 +131,9 @@ extern std::vector<InputAssignment> savedInputAssignments;
     empty without a context. */
 std::vector<InputAssignment> getInputAssignments (Edit&);
 
-/** Routes each input again to its saved track and sets that track's armed state.
-    Saved tracks no longer among the edit's audio tracks are passed over. */
+/** Routes each input of a saved device name again to its saved track and sets
+    that track's armed state. Devices that are no longer there and tracks no
+    longer among the edit's audio tracks are passed over. */
 void restoreInputAssignments (Edit&);
 
 //==============================================================================

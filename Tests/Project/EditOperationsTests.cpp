@@ -477,21 +477,26 @@ TEST (EditOperations, InputAssignmentsAreSavedAndRestoredAroundTheDevice)
 
     auto saved = EditOperations::getInputAssignments (*f.edit);
     ASSERT_EQ ((int) saved.size(), context.getAllInputs().size());
-    EXPECT_EQ (saved[0].track, &f.track (2));
+    EXPECT_EQ (saved[0].deviceName, f.input (0).owner.getName());
+    EXPECT_EQ (saved[0].track, f.track (2).itemID);
     EXPECT_TRUE (saved[0].armed);
-    EXPECT_EQ (saved[1].track, &f.track (0));
+    EXPECT_EQ (saved[1].deviceName, f.input (1).owner.getName());
+    EXPECT_EQ (saved[1].track, f.track (0).itemID);
     EXPECT_FALSE (saved[1].armed);
-    EXPECT_EQ (saved[2].track, nullptr);
+    EXPECT_FALSE (saved[2].track.isValid());
 
     // The routing is lost while the device is away, and a track goes meanwhile.
     f.input (0).clearFromTracks();
     f.input (1).clearFromTracks();
     f.input (2).setTargetTrack (f.track (3), 0, false);
     te::Track::Ptr gone (&f.track (1));
-    saved[2] = { &f.track (1), true };
+    saved[2].track = f.track (1).itemID;
+    saved[2].armed = true;
     f.edit->state.removeChild (f.track (1).state, nullptr);
     ASSERT_TRUE (gone->isDetached());
 
+    // The reopened device may list its inputs in another order: names decide.
+    std::reverse (saved.begin(), saved.end());
     EditOperations::savedInputAssignments = saved;
     EditOperations::restoreInputAssignments (*f.edit);
     EXPECT_EQ (f.input (0).getTargetTracks(), juce::Array<te::AudioTrack*> (&f.track (1)));     // once the third track
@@ -515,7 +520,8 @@ TEST (EditOperations, WhileRecordingTheRoutingStaysButTheArmingFollows)
     ASSERT_TRUE (transport.isRecording());
 
     // Saved as input 0 -> track 1 disarmed, input 1 -> track 1 armed.
-    EditOperations::savedInputAssignments = { { &f.track (1), false }, { &f.track (1), true } };
+    EditOperations::savedInputAssignments = { { f.input (0).owner.getName(), f.track (1).itemID, false },
+                                              { f.input (1).owner.getName(), f.track (1).itemID, true } };
     EditOperations::restoreInputAssignments (*f.edit);
 
     EXPECT_EQ (f.ui->warnings, juce::StringArray ({ "Can't change tracks whilst recording is active",
