@@ -117,7 +117,7 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
                 return result;
             }
 
-            const auto expected = (int) juce::jmin<juce::int64> (4096, total - done);
+            const auto expected = (int) std::min<juce::int64> (4096, total - done);
             const auto got = in.read (block, 4096);
 
             if (got != expected)

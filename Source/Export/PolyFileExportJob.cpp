@@ -368,7 +368,7 @@ void PolyFileExportJob::writePolyFile()
     const auto bytesPerFrame = (juce::int64) numChannels * 3;
     const auto estimated = (juce::int64) std::llround ((double) numChannels * edit->getLength() * 3.0 * 48000.0);
     const auto needed = juce::jmax (estimated, totalFrames * bytesPerFrame);
-    const auto numParts = (int) juce::jmax<juce::int64> (1, (needed + maxPartSize - 1) / maxPartSize);
+    const auto numParts = (int) std::max<juce::int64> (1, (needed + maxPartSize - 1) / maxPartSize);
 
     const auto names = makeNumberedFileURLs (juce::URL (postProcessFolder), numParts);
     auto written = std::make_shared<PartList>();
@@ -423,7 +423,7 @@ bool PolyFileExportJob::writePart (const juce::File& partFile, juce::int64 start
         if (shouldExit())
             return cancel();
 
-        writeProgress = (double) pos / (double) juce::jmax<juce::int64> (1, totalFrames);
+        writeProgress = (double) pos / (double) std::max<juce::int64> (1, totalFrames);
         const auto count = (int) (juce::jmin (pos + 4096, end) - pos);
         int channel = 0;
 

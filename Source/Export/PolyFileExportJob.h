@@ -33,7 +33,7 @@ public:
     juce::String getErrorMessage() const override       { return status.getErrorMessage(); }
 
     /** The most sample data one part may hold; tests make it small to see the split. */
-    void setMaxPartSize (juce::int64 bytes) noexcept    { maxPartSize = juce::jmax<juce::int64> (1, bytes); }
+    void setMaxPartSize (juce::int64 bytes) noexcept    { maxPartSize = std::max<juce::int64> (1, bytes); }
 
     struct BWFFileFragmentInfo
     {
