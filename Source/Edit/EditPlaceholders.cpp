@@ -2,6 +2,8 @@
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
+#include "EditProcessingFlows.h"
+#include "FileListPanel.h"
 #include "Export/ExportLaunch.h"
 #include "TrackHeaderComponent.h"
 #include "SoundPad/PadPanel.h"
@@ -92,29 +94,29 @@ void EditHooks::processRegionMute (EditPanel&, bool)
     // PLACEHOLDER: region mute and region play
 }
 
-void EditHooks::saveMixerConfig (EditPanel&)
+void EditHooks::saveMixerConfig (EditPanel& panel)
 {
-    // PLACEHOLDER: saving the mixer's configuration
+    EditFlows::saveMixerConfig (panel);
 }
 
-void EditHooks::loadMixerConfig (EditPanel&)
+void EditHooks::loadMixerConfig (EditPanel& panel)
 {
-    // PLACEHOLDER: loading a configuration into the mixer
+    EditFlows::loadMixerConfig (panel);
 }
 
-void EditHooks::applyAutomaticEffect (EditPanel&)
+void EditHooks::applyAutomaticEffect (EditPanel& panel)
 {
-    // PLACEHOLDER: the automatic effect pass
+    EditFlows::applyAutomaticEffect (panel);
 }
 
-void EditHooks::toggleTimeStretchMode (EditPanel&)
+void EditHooks::toggleTimeStretchMode (EditPanel& panel)
 {
-    // PLACEHOLDER: the time-stretch switch
+    EditFlows::toggleTimeStretchMode (panel);
 }
 
 std::unique_ptr<juce::Component> EditHooks::createFileListPanel()
 {
-    return nullptr;                                          // PLACEHOLDER: the File List panel
+    return std::make_unique<FileListPanel>();
 }
 
 void EditHooks::showInputMenu (TrackHeaderComponent&, te::AudioTrack&)
