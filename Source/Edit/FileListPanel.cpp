@@ -100,8 +100,18 @@ void FileListPanel::updateSlide()
     if (parent == nullptr)
         return;
 
-    juce::Desktop::getInstance().getAnimator().animateComponent (this, getSlideBounds (parent->getWidth(), parent->getHeight(), expanded),
-                                                                 1.0f, slideDurationMs, true, 1.0, 0.0);
+    const auto target = getSlideBounds (parent->getWidth(), parent->getHeight(), expanded);
+    auto& desktop = juce::Desktop::getInstance();
+
+    // The moving picture needs a screen to be drawn for; off screen the panel just goes there.
+    if (! isShowing() || desktop.getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        desktop.getAnimator().cancelAnimation (this, false);
+        setBounds (target);
+        return;
+    }
+
+    desktop.getAnimator().animateComponent (this, target, 1.0f, slideDurationMs, true, 1.0, 0.0);
 }
 
 void FileListPanel::toggleExpanded()

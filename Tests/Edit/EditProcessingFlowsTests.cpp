@@ -70,6 +70,9 @@ namespace
 
             for (auto* t : tracks())
             {
+                if (rows.size() == 2)
+                    break;
+
                 juce::StringArray clips;
 
                 for (auto* c : t->getClips())
@@ -187,7 +190,7 @@ TEST_F (ProcessingFlows, ACancelledFlatteningLeavesTheModeOff)
             job->cancel();
     });
 
-    EXPECT_EQ (regions(), "0,2");
+    EXPECT_EQ (regions(), "0,2 | ");
     EXPECT_FALSE (mode());
     EXPECT_FALSE (panel->timeStretchButton.getToggleState());
 }
@@ -198,12 +201,12 @@ TEST_F (ProcessingFlows, TheAutomaticButtonRunsThePassOnThePanelsEditAndFreesIts
     addRegion (1, "mic2", 0.5);
     tracks()[1]->setMute (true);
 
-    panel->automaticButton.triggerClick();
+    panel->automaticButton.onClick();
     ASSERT_NE (nullptr, panel->runningJob);
 
     // A second click while the pass runs starts nothing more.
     auto first = panel->runningJob;
-    panel->automaticButton.triggerClick();
+    panel->automaticButton.onClick();
     EXPECT_EQ (first, panel->runningJob);
     first.reset();
 

@@ -20,7 +20,8 @@ namespace
         MixerConfigCommands()
         {
             app.projectManager = std::make_unique<ProjectManager> (&engine.get(), projects.getChildFile ("Recents.xml"));
-            app.kettoraManager = std::move (manager);
+            // The application reaches the fixture's manager, which stays the owner.
+            app.kettoraManager.reset (manager.get());
 
             EditPanel::messageBoxOverride = [this] (juce::MessageBoxIconType, const juce::String&, const juce::String& text)
             {
@@ -51,7 +52,7 @@ namespace
             EditPanel::messageBoxOverride = nullptr;
             EditFlows::deviceCheckOverride = nullptr;
             EditFlows::chooseFolderOverride = nullptr;
-            manager = std::move (app.kettoraManager);
+            app.kettoraManager.release();
             app.projectManager.reset();
         }
 
@@ -93,6 +94,8 @@ namespace
 TEST_F (MixerConfigCommands, SaveReadsALockedCardIntoTheProjectsConfigurationFolder)
 {
     ASSERT_TRUE (card ("kettora.sys").replaceWithText ("mixer settings"));
+    writeBytes (card ("SOUNDPAD/bell.wav"), 300, 1);
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (padListText ({ { 1, "bell.wav" } })));
     lockCard();
 
     perform (EditPanel::kettoraSaveConfig);
@@ -102,7 +105,8 @@ TEST_F (MixerConfigCommands, SaveReadsALockedCardIntoTheProjectsConfigurationFol
 
     auto saved = project->getFile().getSiblingFile ("Kettora").findChildFiles (juce::File::findDirectories, false);
     ASSERT_EQ (1, saved.size());
-    EXPECT_EQ ("mixer settings", saved[0].getChildFile ("kettora.sys").loadFileAsString());
+    EXPECT_EQ (juce::String ("mixer settings"), saved[0].getChildFile ("kettora.sys").loadFileAsString());
+    EXPECT_EQ (bytesOf (card ("SOUNDPAD/bell.wav")), bytesOf (saved[0].getChildFile ("SOUNDPAD/bell.wav")));
     expectCardHandedBack();
 }
 
