@@ -1,6 +1,7 @@
 #include "FileListPanel.h"
 #include "App/ApplicationHelpers.h"
 #include "App/AssetManager.h"
+#include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "Project/Project.h"
 
 namespace Brevane
@@ -16,6 +17,15 @@ namespace
     }
 
     const juce::Colour outlineColour (0xff0071bc);
+
+    /** The palette of the look-and-feel the component draws with, which is the application's in the program. */
+    juce::Colour paletteColour (juce::Component& c, int index)
+    {
+        if (auto* lf = dynamic_cast<BrevaneLookAndFeel*> (&c.getLookAndFeel()))
+            return lf->getPaletteColour (index);
+
+        return getPaletteColour (index);
+    }
 }
 
 FileListPanel::FileListPanel()
@@ -31,7 +41,7 @@ FileListPanel::FileListPanel()
     tree = std::make_unique<MyFileTreeComponent> (*contentsList, *projects.getEngine());
     tree->setDragAndDropDescription ("XXX");
     tree->setItemHeight (26);
-    tree->setColour (juce::TreeView::backgroundColourId, getPaletteColour (23));
+    tree->setColour (juce::TreeView::backgroundColourId, paletteColour (*this, 23));
     tree->setColour (juce::TreeView::linesColourId, juce::Colours::black);
     tree->setDefaultOpenness (true);
     addAndMakeVisible (*tree);
@@ -174,7 +184,7 @@ void FileListPanel::paint (juce::Graphics& g)
     shadow.drawForRectangle (g, tabButton->getBounds().expanded (1));
     shadow.drawForRectangle (g, frame.expanded (1));
 
-    g.setColour (getPaletteColour (23));
+    g.setColour (paletteColour (*this, 23));
     g.fillRect (frame);
 
     g.setColour (outlineColour);
