@@ -113,3 +113,76 @@ TEST_F (FileListOnScreen, DeleteRefusesEveryFileTheProjectCouldStillNeed)
         EXPECT_EQ (inUse, preview.isInUse (file));
     }
 }
+
+TEST_F (FileListOnScreen, ThePreviewFollowsTheSelectionAndDeletesOnlyFreeFiles)
+{
+    ASSERT_NE (nullptr, fileList);
+    auto& preview = *fileList->preview;
+    auto& tree = *fileList->tree;
+
+    auto first = podcastFile ("first.wav");
+    auto second = podcastFile ("second.wav");
+    addRegion (0, second);
+
+    // The folder watcher's rescans, which select again after a while, are not what is tested here.
+    tree.getWatcher().stopTimer();
+    tree.directoryContentsList.refresh();
+
+    auto select = [&] (const juce::File& f)
+    {
+        auto selected = pumpMessagesUntil ([&]
+        {
+            tree.setSelectedFile (f);
+            return tree.getSelectedFile (0) == f;
+        }, 5000);
+
+        pumpMessagesFor (50);   // the player's change messages
+        return selected;
+    };
+
+    ASSERT_TRUE (select (first));
+    EXPECT_EQ (juce::URL (first), preview.player.currentURL);
+    EXPECT_EQ (juce::String ("first.wav"), preview.nameLabel->getText());
+
+    // Playing on while the same file is selected again; another file stops it and waits.
+    preview.togglePlayback();
+    ASSERT_TRUE (preview.player.transportSource.isPlaying());
+    preview.selectionChanged();
+    EXPECT_TRUE (preview.player.transportSource.isPlaying());
+
+    ASSERT_TRUE (select (second));
+    EXPECT_EQ (juce::URL (second), preview.player.currentURL);
+    EXPECT_FALSE (preview.player.transportSource.isPlaying());
+
+    // A folder empties the display.
+    ASSERT_TRUE (select (first.getParentDirectory()));
+    EXPECT_TRUE (preview.player.currentURL.isEmpty());
+    EXPECT_EQ (juce::String(), preview.nameLabel->getText());
+    EXPECT_FALSE (preview.playButton.isVisible());
+
+    // Deleting: asked first, then a file in use stays and a free one goes.
+    int asked = 0;
+    AudioFilePreviewComponent::askDeleteOverride = [&] (const juce::String& text, std::function<void (bool)> answer)
+    {
+        ++asked;
+        EXPECT_EQ (juce::String ("Are you sure you want to delete the file?\nFiles in use will not be deleted."), text);
+        answer (true);
+    };
+
+    ASSERT_TRUE (select (second));
+    preview.confirmDelete();
+    EXPECT_TRUE (second.existsAsFile());
+
+    ASSERT_TRUE (select (first));
+    preview.confirmDelete();
+    EXPECT_FALSE (first.existsAsFile());
+    EXPECT_EQ (2, asked);
+    AudioFilePreviewComponent::askDeleteOverride = nullptr;
+
+    // Closing the project stops what plays.
+    ASSERT_TRUE (select (second));
+    preview.togglePlayback();
+    ASSERT_TRUE (preview.player.transportSource.isPlaying());
+    app.projectManager->closeProject();
+    EXPECT_FALSE (preview.player.transportSource.isPlaying());
+}
