@@ -2,7 +2,9 @@
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
+#include "EditProcessingFlows.h"
 #include "Effects/EffectDialogWindow.h"
+#include "FileListPanel.h"
 #include "Export/ExportLaunch.h"
 #include "Export/TabbedExportDialogComponent.h"
 #include "RecordControl.h"
@@ -94,29 +96,29 @@ void EditHooks::processRegionMute (EditPanel& panel, bool muteOutside)
     RegionMuteRun::start (panel, muteOutside);
 }
 
-void EditHooks::saveMixerConfig (EditPanel&)
+void EditHooks::saveMixerConfig (EditPanel& panel)
 {
-    // PLACEHOLDER: saving the mixer's configuration
+    EditFlows::saveMixerConfig (panel);
 }
 
-void EditHooks::loadMixerConfig (EditPanel&)
+void EditHooks::loadMixerConfig (EditPanel& panel)
 {
-    // PLACEHOLDER: loading a configuration into the mixer
+    EditFlows::loadMixerConfig (panel);
 }
 
-void EditHooks::applyAutomaticEffect (EditPanel&)
+void EditHooks::applyAutomaticEffect (EditPanel& panel)
 {
-    // PLACEHOLDER: the automatic effect pass
+    EditFlows::applyAutomaticEffect (panel);
 }
 
-void EditHooks::toggleTimeStretchMode (EditPanel&)
+void EditHooks::toggleTimeStretchMode (EditPanel& panel)
 {
-    // PLACEHOLDER: the time-stretch switch
+    EditFlows::toggleTimeStretchMode (panel);
 }
 
 std::unique_ptr<juce::Component> EditHooks::createFileListPanel()
 {
-    return nullptr;                                          // PLACEHOLDER: the File List panel
+    return std::make_unique<FileListPanel>();
 }
 
 void EditHooks::showInputMenu (TrackHeaderComponent& header, te::AudioTrack& track)
