@@ -6,7 +6,7 @@
 #include "App/ButtonImages.h"
 #include "App/EngineHelpers.h"
 #include "App/TimeFormatting.h"
-#include "EditPlaceholders.h"
+#include "EditHooks.h"
 #include "Engine/core/ApplicationSettings.h"
 #include "Engine/playback/EditPlaybackContext.h"
 #include "Project/ClipCombine.h"

@@ -3,7 +3,7 @@
 #include "App/Application.h"
 #include "App/ApplicationHelpers.h"
 #include "App/EngineHelpers.h"
-#include "EditPlaceholders.h"
+#include "EditHooks.h"
 #include "Engine/core/ApplicationSettings.h"
 #include "Project/ClipCombine.h"
 #include "Project/EditOperations.h"

@@ -3,7 +3,7 @@
 #include "App/AssetManager.h"
 #include "App/ButtonImages.h"
 #include "App/EngineHelpers.h"
-#include "EditPlaceholders.h"
+#include "EditHooks.h"
 #include "Engine/devices/InputDeviceInstance.h"
 #include "Engine/model/tracks/AudioTrack.h"
 #include "Engine/plugins/VolumeAndPanPlugin.h"

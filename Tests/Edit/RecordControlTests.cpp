@@ -1,5 +1,5 @@
 #include "Edit/EditPanelFixture.h"
-#include "Edit/EditPlaceholders.h"
+#include "Edit/EditHooks.h"
 #include "App/EngineHelpers.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 

@@ -1,5 +1,5 @@
 #include "Edit/EditPanelFixture.h"
-#include "Edit/EditPlaceholders.h"
+#include "Edit/EditHooks.h"
 #include "Edit/RegionMuteRun.h"
 #include "Project/EditOperations.h"
 #include "Project/RegionMuteWorker.h"

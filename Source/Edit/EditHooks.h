@@ -15,10 +15,8 @@ class TrackHeaderComponent;
     region mute and play, the mixer configuration commands, the automatic pass,
     the time-stretch switch and the File List panel.
 
-    Each hook is one function. Until its feature is wired in, it does the least
-    the screen needs (an empty panel, a dialog with nothing in it, or nothing),
-    and every such stand-in is marked PLACEHOLDER in EditPlaceholders.cpp, so
-    wiring a feature in is a change of one line there. */
+    Each hook is one function, so the edit screen's own files depend on none
+    of those features and tests can reach each one through the screen. */
 namespace EditHooks
 {
     /** The track's effect dialog, made hidden; the track header shows, hides and deletes it. */

@@ -1,4 +1,4 @@
-#include "EditPlaceholders.h"
+#include "EditHooks.h"
 
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "EditPanel.h"
@@ -18,16 +18,6 @@ namespace Brevane
 {
 
 namespace te = tracktion_engine;
-
-namespace
-{
-    /** PLACEHOLDER: a panel of the edit screen's background colour. */
-    class EmptyPanel  : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics& g) override    { g.fillAll (juce::Colour (0xffebebeb)); }
-    };
-}
 
 std::unique_ptr<juce::DocumentWindow> EditHooks::createEffectDialog (te::AudioTrack& track)
 {
