@@ -648,6 +648,7 @@ void EditPanel::audioDeviceReopened (KettoraManager&)
 
     attachMasterLevelClient();
     EditOperations::restoreInputAssignments (*edit);
+    reattachInputMeters();
 }
 
 void EditPanel::recordingStateChanged (KettoraManager&, bool recording)

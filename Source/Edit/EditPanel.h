@@ -97,6 +97,9 @@ public:
     /** Pairs the inputs, sets where takes go, routes input i to audio track i and arms it. */
     void setUpRecordingInputs();
 
+    /** Puts the input meters back on the inputs routed to the first tracks. */
+    void reattachInputMeters();
+
     /** The "Save" command: saves the open project and says how it went. */
     void saveProject();
 

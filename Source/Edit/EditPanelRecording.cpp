@@ -33,7 +33,8 @@ void EditPanel::setUpRecordingInputs()
         wave->setEndToEnd (true);
         wave->setEnabled (true);
         wave->setMergeMode (te::InputDevice::replace);
-        wave->setFilenameTemplate (juce::String ("%projectdir%") + "\\" + "Podcast" + "\\" + "%edit%_%track%_Take_%take%");
+        wave->setFilenameTemplate (juce::String ("%projectdir%") + juce::File::getSeparatorString() + "Podcast"
+                                    + juce::File::getSeparatorString() + "%edit%_%track%_Take_%take%");
     }
 
     if (edit == nullptr)
@@ -88,6 +89,35 @@ void EditPanel::setUpRecordingInputs()
         enableInputMonitoring (*track, false);
 
     edit->restartPlayback();
+}
+
+void EditPanel::reattachInputMeters()
+{
+    auto* context = edit != nullptr ? edit->getTransport().getCurrentPlaybackContext() : nullptr;
+
+    if (context == nullptr)
+        return;
+
+    // Meter t follows whichever input records onto track t, as the set-up made it,
+    // and leaves an input that no longer records there.
+    auto tracks = te::getAudioTracks (*edit);
+
+    for (auto* input : context->getAllInputs())
+    {
+        if (input->owner.getDeviceType() != te::InputDevice::waveDevice)
+            continue;
+
+        for (auto& client : inputMeterClients)
+            input->owner.levelMeasurer.removeClient (*client);
+
+        for (auto* track : input->getTargetTracks())
+        {
+            auto t = tracks.indexOf (track);
+
+            if (t >= 0 && t < numInputMeterClients)
+                input->owner.levelMeasurer.addClient (*inputMeterClients[(size_t) t]);
+        }
+    }
 }
 
 } // namespace Brevane

@@ -126,6 +126,13 @@ TEST_F (RecordControlTest, RoutingAndArmingComeBackAfterTheDeviceClosesAndReopen
 
     listener.audioDeviceReopened (manager);
 
+    // Each routed input carries its track's meter again, and no other input keeps one.
+    for (int i = 0; i < inputs().size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (inputs()[i]->owner.levelMeasurer.getNumClients(), (i == 1 || i == 3) ? 1 : 0);
+    }
+
     ASSERT_NE (getInputInstanceForTrack (*tracks()[0]), nullptr);
     EXPECT_EQ (getInputInstanceForTrack (*tracks()[0])->owner.getName(), fourth);
     EXPECT_TRUE (isTrackArmed (*tracks()[0]));
