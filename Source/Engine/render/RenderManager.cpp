@@ -312,9 +312,21 @@ void RenderManager::timerCallback()
 {
     // Look for jobs nobody but the manager wants any more.
     auto snapshot = jobs;   // one more reference to each while we look
+    auto& backgroundJobs = engine.getBackgroundJobs();
 
     for (auto* job : snapshot)
     {
+        // The pool drops a job told to exit before a thread picks it up, without
+        // running it: end it here, or every later render of its edit waits for ever.
+        // A job sets its finished flag before the pool lets go of it, so asking the
+        // pool first tells a dropped job from one whose end is on its way.
+        if (job->state == Job::State::running && ! backgroundJobs.pool.contains (job) && ! job->hasFinished())
+        {
+            backgroundJobs.removeJob (job);
+            finishWithoutRunning (*job);
+            continue;
+        }
+
         if (job->getReferenceCount() > 2)
             continue;
 

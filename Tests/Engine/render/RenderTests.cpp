@@ -668,6 +668,51 @@ TEST_F (RenderTest, ARenderStoppedJustBeforeItsTurnNeverRunsThoughStillHeld)
     EXPECT_FALSE (folder.getChildFile ("b.wav").exists());
 }
 
+TEST_F (RenderTest, ARenderTheBusyPoolDropsUnstartedEndsAndTheNextOneRuns)
+{
+    auto& t = addTrack();
+    WavSpec wavSpec;
+    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
+
+    // Every pool thread is busy, so the render waits on the pool's queue when it
+    // is told to exit; the pool then drops it without ever running it.
+    struct Blocker  : public juce::ThreadPoolJob
+    {
+        explicit Blocker (juce::WaitableEvent& e) : juce::ThreadPoolJob ("blocker"), release (e) {}
+        JobStatus runJob() override     { started = true; release.wait (30000); return jobHasFinished; }
+        juce::WaitableEvent& release;
+        std::atomic<bool> started { false };
+    };
+
+    auto& pool = engine->getBackgroundJobs().pool;
+    juce::WaitableEvent release;
+    std::vector<std::unique_ptr<Blocker>> blockers;
+
+    for (int i = 0; i < pool.getNumThreads(); ++i)
+    {
+        blockers.push_back (std::make_unique<Blocker> (release));
+        pool.addJob (blockers.back().get(), false);
+    }
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::all_of (blockers.begin(), blockers.end(), [] (auto& b) { return b->started.load(); }); }, 10000));
+
+    RecordingListener dropped, next;
+    auto a = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("a.wav")), false, false, false);
+    auto b = EditRenderJob::getOrCreateRenderJob (*engine, trackRender (t, folder.getChildFile ("b.wav")), false, false, false);
+    a->addListener (&dropped);
+    b->addListener (&next);
+    a->signalJobShouldExit();
+    release.signal();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return dropped.numFinished > 0 && next.numFinished > 0; }, 20000));
+    EXPECT_FALSE (dropped.completedOk);
+    EXPECT_TRUE (next.completedOk);
+    EXPECT_FALSE (folder.getChildFile ("a.wav").exists());
+
+    for (auto& blocker : blockers)
+        pool.removeJob (blocker.get(), false, 10000);
+}
+
 TEST_F (RenderTest, CompletionArrivesOnTheMessageThreadWithTheFileReadable)
 {
     auto& t = addTrack();
