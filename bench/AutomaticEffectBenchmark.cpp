@@ -36,23 +36,11 @@ struct Settings
 
 Settings parseArguments (const juce::StringArray& args)
 {
-    Settings s;
-
-    for (int i = 0; i < args.size(); ++i)
+    return parseBenchmarkArguments<Settings> (args, "voxlane-automatic-benchmark-", [] (Settings& s, const juce::String& option, auto&& next)
     {
-        auto next = [&] { return args[++i]; };
-
-        if (args[i] == "--tracks")          s.numTracks = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--minutes")    s.minutes = juce::jmax (0.1, next().getDoubleValue());
-        else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (args[i] == "--keep")       s.keep = true;
-    }
-
-    if (s.folder == juce::File())
-        s.folder = newTemporaryFolder ("voxlane-automatic-benchmark-");
-
-    return s;
+        if (option == "--tracks")            s.numTracks = juce::jmax (1, next().getIntValue());
+        else if (option == "--minutes")      s.minutes = juce::jmax (0.1, next().getDoubleValue());
+    });
 }
 
 /** Speech-like: a few seconds of tone at -20 dBFS, then a pause of hum at -65 dBFS, over and over. */
@@ -195,13 +183,5 @@ int run (const Settings& settings)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    return run (parseArguments (args));
+    return runBenchmark (argc, argv, [] (const juce::StringArray& args) { return run (parseArguments (args)); });
 }

@@ -35,4 +35,49 @@ inline std::unique_ptr<tracktion_engine::Engine> createBenchmarkEngine (const ju
                                                        std::make_unique<BenchmarkBehaviour>());
 }
 
+/** Four clips per track over the whole length, each playing its own stretch of
+    the track's source, with gains, fades and track volumes; master fades too.
+    Returns the number of clips made. */
+inline int buildPodcastEdit (tracktion_engine::Edit& edit, const juce::Array<juce::File>& sources, double length)
+{
+    edit.ensureNumberOfAudioTracks (sources.size());
+    auto tracks = tracktion_engine::getAudioTracks (edit);
+    const int clipsPerTrack = 4;
+    const double segment = length / clipsPerTrack;
+    int numClips = 0;
+
+    for (int t = 0; t < tracks.size(); ++t)
+    {
+        auto* track = tracks.getUnchecked (t);
+
+        if (auto* volume = track->getVolumePlugin())
+        {
+            volume->setVolumeDb (-3.0f + (float) (t % 4));
+            volume->setPan ((float) ((t % 3) - 1) * 0.3f);
+        }
+
+        for (int c = 0; c < clipsPerTrack; ++c)
+        {
+            // Small gaps between the clips, staggered per track; the last clip of
+            // the first track ends at the edit's end.
+            auto start = c * segment + (c == 0 ? 0.0 : 0.5 + 0.1 * t);
+            auto end = (c + 1) * segment - (c == clipsPerTrack - 1 && t == 0 ? 0.0 : 0.25 + 0.05 * t);
+            auto clip = track->insertWaveClip (sources[t].getFileNameWithoutExtension() + " " + juce::String (c + 1),
+                                               sources[t], { { start, end }, start }, false);
+
+            if (clip == nullptr)
+                continue;
+
+            clip->setGainDB (-2.0f + (float) ((t + c) % 5));
+            clip->setFadeIn (0.5 + 0.25 * c);
+            clip->setFadeOut (1.0 + 0.1 * t);
+            ++numClips;
+        }
+    }
+
+    edit.masterFadeIn = 2.0;
+    edit.masterFadeOut = 5.0;
+    return numClips;
+}
+
 } // namespace voxlane_bench

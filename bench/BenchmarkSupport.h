@@ -1,10 +1,15 @@
 #pragma once
 
 // What the benchmarks share: the clock they time with, the median of their
-// runs and the temporary folder they work in.
+// runs, the temporary folder they work in, the options they all take, their
+// main() and the generated podcast sources they read.
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 namespace voxlane_bench
@@ -24,6 +29,106 @@ inline juce::File newTemporaryFolder (const juce::String& prefix)
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getChildFile (prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+}
+
+/** The options every benchmark takes: --runs R, --folder DIR (from the working
+    folder) and --keep. Any other option goes to parseOwn (settings, option, next),
+    where next() returns the option's value. Without --folder, a new temporary
+    folder named from folderPrefix. */
+template <typename Settings, typename ParseOwn>
+Settings parseBenchmarkArguments (const juce::StringArray& args, const juce::String& folderPrefix, ParseOwn&& parseOwn)
+{
+    Settings s;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        auto next = [&] { return args[++i]; };
+
+        if (args[i] == "--runs")            s.numRuns = juce::jmax (1, next().getIntValue());
+        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (args[i] == "--keep")       s.keep = true;
+        else                                parseOwn (s, args[i], next);
+    }
+
+    if (s.folder == juce::File())
+        s.folder = newTemporaryFolder (folderPrefix);
+
+    return s;
+}
+
+/** The command line without the program's name. */
+inline juce::StringArray argumentsOf (int argc, char* argv[])
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    return args;
+}
+
+/** main() of a benchmark that runs on the message thread: run (arguments). */
+template <typename Run>
+int runBenchmark (int argc, char* argv[], Run&& run)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    return run (argumentsOf (argc, argv));
+}
+
+//==============================================================================
+/** A mono 24-bit source: quiet noise and a slow tone, different for every seed. */
+inline bool writeSource (const juce::File& file, double sampleRate, double seconds, int seed)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+
+    if (out == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, 1, 24, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    out.release();
+
+    juce::Random random (seed);
+    const auto total = (juce::int64) std::llround (seconds * sampleRate);
+    const double frequency = 110.0 * (1.0 + seed % 7);
+    juce::AudioBuffer<float> block (1, 65536);
+
+    for (juce::int64 done = 0; done < total;)
+    {
+        auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
+        auto* d = block.getWritePointer (0);
+
+        for (int i = 0; i < n; ++i)
+            d[i] = 0.05f * (random.nextFloat() * 2.0f - 1.0f)
+                 + 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (done + i) / sampleRate);
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return false;
+
+        done += n;
+    }
+
+    return true;
+}
+
+/** One source per file, seeded 1, 2, 3..., written in parallel. */
+inline bool writeSources (const juce::Array<juce::File>& files, double sampleRate, double seconds)
+{
+    std::atomic<bool> ok { true };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < files.size(); ++i)
+        threads.emplace_back ([&, i] { if (! writeSource (files[i], sampleRate, seconds, i + 1)) ok = false; });
+
+    for (auto& t : threads)
+        t.join();
+
+    return ok;
 }
 
 } // namespace voxlane_bench

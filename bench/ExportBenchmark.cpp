@@ -40,23 +40,11 @@ struct Settings
 
 Settings parseArguments (const juce::StringArray& args)
 {
-    Settings s;
-
-    for (int i = 0; i < args.size(); ++i)
+    return parseBenchmarkArguments<Settings> (args, "voxlane-export-benchmark-", [] (Settings& s, const juce::String& option, auto&& next)
     {
-        auto next = [&] { return args[++i]; };
-
-        if (args[i] == "--tracks")          s.numTracks = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--minutes")    s.minutes = juce::jmax (0.1, next().getDoubleValue());
-        else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (args[i] == "--keep")       s.keep = true;
-    }
-
-    if (s.folder == juce::File())
-        s.folder = newTemporaryFolder ("voxlane-export-benchmark-");
-
-    return s;
+        if (option == "--tracks")            s.numTracks = juce::jmax (1, next().getIntValue());
+        else if (option == "--minutes")      s.minutes = juce::jmax (0.1, next().getDoubleValue());
+    });
 }
 
 /** The process's peak resident memory so far, in MB. */
@@ -65,105 +53,6 @@ double peakMemoryMB()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
-}
-
-//==============================================================================
-/** A mono 24-bit source: quiet noise and a slow tone, different for every track. */
-bool writeSource (const juce::File& file, double seconds, int seed)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
-
-    if (out == nullptr)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, 1, 24, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    out.release();
-
-    juce::Random random (seed);
-    const auto total = (juce::int64) std::llround (seconds * sampleRate);
-    const double frequency = 110.0 * (1.0 + seed % 7);
-    juce::AudioBuffer<float> block (1, 65536);
-
-    for (juce::int64 done = 0; done < total;)
-    {
-        auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
-        auto* d = block.getWritePointer (0);
-
-        for (int i = 0; i < n; ++i)
-            d[i] = 0.05f * (random.nextFloat() * 2.0f - 1.0f)
-                 + 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (done + i) / sampleRate);
-
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
-            return false;
-
-        done += n;
-    }
-
-    return true;
-}
-
-bool writeSources (const juce::Array<juce::File>& files, double seconds)
-{
-    std::atomic<bool> ok { true };
-    std::vector<std::thread> threads;
-
-    for (int i = 0; i < files.size(); ++i)
-        threads.emplace_back ([&, i] { if (! writeSource (files[i], seconds, i + 1)) ok = false; });
-
-    for (auto& t : threads)
-        t.join();
-
-    return ok;
-}
-
-//==============================================================================
-/** Four clips per track over the whole length, each playing its own stretch of
-    the track's source, with gains, fades and track volumes; master fades too. */
-int buildEdit (Edit& edit, const juce::Array<juce::File>& sources, double length)
-{
-    edit.ensureNumberOfAudioTracks (sources.size());
-    auto tracks = getAudioTracks (edit);
-    const int clipsPerTrack = 4;
-    const double segment = length / clipsPerTrack;
-    int numClips = 0;
-
-    for (int t = 0; t < tracks.size(); ++t)
-    {
-        auto* track = tracks.getUnchecked (t);
-
-        if (auto* volume = track->getVolumePlugin())
-        {
-            volume->setVolumeDb (-3.0f + (float) (t % 4));
-            volume->setPan ((float) ((t % 3) - 1) * 0.3f);
-        }
-
-        for (int c = 0; c < clipsPerTrack; ++c)
-        {
-            // Small gaps between the clips, staggered per track; the last clip of
-            // the first track ends at the edit's end.
-            auto start = c * segment + (c == 0 ? 0.0 : 0.5 + 0.1 * t);
-            auto end = (c + 1) * segment - (c == clipsPerTrack - 1 && t == 0 ? 0.0 : 0.25 + 0.05 * t);
-            auto clip = track->insertWaveClip (sources[t].getFileNameWithoutExtension() + " " + juce::String (c + 1),
-                                               sources[t], { { start, end }, start }, false);
-
-            if (clip == nullptr)
-                continue;
-
-            clip->setGainDB (-2.0f + (float) ((t + c) % 5));
-            clip->setFadeIn (0.5 + 0.25 * c);
-            clip->setFadeOut (1.0 + 0.1 * t);
-            ++numClips;
-        }
-    }
-
-    edit.masterFadeIn = 2.0;
-    edit.masterFadeOut = 5.0;
-    return numClips;
 }
 
 //==============================================================================
@@ -263,7 +152,7 @@ int run (const Settings& settings)
     for (int i = 0; i < settings.numTracks; ++i)
         sources.add (folder.getChildFile ("sources/track" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav"));
 
-    if (! writeSources (sources, length))
+    if (! writeSources (sources, sampleRate, length))
     {
         std::cerr << "Could not write the source files." << std::endl;
         return 1;
@@ -275,7 +164,7 @@ int run (const Settings& settings)
         auto enginePtr = createBenchmarkEngine ("Voxlane Export Benchmark", folder.getChildFile ("settings"));
         auto& engine = *enginePtr;
         auto edit = std::make_unique<Edit> (Edit::Options { engine, {}, ProjectItemID (0, 1) });
-        buildEdit (*edit, sources, length);
+        buildPodcastEdit (*edit, sources, length);
 
         const auto memoryBefore = peakMemoryMB();
         std::vector<double> exportTimes, soxTimes, ffmpegTimes;
@@ -356,13 +245,5 @@ int run (const Settings& settings)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    return run (parseArguments (args));
+    return runBenchmark (argc, argv, [] (const juce::StringArray& args) { return run (parseArguments (args)); });
 }

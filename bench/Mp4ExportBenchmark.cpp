@@ -134,11 +134,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    const auto settings = parse (args);
+    const auto settings = parse (argumentsOf (argc, argv));
     settings.folder.createDirectory();
 
     std::printf ("MP4 export benchmark: %.1f minutes of 48 kHz stereo, 192 kbit/s AAC, %d run(s)\n",

@@ -36,23 +36,11 @@ struct Settings
 
 Settings parseArguments (const juce::StringArray& args)
 {
-    Settings s;
-
-    for (int i = 0; i < args.size(); ++i)
+    return parseBenchmarkArguments<Settings> (args, "voxlane-split-benchmark-", [] (Settings& s, const juce::String& option, auto&& next)
     {
-        auto next = [&] { return args[++i]; };
-
-        if (args[i] == "--minutes")         s.minutes = juce::jmax (0.1, next().getDoubleValue());
-        else if (args[i] == "--channels")   s.numChannels = juce::jlimit (1, 64, next().getIntValue());
-        else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (args[i] == "--keep")       s.keep = true;
-    }
-
-    if (s.folder == juce::File())
-        s.folder = newTemporaryFolder ("voxlane-split-benchmark-");
-
-    return s;
+        if (option == "--minutes")           s.minutes = juce::jmax (0.1, next().getDoubleValue());
+        else if (option == "--channels")     s.numChannels = juce::jlimit (1, 64, next().getIntValue());
+    });
 }
 
 /** Quiet noise at a level of its own on every channel, written in one pass. */
@@ -179,12 +167,7 @@ void resetFolder (const juce::File& f)
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    auto settings = parseArguments (args);
+    auto settings = parseArguments (argumentsOf (argc, argv));
     settings.folder.createDirectory();
     auto input = settings.folder.getChildFile ("REC001_01.wav");
     auto outputFolder = settings.folder.getChildFile ("Podcast");

@@ -34,23 +34,11 @@ struct Settings
 
 Settings parseArguments (const juce::StringArray& args)
 {
-    Settings s;
-
-    for (int i = 0; i < args.size(); ++i)
+    return parseBenchmarkArguments<Settings> (args, "voxlane-project-benchmark-", [] (Settings& s, const juce::String& option, auto&& next)
     {
-        auto next = [&] { return args[++i]; };
-
-        if (args[i] == "--tracks")          s.numTracks = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--regions")    s.numRegions = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (args[i] == "--keep")       s.keep = true;
-    }
-
-    if (s.folder == juce::File())
-        s.folder = newTemporaryFolder ("voxlane-project-benchmark-");
-
-    return s;
+        if (option == "--tracks")            s.numTracks = juce::jmax (1, next().getIntValue());
+        else if (option == "--regions")      s.numRegions = juce::jmax (1, next().getIntValue());
+    });
 }
 
 //==============================================================================
@@ -230,13 +218,5 @@ int run (const Settings& settings)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    return run (parseArguments (args));
+    return runBenchmark (argc, argv, [] (const juce::StringArray& args) { return run (parseArguments (args)); });
 }

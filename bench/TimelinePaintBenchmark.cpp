@@ -225,13 +225,5 @@ int run (const Settings& settings)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    return run (parseArguments (args));
+    return runBenchmark (argc, argv, [] (const juce::StringArray& args) { return run (parseArguments (args)); });
 }

@@ -149,6 +149,55 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
     return result;
 }
 
+BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, const std::vector<juce::File>& destinations,
+                                        int outputBufferSize, const std::function<void (int, double)>& progress,
+                                        const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach)
+{
+    jassert (sources.size() == destinations.size());
+    BesideCopyResult result;
+    std::vector<juce::File> partials;
+
+    auto removePartials = [&partials]
+    {
+        for (auto& f : partials)
+            f.deleteFile();
+    };
+
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        const auto index = (int) i;
+
+        if (beforeEach != nullptr)
+            beforeEach (index);
+
+        partials.push_back (te::TemporaryFileManager::getTemporaryFileBeside (destinations[i]));
+
+        result.copy = copyFileInBlocks (sources[i], partials.back(), outputBufferSize,
+                                        [&progress, index] (double p) { if (progress != nullptr) progress (index, p); },
+                                        shouldStop);
+
+        if (! result.copy.wasOk())
+        {
+            removePartials();
+            result.failedIndex = index;
+            return result;
+        }
+    }
+
+    for (size_t i = 0; i < partials.size(); ++i)
+    {
+        if (! partials[i].moveFileTo (destinations[i]))
+        {
+            removePartials();
+            result.failedIndex = (int) i;
+            result.moveFailed = true;
+            return result;
+        }
+    }
+
+    return result;
+}
+
 KettoraManager* findApplicationKettoraManager()
 {
     if (auto* app = dynamic_cast<Application*> (juce::JUCEApplicationBase::getInstance()))

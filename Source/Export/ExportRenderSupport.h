@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include <functional>
+#include <vector>
 
 namespace Brevane
 {
@@ -46,6 +47,24 @@ struct BlockCopyResult
     replaced); progress gets the fraction copied after each block. */
 BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
                                   const std::function<void (double)>& progress, const std::function<bool()>& shouldStop);
+
+struct BesideCopyResult
+{
+    BlockCopyResult copy;       // the failed copy's result; fine when every copy completed
+    int failedIndex = -1;       // the file whose copy or move failed; -1 when all went
+    bool moveFailed = false;    // every copy completed, but failedIndex could not replace its destination
+
+    bool wasOk() const noexcept     { return failedIndex < 0; }
+};
+
+/** Copies sources[i] beside destinations[i] under a temporary name, for every i,
+    and replaces the destinations only once every copy is complete, so a failed or
+    stopped copy leaves the destinations as they were. No temporary copy is left
+    behind either way. beforeEach (i), if given, is called before copy i starts;
+    progress (i, fraction) after each of its blocks. */
+BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, const std::vector<juce::File>& destinations,
+                                        int outputBufferSize, const std::function<void (int, double)>& progress,
+                                        const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach);
 
 /** The running application's mixer link, or nullptr outside the application. */
 KettoraManager* findApplicationKettoraManager();

@@ -470,37 +470,28 @@ void PolyFileExportJob::copyToTarget()
 
     // Each part goes beside its target under a temporary name first; the earlier
     // parts change only once every new one is complete.
-    std::vector<juce::File> partials;
-
-    auto removePartials = [&partials]
-    {
-        for (auto& f : partials)
-            f.deleteFile();
-    };
+    std::vector<juce::File> sources, destinations;
 
     for (size_t i = 0; i < list->size(); ++i)
     {
-        auto* part = (*list)[i].get();
-        const auto destination = targets[i].getLocalFile();
+        sources.emplace_back ((*list)[i]->path);
+        destinations.push_back (targets[i].getLocalFile());
+    }
 
-        if (beforeCopy != nullptr)
-            beforeCopy ((int) i);
+    const auto copied = copyBesideThenReplace (sources, destinations, 1048576,
+                                               [&list] (int i, double p) { (*list)[(size_t) i]->progress = p; },
+                                               shouldExit, beforeCopy);
 
-        partials.push_back (te::TemporaryFileManager::getTemporaryFileBeside (destination));
+    if (copied.moveFailed)
+        return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
 
-        const auto copied = copyFileInBlocks (juce::File (part->path), partials.back(), 1048576,
-                                              [part] (double p) { part->progress = p; }, shouldExit);
-
-        if (copied.wasOk())
-            continue;
-
-        removePartials();
-
-        if (copied.stopped)
+    if (! copied.wasOk())
+    {
+        if (copied.copy.stopped)
             return status.set (ExportJobState::cancelled);
 
-        if (! copied.writeFailed)
-            return status.setFailed (copied.error);
+        if (! copied.copy.writeFailed)
+            return status.setFailed (copied.copy.error);
 
         // Only the card's own report says anything about the card's space.
         if (targetIsOnCard && mixer != nullptr)
@@ -508,20 +499,11 @@ void PolyFileExportJob::copyToTarget()
             const auto capacity = mixer->sdCapacity.load(), used = mixer->sdUsed.load();
             const auto free = capacity > used ? capacity - used : (juce::uint64) 0;
 
-            if (free < (juce::uint64) juce::File (part->path).getSize())
+            if (free < (juce::uint64) sources[(size_t) copied.failedIndex].getSize())
                 return status.setFailed (TRANS ("There is not enough SD capacity."));
         }
 
         return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
-    }
-
-    for (size_t i = 0; i < partials.size(); ++i)
-    {
-        if (! partials[i].moveFileTo (targets[i].getLocalFile()))
-        {
-            removePartials();
-            return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
-        }
     }
 
     // Parts of an earlier, longer export of the same name would be read as part of this one.

@@ -232,45 +232,26 @@ void WavFilesExportJob::copyToTargets()
 
     // Every file is copied beside its target first; the targets change only once
     // all copies are complete.
-    std::vector<juce::File> partials;
-
-    auto removePartials = [&partials]
-    {
-        for (auto& f : partials)
-            f.deleteFile();
-    };
+    std::vector<juce::File> sources, destinations;
 
     for (auto& t : tracks)
     {
-        auto* info = t.get();
-
-        if (beforeCopy != nullptr)
-            beforeCopy ((int) partials.size());
-
-        partials.push_back (te::TemporaryFileManager::getTemporaryFileBeside (info->target));
-
-        const auto copied = copyFileInBlocks (juce::File (info->tempFile), partials.back(), 16384,
-                                              [info] (double p) { info->copyProgress = p; }, shouldExit);
-
-        if (! copied.wasOk())
-        {
-            removePartials();
-
-            if (copied.stopped)
-                return status.set (ExportJobState::cancelled);
-
-            return status.setFailed (copied.error);
-        }
+        sources.emplace_back (t->tempFile);
+        destinations.push_back (t->target);
     }
 
-    for (size_t i = 0; i < tracks.size(); ++i)
-    {
-        if (! partials[i].moveFileTo (tracks[i]->target))
-        {
-            removePartials();
-            return status.setFailed (TRANS ("Failed to delete the previous file:") + "\n" + tracks[i]->target.getFileName());
-        }
-    }
+    const auto copied = copyBesideThenReplace (sources, destinations, 16384,
+                                               [this] (int i, double p) { tracks[(size_t) i]->copyProgress = p; },
+                                               shouldExit, beforeCopy);
+
+    if (copied.moveFailed)
+        return status.setFailed (TRANS ("Failed to delete the previous file:") + "\n" + destinations[(size_t) copied.failedIndex].getFileName());
+
+    if (copied.copy.stopped)
+        return status.set (ExportJobState::cancelled);
+
+    if (! copied.wasOk())
+        return status.setFailed (copied.copy.error);
 
     status.set (ExportJobState::copied);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "App/AssetManager.h"
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "Support/MessagePump.h"
 
@@ -42,6 +43,37 @@ protected:
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         pumpMessagesFor (20);
     }
+};
+
+/** A window test's own look-and-feel, the desktop's default as in the program,
+    and its strings in English: set() from SetUp, clear() from TearDown. clear()
+    first dismisses whatever a test left modal, then runs afterModals (for what
+    must go while the look-and-feel and strings are still there). */
+struct ProgramLookAndStrings
+{
+    void set()
+    {
+        lookAndFeel = std::make_unique<Brevane::BrevaneLookAndFeel>();
+        juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
+        assets = std::make_unique<Brevane::AssetManager>();
+        assets->setLanguageByName ("English");
+    }
+
+    void clear (const std::function<void()>& afterModals = nullptr)
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessagesFor (50);
+
+        if (afterModals != nullptr)
+            afterModals();
+
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+        assets.reset();
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
+
+    std::unique_ptr<Brevane::BrevaneLookAndFeel> lookAndFeel;
+    std::unique_ptr<Brevane::AssetManager> assets;
 };
 
 /** A transparent image of that size with whatever the function draws into it. */

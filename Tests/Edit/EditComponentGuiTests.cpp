@@ -26,27 +26,6 @@ namespace
 {
     juce::File picturesFolder()  { return voxlane_test::getPicturesFolder ("timeline"); }
 
-    /** Speech-like bursts under a slow envelope. */
-    juce::File writeSpeechLike (const juce::File& file, double seconds, double seed, int channels)
-    {
-        const int n = (int) (seconds * 22050.0);
-        juce::AudioBuffer<float> buffer (channels, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto t = i / 22050.0;
-            auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * (t * 0.9 + seed))), 3.0)
-                          * (0.45 + 0.35 * std::sin (t * 0.5 + seed));
-            auto v = (float) (envelope * std::sin (2.0 * juce::MathConstants<double>::pi * (160.0 + 50.0 * seed) * t));
-
-            for (int c = 0; c < channels; ++c)
-                buffer.setSample (c, i, v * (c == 0 ? 1.0f : 0.6f));
-        }
-
-        file.getParentDirectory().createDirectory();
-        return writeBufferWav (file, buffer, 22050.0, 16);
-    }
-
     te::Clip* addFileClip (te::AudioTrack& track, const juce::File& file, double start, double length, double offset)
     {
         juce::ValueTree v (te::IDs::AUDIOCLIP);
@@ -91,9 +70,9 @@ TEST_F (TimelinePictures, AProjectsTracksAndRegionsUnderTheRulerInEachLanguage)
     ASSERT_EQ (tracks.size(), 12);
 
     auto podcast = project->getPodcastFolder();
-    auto host = writeSpeechLike (podcast.getChildFile ("Host.wav"), 40.0, 0.2, 1);
-    auto guest = writeSpeechLike (podcast.getChildFile ("Guest.wav"), 40.0, 0.7, 1);
-    auto music = writeSpeechLike (podcast.getChildFile ("Jingle.wav"), 20.0, 0.4, 2);
+    auto host = writeSpeechLikeWav (podcast.getChildFile ("Host.wav"), 40.0, 0.2, 1);
+    auto guest = writeSpeechLikeWav (podcast.getChildFile ("Guest.wav"), 40.0, 0.7, 1);
+    auto music = writeSpeechLikeWav (podcast.getChildFile ("Jingle.wav"), 20.0, 0.4, 2);
 
     auto* selected = addFileClip (*tracks[0], host, 2.0, 14.0, 1.0);
     addFileClip (*tracks[0], host, 16.0, 18.0, 16.0);

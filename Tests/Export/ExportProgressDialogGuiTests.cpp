@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/AssetManager.h"
-#include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "App/UiTestSupport.h"
 #include "Export/ExportLaunch.h"
 #include "Export/ExportProgressDialog.h"
 #include "Support/MessagePump.h"
@@ -43,22 +42,8 @@ namespace
     class ExportProgressOnDisplay  : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            lookAndFeel = std::make_unique<BrevaneLookAndFeel>();
-            juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
-            assets = std::make_unique<AssetManager>();
-            assets->setLanguageByName ("English");
-        }
-
-        void TearDown() override
-        {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            pumpMessagesFor (50);
-            juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
-            assets.reset();
-            juce::LocalisedStrings::setCurrentMappings (nullptr);
-        }
+        void SetUp() override      { ui.set(); }
+        void TearDown() override   { ui.clear(); }
 
         ExportProgressDialog* show (HandJob& job)
         {
@@ -67,8 +52,7 @@ namespace
             return dialog;
         }
 
-        std::unique_ptr<BrevaneLookAndFeel> lookAndFeel;
-        std::unique_ptr<AssetManager> assets;
+        ProgramLookAndStrings ui;
         int finishedCalls = 0;
     };
 }
@@ -166,7 +150,7 @@ TEST_F (ExportProgressOnDisplay, PicturesOfTheDialogInEachLanguage)
     for (auto language : { "English", "Japanese" })
     {
         SCOPED_TRACE (language);
-        assets->setLanguageByName (language);
+        ui.assets->setLanguageByName (language);
 
         HandJob job;
         job.progress = 0.42f;

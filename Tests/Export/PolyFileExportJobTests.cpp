@@ -280,17 +280,11 @@ TEST_F (PolyFileExportTest, AFailedCopyLeavesTheEarlierPartsAsTheyWere)
     job.setMaxPartSize (14 * 3 * 24000 / 2);
 
     // The second part's copy meets a full disk after it opened.
-    std::unique_ptr<ScopedFileSizeLimit> fullDisk;
-    job.beforeCopy = [&fullDisk] (int index)
-    {
-        if (index == 1)
-            fullDisk = std::make_unique<ScopedFileSizeLimit> (1000);
-    };
+    FullDiskFromCopy fullDisk (1, 1000);
+    job.beforeCopy = fullDisk.copyHook();
 
     run (job);
-    const auto applied = fullDisk != nullptr && fullDisk->isApplied();
-    fullDisk.reset();
-    ASSERT_TRUE (applied);
+    ASSERT_TRUE (fullDisk.lift());
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
     EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");

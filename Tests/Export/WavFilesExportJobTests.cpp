@@ -135,17 +135,11 @@ TEST_F (WavFilesExportTest, AFailedCopyLeavesTheEarlierFilesAndNoPartialOnes)
     WavFilesExportJob job (*edit, juce::URL (target), wavFilesOption(), "Show");
 
     // The third copy meets a full disk after it opened.
-    std::unique_ptr<ScopedFileSizeLimit> fullDisk;
-    job.beforeCopy = [&fullDisk] (int index)
-    {
-        if (index == 2)
-            fullDisk = std::make_unique<ScopedFileSizeLimit> (1000);
-    };
+    FullDiskFromCopy fullDisk (2, 1000);
+    job.beforeCopy = fullDisk.copyHook();
 
     run (job);
-    const auto applied = fullDisk != nullptr && fullDisk->isApplied();
-    fullDisk.reset();
-    ASSERT_TRUE (applied);
+    ASSERT_TRUE (fullDisk.lift());
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
     EXPECT_TRUE (job.getErrorMessage().startsWith ("Failed to write to a dest file: ")) << job.getErrorMessage();

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "App/AssetManager.h"
 #include "App/Dialogs/ProgressDialog.h"
-#include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "App/UiTestSupport.h"
 #include "Project/ProgressableJob.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
@@ -76,22 +75,8 @@ namespace
     class JobDialogOnDisplay  : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            lookAndFeel = std::make_unique<BrevaneLookAndFeel>();
-            juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
-            assets = std::make_unique<AssetManager>();
-            assets->setLanguageByName ("English");
-        }
-
-        void TearDown() override
-        {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            pumpMessagesFor (50);
-            juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
-            assets.reset();
-            juce::LocalisedStrings::setCurrentMappings (nullptr);
-        }
+        void SetUp() override      { ui.set(); }
+        void TearDown() override   { ui.clear(); }
 
         std::shared_ptr<SteppedJob> start()
         {
@@ -109,8 +94,7 @@ namespace
             return made;
         }
 
-        std::unique_ptr<BrevaneLookAndFeel> lookAndFeel;
-        std::unique_ptr<AssetManager> assets;
+        ProgramLookAndStrings ui;
         TestEngine engine;
         std::shared_ptr<ProgressableJob> slot;
         juce::StringArray results;
@@ -163,7 +147,7 @@ TEST_F (JobDialogOnDisplay, PicturesOfTheDialogInEachLanguage)
     for (auto language : { "English", "Japanese" })
     {
         SCOPED_TRACE (language);
-        assets->setLanguageByName (language);
+        ui.assets->setLanguageByName (language);
 
         auto job = start();
         auto* dialog = waitForDialog();

@@ -2,11 +2,10 @@
 // dialogs, the recording import with a stand-in job, and pictures of the screen
 // in each language ($VOXLANE_TEST_ARTIFACTS/start-screen, or beside the program).
 
-#include "App/AssetManager.h"
 #include "App/Dialogs/BrevaneAlertWindow.h"
 #include "App/Dialogs/BrevaneDialogWindow.h"
 #include "App/Dialogs/ProgressDialog.h"
-#include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "App/UiTestSupport.h"
 #include "Engine/tracktion_engine.h"
 #include "Project/NewProjectPanel.h"
 #include "Project/Project.h"
@@ -64,23 +63,8 @@ namespace
 class StartScreenOnDisplay  : public StartScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        lookAndFeel = std::make_unique<BrevaneLookAndFeel>();
-        juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
-        assets = std::make_unique<AssetManager>();
-        assets->setLanguageByName ("English");
-    }
-
-    void TearDown() override
-    {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pumpMessagesFor (50);
-        panel.reset();
-        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
-        assets.reset();
-        juce::LocalisedStrings::setCurrentMappings (nullptr);
-    }
+    void SetUp() override      { ui.set(); }
+    void TearDown() override   { ui.clear ([this] { panel.reset(); }); }
 
     ProjectPanel& makePanel()
     {
@@ -91,8 +75,7 @@ protected:
         return *panel;
     }
 
-    std::unique_ptr<BrevaneLookAndFeel> lookAndFeel;
-    std::unique_ptr<AssetManager> assets;
+    ProgramLookAndStrings ui;
     std::unique_ptr<ProjectPanel> panel;
     juce::Array<juce::File> opened;
     juce::StringArray warnings;
@@ -301,7 +284,7 @@ TEST_F (StartScreenOnDisplay, PicturesOfTheScreenAndTheNewProjectPanelInEachLang
     for (auto language : { "English", "Japanese" })
     {
         SCOPED_TRACE (language);
-        assets->setLanguageByName (language);
+        ui.assets->setLanguageByName (language);
         auto pictures = pictureFolder().getChildFile (language);
 
         writeRecents ({ { a, "2024-03-14T09:05:00.000Z", 3725.0 },

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 
 namespace voxlane_test
@@ -25,6 +26,36 @@ private:
     bool applied = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
+};
+
+/** A disk that fills up once the copy of one file starts: give copyHook() to the
+    job's hook that runs before each copy; after the run, lift() the limit. */
+class FullDiskFromCopy
+{
+public:
+    FullDiskFromCopy (int copyIndex, juce::int64 maxBytes) : index (copyIndex), size (maxBytes) {}
+
+    std::function<void (int)> copyHook()
+    {
+        return [this] (int i)
+        {
+            if (i == index)
+                limit = std::make_unique<ScopedFileSizeLimit> (size);
+        };
+    }
+
+    /** Lifts the limit; false when it never took hold (the test showed nothing). */
+    bool lift()
+    {
+        const auto applied = limit != nullptr && limit->isApplied();
+        limit.reset();
+        return applied;
+    }
+
+private:
+    int index;
+    juce::int64 size;
+    std::unique_ptr<ScopedFileSizeLimit> limit;
 };
 
 /** Runs a function in a forked child process under a ScopedFileSizeLimit, for

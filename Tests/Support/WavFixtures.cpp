@@ -65,6 +65,26 @@ juce::File writeConstantWav (const juce::File& file, WavSpec wavSpec, float valu
     return writeBufferWav (file, buffer, wavSpec.sampleRate, wavSpec.bitsPerSample);
 }
 
+juce::File writeSpeechLikeWav (const juce::File& file, double seconds, double seed, int numChannels)
+{
+    const int n = (int) (seconds * 22050.0);
+    juce::AudioBuffer<float> buffer (numChannels, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto t = i / 22050.0;
+        auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * (t * 0.9 + seed))), 3.0)
+                      * (0.45 + 0.35 * std::sin (t * 0.5 + seed));
+        auto v = (float) (envelope * std::sin (2.0 * juce::MathConstants<double>::pi * (160.0 + 50.0 * seed) * t));
+
+        for (int c = 0; c < numChannels; ++c)
+            buffer.setSample (c, i, v * (c == 0 ? 1.0f : 0.6f));
+    }
+
+    file.getParentDirectory().createDirectory();
+    return writeBufferWav (file, buffer, 22050.0, 16);
+}
+
 juce::File writeRawWav (const juce::File& file, const RawWavHeader& h, const juce::MemoryBlock& data)
 {
     file.deleteFile();

@@ -26,6 +26,11 @@ juce::File writeConstantWav (const juce::File&, WavSpec, float value);
 /** Writes whatever buffer is given (channels and length from the buffer). */
 juce::File writeBufferWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, int bitsPerSample = 24);
 
+/** Speech-like bursts of a tone under a slow envelope, 22.05 kHz 16-bit; the seed
+    moves the pitch and the bursts, channels after the first are quieter. Makes
+    the file's folder if needed. */
+juce::File writeSpeechLikeWav (const juce::File&, double seconds, double seed, int numChannels);
+
 /** The fields of a hand-made WAV header, written as given whatever they say, so
     that tests can build damaged files. dataBytesClaimed < 0 claims the data given. */
 struct RawWavHeader
