@@ -66,11 +66,11 @@ namespace
         return ends;
     }
 
-    void drawHandle (juce::Graphics& g, juce::Rectangle<int> r, juce::Point<float> corner,
+    void drawHandle (juce::Graphics& g, juce::Rectangle<int> r, juce::Point<float> bodyCorner,
                      juce::Point<float> handleCorner, juce::Colour frame)
     {
         g.setColour (frame);
-        g.drawLine ({ corner, handleCorner }, 1.5f);
+        g.drawLine ({ bodyCorner, handleCorner }, 1.5f);
         g.setColour (juce::Colours::white);
         g.fillRect (r);
         g.setColour (frame);
