@@ -60,7 +60,9 @@ TEST_F (CardPreparation, ACardPreparedForADialogThatClosedGoesBack)
         preparation.prepare ([] (const juce::File&) { ADD_FAILURE() << "handed over to a closed dialog"; });
     }
 
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::AppWrite; }, 60000));
+    // Whether the preparation had started when the dialog went or was taken off
+    // the pool before it did, the card ends with the mixer and nothing is handed over.
+    voxlane_test::pumpMessagesFor (1000);
     EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle && ! mixer.isVolumeShown(); }, 60000));
     EXPECT_TRUE (warnings.isEmpty());
 }
