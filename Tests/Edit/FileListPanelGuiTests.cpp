@@ -48,7 +48,7 @@ TEST (FileListPanelPictures, ExpandedWithTheSelectedFileInThePreviewInEachLangua
     {
         panel->tree->setSelectedFile (interview);
         return panel->tree->getSelectedFile (0) == interview;
-    }, 5000));
+    }, 30000));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->preview->nameLabel->getText() == "Interview.wav"; }, 3000));
     EXPECT_EQ (juce::String ("00:00:03"), panel->preview->durationLabel->getText());
     EXPECT_TRUE (panel->preview->deleteButton.isVisible());

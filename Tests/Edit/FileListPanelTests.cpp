@@ -134,7 +134,7 @@ TEST_F (FileListOnScreen, ThePreviewFollowsTheSelectionAndDeletesOnlyFreeFiles)
         {
             tree.setSelectedFile (f);
             return tree.getSelectedFile (0) == f;
-        }, 5000);
+        }, 30000);  // the folder is scanned on a background thread, slow on a loaded machine
 
         pumpMessagesFor (50);   // the player's change messages
         return selected;
