@@ -79,9 +79,9 @@ namespace
     /** strtod in the "C" locale, whatever the program's locale says the decimal point is. */
     double readNumber (const char* p, char** end)
     {
-        static const locale_t cLocale = newlocale (LC_NUMERIC_MASK, "C", (locale_t) 0);
+        static const locale_t cLocale = newlocale (LC_NUMERIC_MASK, "C", nullptr);
 
-        if (cLocale != (locale_t) 0)
+        if (cLocale != nullptr)
             return strtod_l (p, end, cLocale);
 
         return std::strtod (p, end);

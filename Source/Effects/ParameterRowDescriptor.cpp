@@ -1,4 +1,8 @@
 #include "ParameterRowDescriptor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include "DescriptorExpression.h"
 
 #include <cctype>
@@ -145,16 +149,17 @@ float ParameterRowDescriptor::fromText (const std::string& text) const
 
 int ParameterRowDescriptor::getItemIndex (float normalised) const
 {
-    int sum = 0;
+    // Item counts come from descriptor text, so the running total is kept wide.
+    std::int64_t sum = 0;
 
     for (auto& c : stringConverters)
     {
         int index;
 
         if (c->normalisedToIndex (normalised, index))
-            return sum + index;
+            return (int) std::min<std::int64_t> (std::max<std::int64_t> (0, sum + index), std::numeric_limits<int>::max());
 
-        sum += (int) c->getNumItems();
+        sum += (std::int64_t) c->getNumItems();
     }
 
     return 0;
@@ -162,16 +167,20 @@ int ParameterRowDescriptor::getItemIndex (float normalised) const
 
 float ParameterRowDescriptor::indexToNormalised (int index) const
 {
-    int sum = 0;
+    std::int64_t sum = 0;
 
     for (auto& c : stringConverters)
     {
         float result;
+        const auto local = (std::int64_t) index - sum;
 
-        if (c->indexToNormalised (index - sum, result))
+        if (local < std::numeric_limits<int>::min())
+            break;
+
+        if (c->indexToNormalised ((int) local, result))
             return clampToRange (result);
 
-        sum += (int) c->getNumItems();
+        sum += (std::int64_t) c->getNumItems();
     }
 
     return defaultPosition;
