@@ -147,7 +147,9 @@ TEST (LoudnessNormalizer, SecondMeasureReturnsAtOnceAndProgressRunsOnlyWhileWork
 
 TEST (LoudnessNormalizer, SilenceIsNeverRaised)
 {
-    auto normalizer = LoudnessNormalizer::create (juce::AudioBuffer<float> (2, rate), rate);
+    juce::AudioBuffer<float> silence (2, rate);
+    silence.clear();    // a new buffer's memory is not cleared
+    auto normalizer = LoudnessNormalizer::create (std::move (silence), rate);
     ASSERT_TRUE (normalizer->measure (never).wasOk());
 
     juce::AudioBuffer<float> output;
