@@ -124,9 +124,17 @@ TEST_F (FileListOnScreen, ThePreviewFollowsTheSelectionAndDeletesOnlyFreeFiles)
     auto second = podcastFile ("second.wav");
     addRegion (0, second);
 
-    // The folder watcher's rescans, which select again after a while, are not what is tested here.
-    tree.getWatcher().stopTimer();
-    tree.directoryContentsList.refresh();
+    // The folder watcher's timed rescans, which select again after a while, are not
+    // what is tested here. One listing, as its timer would start it, brings the rows
+    // up to date: folders listed before the files were written are listed again,
+    // and the selection that rescan brings back has come back before the test selects.
+    auto& watcher = tree.getWatcher();
+    watcher.stopTimer();
+    const auto polls = watcher.getNumPollsCompleted();
+    watcher.poll();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watcher.getNumPollsCompleted() > polls; }, 30000));
+    pumpMessagesFor (100);  // the watcher's change message starts the rescan
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! tree.getRestorer().hasPendingState(); }, 30000));
 
     auto select = [&] (const juce::File& f)
     {
