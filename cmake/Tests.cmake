@@ -18,8 +18,15 @@ target_link_libraries(voxlane_test_support
     PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11
     PRIVATE voxlane_flags)
 
+# Every program of the "unit" label, so that a tree which runs only those (the
+# sanitized one) need not build and link the rest.
+add_custom_target(voxlane_unit_tests)
+
 function(voxlane_add_test_program name label)
     add_executable(${name} ${ARGN})
+    if(label STREQUAL "unit")
+        add_dependencies(voxlane_unit_tests ${name})
+    endif()
     target_link_libraries(${name} PRIVATE voxlane_test_support voxlane_flags)
     add_dependencies(${name} voxlane_shared_assets)
     gtest_discover_tests(${name}
