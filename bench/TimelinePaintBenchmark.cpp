@@ -4,8 +4,10 @@
 // on screen, a few pixels each); --view S shows the first S seconds of a longer
 // edit instead, as while editing.
 //
-//   TimelinePaintBenchmark [--tracks N] [--regions R] [--view SECONDS] [--runs R] [--keep]
+//   TimelinePaintBenchmark [--tracks N] [--regions R] [--view SECONDS] [--runs R] [--keep] [--image FILE.png]
 //
+// --image writes the painted timeline to a PNG, to compare what is drawn before
+// and after a change to the painting code.
 // Prints the median and the 95th percentile of the paint time. The target: a
 // median under 4 ms (a quarter of a 60 Hz frame).
 
@@ -32,6 +34,7 @@ struct Settings
     double viewSeconds = 0.0;       // 0: the whole edit
     int numRuns = 100;
     bool keep = false;
+    juce::File image;
 };
 
 Settings parseArguments (const juce::StringArray& args)
@@ -47,6 +50,7 @@ Settings parseArguments (const juce::StringArray& args)
         else if (args[i] == "--view")       s.viewSeconds = juce::jmax (0.0, next().getDoubleValue());
         else if (args[i] == "--runs")       s.numRuns = juce::jmax (1, next().getIntValue());
         else if (args[i] == "--keep")       s.keep = true;
+        else if (args[i] == "--image")      s.image = juce::File::getCurrentWorkingDirectory().getChildFile (next());
     }
 
     return s;
@@ -200,6 +204,23 @@ int run (const Settings& settings)
                       << ", " << settings.numRuns << " runs" << std::endl
                       << "  median " << ms (med) << "  95th percentile " << ms (percentile (times, 0.95))
                       << "  (target median < 4 ms: " << (med < 0.004 ? "met" : "missed") << ")" << std::endl;
+
+            if (settings.image != juce::File())
+            {
+                // One paint into a clear image: the timed ones paint over each other.
+                juce::Image once (juce::Image::ARGB, 1920, 1080, true);
+                {
+                    juce::Graphics g (once);
+                    timeline.paintEntireComponent (g, true);
+                }
+
+                settings.image.deleteFile();
+                juce::FileOutputStream out (settings.image);
+                juce::PNGImageFormat png;
+
+                if (! (out.openedOk() && png.writeImageToStream (once, out)))
+                    std::cout << "could not write " << settings.image.getFullPathName() << std::endl;
+            }
 
             // What the regions cost: the same paint with them hidden.
             for (auto* c : timeline.getClipComponents())

@@ -143,6 +143,7 @@ Edit::~Edit()
     for (auto* t : trackObjects)
         t->detachFromEdit();
 
+    ++trackIndexVersion;
     trackObjects.clear();
 
     masterPluginList->detach();
@@ -315,11 +316,13 @@ void Edit::removeTrackObjects (const juce::ValueTree& trackState)
 
 void Edit::addToTrackIndex (Track& t)
 {
+    ++trackIndexVersion;
     tracksByID.emplace (EditItemID::fromID (t.state).getRawID(), &t);
 }
 
 void Edit::removeFromTrackIndex (Track& t)
 {
+    ++trackIndexVersion;
     auto range = tracksByID.equal_range (EditItemID::fromID (t.state).getRawID());
 
     for (auto it = range.first; it != range.second; ++it)

@@ -114,6 +114,10 @@ public:
     Track* findTrackForState (const juce::ValueTree&) const;
     Track* findTrackForID (EditItemID) const;
 
+    /** Changes whenever a track object comes, goes or is filed under another id,
+        so that a lookup of findTrackForState() can be kept until it does. */
+    juce::uint32 getTrackIndexVersion() const noexcept  { return trackIndexVersion; }
+
     ProjectItemID getProjectItemID() const;
 
     /** The stored numbers this edit found unusable (not finite, out of range) and put
@@ -176,6 +180,7 @@ private:
     // of a state doesn't search every track (building an edit of nested folders
     // would otherwise search once per track per level).
     std::unordered_multimap<juce::uint64, Track*> tracksByID;
+    juce::uint32 trackIndexVersion = 0;
     std::unique_ptr<TransportControl> transportControl;
     bool isBeingDestroyed = false;
     juce::uint64 nextID = 1;

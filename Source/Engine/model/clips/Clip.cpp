@@ -166,7 +166,18 @@ Track* Clip::getTrack() const
     if (detached)
         return nullptr;
 
-    return edit.findTrackForState (state.getParent());
+    auto parent = state.getParent();
+    auto version = edit.getTrackIndexVersion();
+
+    if (! (trackLookUpValid && version == trackIndexVersionLookedUp && parent == trackStateLookedUp))
+    {
+        trackLookedUp = edit.findTrackForState (parent);
+        trackStateLookedUp = parent;
+        trackIndexVersionLookedUp = version;
+        trackLookUpValid = true;
+    }
+
+    return trackLookedUp;
 }
 
 ClipTrack* Clip::getClipTrack() const
