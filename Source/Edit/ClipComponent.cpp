@@ -189,20 +189,15 @@ void ClipComponent::enterLevelMode()
 void ClipComponent::paint (juce::Graphics& g)
 {
     if (auto* track = clip->getTrack())
-        paintBody (g, *track);
+        paintBody (g, ops::getAudioTrackIndex (track) + 1);
 }
 
-int ClipComponent::paintBody (juce::Graphics& g, te::Track& track)
+void ClipComponent::paintBody (juce::Graphics& g, int number)
 {
-    // The track is looked up once a paint: thousands of regions may be painted at once.
-    auto number = ops::getAudioTrackIndex (&track) + 1;
-
     if (number > 0)
         ClipPainting::drawBody (g, getWidth(), getHeight(), ClipPainting::getBodyColour (number));
     else
         ClipPainting::drawBody (g, getWidth(), getHeight());
-
-    return number;
 }
 
 void ClipComponent::mouseMove (const juce::MouseEvent& e)
@@ -794,14 +789,18 @@ void AudioClipComponent::updateThumbnail()
 
 void AudioClipComponent::paint (juce::Graphics& g)
 {
-    auto* track = clip->getTrack();
-
-    if (track == nullptr)
+    if (std::exchange (drawnByLane, false))
         return;
 
-    const auto audioTrackNumber = paintBody (g, *track);
+    if (auto* track = clip->getTrack())
+        paintRegion (g, *track, ops::getAudioTrackIndex (track) + 1);
+}
 
-    if (track->hidden.get())
+void AudioClipComponent::paintRegion (juce::Graphics& g, te::Track& track, int audioTrackNumber)
+{
+    paintBody (g, audioTrackNumber);
+
+    if (track.hidden.get())
         return;
 
     const int w = getWidth(), h = getHeight();
@@ -831,6 +830,77 @@ void AudioClipComponent::paint (juce::Graphics& g)
     else
         ClipPainting::drawSelection (g, w, h, ClipPainting::getFrameColour (audioTrackNumber),
                                      getZoneBounds (Zone::fadeInHandle), getZoneBounds (Zone::fadeOutHandle));
+}
+
+bool AudioClipComponent::addToBatch (ClipPainting::RegionBatch& batch, te::Track& track, int audioTrackNumber)
+{
+    if (audioTrackNumber <= 0 || levelMode || editViewState.selectionManager.isSelected (clip.get()))
+        return false;
+
+    const auto colour = ClipPainting::getBodyColour (audioTrackNumber);
+    const auto bounds = getBounds();
+
+    if (! batch.canAddBody (bounds, colour))
+        return false;
+
+    const int w = getWidth(), h = getHeight();
+    const int laneWidth = getLaneWidth();
+    const auto visible = getVisibleLength();
+    auto* columns = static_cast<juce::RectangleList<float>*> (nullptr);
+
+    // The same steps as paint() and drawWaveform(), collecting the columns rather than drawing them.
+    if (! track.hidden.get() && editViewState.drawWaveforms.get() && thumbnail != nullptr && laneWidth > 0 && visible > 0.0)
+    {
+        auto& thumb = thumbnail->thumbnail;
+        auto& c = getAudioClip();
+        auto start = c.getPosition().getStart();
+        auto left = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX1.get() - start) * laneWidth / visible));
+        auto right = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX2.get() - start) * laneWidth / visible));
+        const juce::Rectangle<int> area (left, 5, right - left, h - 10);
+        auto clipBounds = batch.getClipBounds() - getPosition();
+        const int x0 = juce::jmax (left, clipBounds.getX()), x1 = juce::jmin (right, clipBounds.getRight());
+
+        if (x1 > x0)
+        {
+            auto tl = pixelsToSeconds (x0, laneWidth, visible);
+            auto tr = pixelsToSeconds (x1, laneWidth, visible);
+            auto showsStretchedCopy = c.usesTimeStretchedProxy() && thumb.getFile().getFile() != c.getAudioFile().getFile();
+            auto time = ClipPainting::getWaveformTimeRange (showsStretchedCopy, c.isLooping(), tl, tr,
+                                                            c.getPosition().getOffset(), c.getSpeedRatio());
+
+            if (! time.isEmpty())
+            {
+                if (thumb.isOutOfDate())
+                    return false;
+
+                auto gains = ClipPainting::getChannelGains (c.getGainDB(), c.getPan(), thumb.getNumChannels());
+                auto shown = area.withX (x0).withRight (x1);
+                columns = &batch.getScratch();
+                const int dx = getX();
+
+                if (thumb.getNumChannels() > 1)
+                {
+                    auto top = shown.removeFromTop (shown.getHeight() / 2);
+
+                    if (! (thumb.addChannelColumns (*columns, clipBounds, top, time, 0, gains.left, dx)
+                            && thumb.addChannelColumns (*columns, clipBounds, shown, time, 1, gains.right, dx)))
+                        return false;
+                }
+                else if (! thumb.addChannelColumns (*columns, clipBounds, shown, time, 0, gains.left, dx))
+                {
+                    return false;
+                }
+            }
+        }
+    }
+
+    batch.addBody (bounds, colour);
+
+    if (columns != nullptr)
+        for (auto& r : *columns)
+            batch.getWaveformColumns().addWithoutMerging (r);
+
+    return true;
 }
 
 void AudioClipComponent::drawWaveform (juce::Graphics& g, te::AudioClipBase& c, te::SmartThumbnail& thumb,

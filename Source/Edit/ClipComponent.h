@@ -2,6 +2,7 @@
 
 #include "Engine/tracktion_engine.h"
 #include "ClipGestures.h"
+#include "ClipPainting.h"
 
 namespace Brevane
 {
@@ -94,8 +95,8 @@ protected:
     EditViewState& editViewState;
     tracktion_engine::Clip::Ptr clip;
 
-    /** Fills the body in the track's colour; the track's audio-track number (0 for others). */
-    int paintBody (juce::Graphics&, tracktion_engine::Track&);
+    /** Fills the body in the colour of the 1-based audio-track number (0: not an audio track). */
+    void paintBody (juce::Graphics&, int audioTrackNumber);
 
     int getLaneWidth() const;
     double getVisibleLength() const;
@@ -136,6 +137,20 @@ public:
     ~AudioClipComponent() override;
 
     void paint (juce::Graphics&) override;
+
+    /** What paint() draws, the region's top left at the origin, for a lane that
+        draws its regions itself: the lane looks up the track and its number once
+        for all of them rather than each region for itself. */
+    void paintRegion (juce::Graphics&, tracktion_engine::Track&, int audioTrackNumber);
+
+    /** Adds what paintRegion() would draw to the lane's batch; false, adding
+        nothing, when the region has more to show (selection, level band, a
+        waveform being made or read from its file) and is to be painted by itself. */
+    bool addToBatch (ClipPainting::RegionBatch&, tracktion_engine::Track&, int audioTrackNumber);
+
+    /** Set by the lane when it has drawn the region in the paint under way, so that
+        the region's own paint() leaves it; cleared by that paint() or the lane's. */
+    bool drawnByLane = false;
 
     /** Picks the file the waveform shows: the source, or its stretched copy (also
         called when a stretched copy has been made). */

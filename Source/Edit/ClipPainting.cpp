@@ -1,4 +1,5 @@
 #include "ClipPainting.h"
+#include <cstring>
 #include <map>
 
 namespace Brevane::ClipPainting
@@ -119,6 +120,119 @@ void drawBody (juce::Graphics& g, int width, int height, juce::Colour colour)
     g.drawImageAt (ends.topRight, width - corner, 0);
     g.drawImageAt (ends.bottomLeft, 0, height - corner);
     g.drawImageAt (ends.bottomRight, width - corner, height - corner);
+}
+
+//==============================================================================
+RegionBatch::RegionBatch (juce::Graphics& context)
+    : g (context), clipBounds (context.getClipBounds()),
+      unscaled (context.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+{
+}
+
+RegionBatch::~RegionBatch()
+{
+    flush();
+}
+
+bool RegionBatch::canAddBody (juce::Rectangle<int> bounds, juce::Colour c) const
+{
+    // The same conditions as drawBody()'s for drawing from the cached ends.
+    return unscaled && c.isOpaque() && bounds.getWidth() > 0 && bounds.getHeight() >= 2 * corner;
+}
+
+void RegionBatch::addBody (juce::Rectangle<int> r, juce::Colour c)
+{
+    jassert (canAddBody (r, c));
+
+    if (pending && (c != colour || r.getY() != rowY || r.getHeight() != rowHeight || r.getX() < pendingRight))
+        flush();
+
+    if (! pending)
+    {
+        pending = true;
+        colour = c;
+        rowY = r.getY();
+        rowHeight = r.getHeight();
+        pendingRight = r.getRight();
+    }
+
+    pendingRight = juce::jmax (pendingRight, r.getRight());
+
+    const int x = r.getX(), y = r.getY(), width = r.getWidth(), height = r.getHeight();
+    auto& ends = getBodyEnds (c, width);
+    fills.push_back ({ x, y + corner, width, height - 2 * corner });
+
+    if (width < 2 * corner)
+    {
+        addEnd (topStrip, ends.topLeft, x);
+        addEnd (bottomStrip, ends.bottomLeft, x);
+        return;
+    }
+
+    fills.push_back ({ x + corner, y, width - 2 * corner, corner });
+    fills.push_back ({ x + corner, y + height - corner, width - 2 * corner, corner });
+    addEnd (topStrip, ends.topLeft, x);
+    addEnd (topStrip, ends.topRight, x + width - corner);
+    addEnd (bottomStrip, ends.bottomLeft, x);
+    addEnd (bottomStrip, ends.bottomRight, x + width - corner);
+}
+
+void RegionBatch::addEnd (juce::Image& strip, const juce::Image& end, int x)
+{
+    // The ends are copied into a strip the width of the clip bounds, drawn once:
+    // its clear pixels leave what is under them exactly as it was.
+    if (! strip.isValid())
+        strip = juce::Image (juce::Image::ARGB, juce::jmax (1, clipBounds.getWidth()), corner, true);
+
+    const int left = juce::jmax (x, clipBounds.getX()), right = juce::jmin (x + end.getWidth(), clipBounds.getRight());
+
+    if (right <= left)
+        return;
+
+    cornersPending = true;
+    juce::Image::BitmapData src (end, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (strip, juce::Image::BitmapData::writeOnly);
+
+    for (int row = 0; row < juce::jmin (corner, end.getHeight()); ++row)
+        std::memcpy (dst.getPixelPointer (left - clipBounds.getX(), row), src.getPixelPointer (left - x, row),
+                     (size_t) ((right - left) * src.pixelStride));
+}
+
+void RegionBatch::flush()
+{
+    if (! pending)
+        return;
+
+    g.setColour (colour);
+
+    for (auto& r : fills)
+        g.fillRect (r);
+
+    if (cornersPending)
+    {
+        if (topStrip.isValid())
+            g.drawImageAt (topStrip, clipBounds.getX(), rowY);
+
+        if (bottomStrip.isValid())
+            g.drawImageAt (bottomStrip, clipBounds.getX(), rowY + rowHeight - corner);
+
+        for (auto* strip : { &topStrip, &bottomStrip })
+            if (strip->isValid())
+                strip->clear (strip->getBounds());
+    }
+
+    if (! waveform.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin ({ 0, rowY });
+        g.setColour (waveformColour);
+        g.fillRectList (waveform);
+    }
+
+    fills.clear();
+    waveform.clear();
+    pending = cornersPending = false;
+    pendingRight = 0;
 }
 
 void drawSelection (juce::Graphics& g, int w, int h, juce::Colour frame,

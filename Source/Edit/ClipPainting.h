@@ -25,6 +25,55 @@ void drawBody (juce::Graphics&, int width, int height);
     the same as the path fill: thousands of regions are painted at once. */
 void drawBody (juce::Graphics&, int width, int height, juce::Colour);
 
+/** The bodies and waveforms of a lane's regions, gathered and drawn together:
+    each region drawn by itself costs the renderer a setup per body corner and per
+    waveform, and a lane may show hundreds. Draws the same pixels as drawBody()
+    and the thumbnail's drawing would, region by region: regions that overlap
+    what is gathered, or lie in another row, are drawn after it (flush() first),
+    and what cannot be gathered the caller draws itself after a flush(). */
+class RegionBatch
+{
+public:
+    /** For the lane g draws into, at its origin. */
+    explicit RegionBatch (juce::Graphics&);
+    ~RegionBatch();
+
+    /** False where drawBody() would not draw from its cached ends: then the
+        region is to be drawn by itself. */
+    bool canAddBody (juce::Rectangle<int> bounds, juce::Colour) const;
+
+    /** Gathers a body (in lane coordinates), drawing what is gathered first if
+        the body overlaps it or lies in another row. */
+    void addBody (juce::Rectangle<int> bounds, juce::Colour);
+
+    /** Waveform columns, in lane x and y from the top of the bodies' row, drawn
+        in waveformColour after the bodies. Add them after their body. */
+    juce::RectangleList<float>& getWaveformColumns() noexcept     { return waveform; }
+
+    /** A list to collect one region's columns in before they are known to be wanted. */
+    juce::RectangleList<float>& getScratch() noexcept             { scratch.clear(); return scratch; }
+
+    /** The clip bounds of the lane, as taken at the start. */
+    juce::Rectangle<int> getClipBounds() const noexcept            { return clipBounds; }
+
+    void flush();
+
+private:
+    juce::Graphics& g;
+    const juce::Rectangle<int> clipBounds;
+    const bool unscaled;
+    juce::Colour colour;
+    int rowY = 0, rowHeight = 0, pendingRight = 0;
+    bool pending = false, cornersPending = false;
+    std::vector<juce::Rectangle<int>> fills;
+    juce::Image topStrip, bottomStrip;
+    juce::RectangleList<float> waveform, scratch;
+
+    void addEnd (juce::Image& strip, const juce::Image& end, int x);
+
+    JUCE_DECLARE_NON_COPYABLE (RegionBatch)
+};
+
 /** The white frame inside the frame in the track's colour, and the two fade
     handles, each with its line down to the region's bottom corner. */
 void drawSelection (juce::Graphics&, int width, int height, juce::Colour frame,

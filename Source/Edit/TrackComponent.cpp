@@ -76,6 +76,45 @@ void TrackComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0x464d4d4d));
     g.fillRect (0, getHeight() - 1, getWidth(), 1);
+
+    // The audio regions are drawn here, in their order as children, rather than
+    // each by itself: thousands of them may be on screen, and a region painting
+    // itself would look up its track and number again and pay the framework's
+    // cost of painting a component. They paint unclipped, so drawing them from
+    // here with the lane's clip region draws the same pixels.
+    auto area = g.getClipBounds();
+    auto number = EditOperations::getAudioTrackIndex (track.get()) + 1;
+    ClipPainting::RegionBatch batch (g);
+
+    for (auto* child : getChildren())
+    {
+        auto* region = dynamic_cast<AudioClipComponent*> (child);
+
+        // Anything the framework would do besides calling paint() is left to it.
+        if (region == nullptr || ! region->isVisible() || ! region->isPaintingUnclipped()
+             || region->isTransformed() || region->getAlpha() < 1.0f || region->getComponentEffect() != nullptr
+             || region->getCachedComponentImage() != nullptr || ! area.intersects (region->getBounds()))
+            continue;
+
+        if (! region->addToBatch (batch, *track, number))
+        {
+            batch.flush();
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (region->getPosition());
+            region->paintRegion (g, *track, number);
+        }
+
+        region->drawnByLane = true;
+    }
+
+    batch.flush();
+}
+
+void TrackComponent::paintOverChildren (juce::Graphics&)
+{
+    for (auto* child : getChildren())
+        if (auto* region = dynamic_cast<AudioClipComponent*> (child))
+            region->drawnByLane = false;
 }
 
 juce::Rectangle<int> TrackComponent::getClipBounds (const EditViewState& evs, double start, double end,

@@ -50,6 +50,9 @@ void SmartThumbnail::loadFile()
     const int load = ++loadsStarted;
     thumbnail.clear();
     opening = false;
+    levels.clear();
+    levelsTaken = false;
+    readerSampleRate = 0.0;
 
     if (! file.isNull() && file.getFile().existsAsFile())
     {
@@ -81,7 +84,10 @@ void SmartThumbnail::readerOpened (int load, juce::int64 hash, std::unique_ptr<j
     opening = false;
 
     if (reader != nullptr)
+    {
+        readerSampleRate = reader->sampleRate;
         thumbnail.setReader (reader.release(), hash);
+    }
 
     if (repaintNeeded != nullptr)
         repaintNeeded();
@@ -123,6 +129,126 @@ void SmartThumbnail::drawChannel (juce::Graphics& g, juce::Rectangle<int> area, 
         return;
 
     thumbnail.drawChannel (g, area, time.getStart(), time.getEnd(), channel, verticalZoom);
+}
+
+bool SmartThumbnail::takeLevels()
+{
+    if (levelsTaken)
+        return ! levels.empty();
+
+    if (isOutOfDate())
+        return false;
+
+    levelsTaken = true;
+
+    // The thumbnail keeps its pairs to itself; its saved form holds them as they are.
+    juce::MemoryOutputStream out;
+    thumbnail.saveTo (out);
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+
+    char magic[4] = {};
+    in.read (magic, 4);
+    auto perSample = in.readInt();
+    in.readInt64();     // total samples
+    in.readInt64();     // samples finished
+    auto numPairs = in.readInt();
+    auto numChannels = in.readInt();
+    auto savedRate = in.readInt();
+    in.readInt64();
+    in.readInt64();
+
+    // The thumbnail draws with the reader's rate, or with the whole number it
+    // saved when it came from the cache: only where both agree is it known.
+    if (std::memcmp (magic, "jatm", 4) != 0 || perSample != samplesPerThumbnailSample || numPairs <= 0
+         || numChannels <= 0 || readerSampleRate <= 0.0 || (double) savedRate != readerSampleRate
+         || in.getNumBytesRemaining() < (juce::int64) numPairs * numChannels * 2)
+        return false;
+
+    levels.resize ((size_t) numPairs * (size_t) numChannels * 2);
+    in.read (levels.data(), (int) levels.size());
+    levelsChannels = numChannels;
+    levelsLength = numPairs;
+    return true;
+}
+
+bool SmartThumbnail::addChannelColumns (juce::RectangleList<float>& result, juce::Rectangle<int> clipBounds,
+                                        juce::Rectangle<int> area, EditTimeRange time, int channel,
+                                        float verticalZoom, int xOffset)
+{
+    // The same arithmetic as juce::AudioThumbnail's drawing, so that the same
+    // pixels come out.
+    const auto startTime = time.getStart(), endTime = time.getEnd();
+
+    if (time.isEmpty() || area.isEmpty())
+        return true;
+
+    const int numColumns = area.getWidth();
+    const auto timePerPixel = (endTime - startTime) / numColumns;
+    const auto rate = readerSampleRate;
+
+    if (timePerPixel <= 0.0 || ! takeLevels() || rate <= 0.0)
+        return false;
+
+    if (timePerPixel * rate <= samplesPerThumbnailSample)
+        return false;
+
+    if (! juce::isPositiveAndBelow (channel, levelsChannels))
+        return true;
+
+    auto clip = clipBounds.getIntersection (area);
+
+    if (clip.isEmpty())
+        return true;
+
+    const auto topY = (float) area.getY();
+    const auto bottomY = (float) area.getBottom();
+    const auto midY = (topY + bottomY) * 0.5f;
+    const auto vscale = verticalZoom * (bottomY - topY) / 256.0f;
+
+    const auto timeToThumbSampleFactor = rate / (double) samplesPerThumbnailSample;
+    auto t = startTime;
+    auto sample = juce::roundToInt (t * timeToThumbSampleFactor);
+    const int first = clip.getX() - area.getX(), last = clip.getRight() - area.getX();
+
+    for (int i = 0; i < last; ++i)
+    {
+        auto nextSample = juce::roundToInt ((t + timePerPixel) * timeToThumbSampleFactor);
+
+        if (i >= first)
+        {
+            juce::int8 mn = 1, mx = 0;
+
+            if (sample >= 0)
+            {
+                juce::int8 lo = 127, hi = -128;
+
+                for (int s = sample, end = juce::jmin (nextSample, levelsLength - 1); s <= end; ++s)
+                {
+                    auto* pair = levels.data() + ((size_t) s * (size_t) levelsChannels + (size_t) channel) * 2;
+                    lo = juce::jmin (lo, pair[0]);
+                    hi = juce::jmax (hi, pair[1]);
+                }
+
+                if (lo <= hi)
+                {
+                    mn = lo;
+                    mx = hi;
+                }
+            }
+
+            if (mx > mn)
+            {
+                auto top    = juce::jmax (midY - mx * vscale - 0.3f, topY);
+                auto bottom = juce::jmin (midY - mn * vscale + 0.3f, bottomY);
+                result.addWithoutMerging ({ (float) (area.getX() + i + xOffset), top, 1.0f, bottom - top });
+            }
+        }
+
+        t += timePerPixel;
+        sample = nextSample;
+    }
+
+    return true;
 }
 
 void SmartThumbnail::timerCallback()

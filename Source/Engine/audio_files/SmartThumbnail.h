@@ -51,6 +51,14 @@ public:
     void drawChannel (juce::Graphics&, juce::Rectangle<int> area, bool useHighRes,
                       EditTimeRange time, int channel, float verticalZoom);
 
+    /** The rectangles drawChannel() fills for the columns of the area inside
+        clipBounds, each moved right by xOffset, added to the list rather than
+        drawn: many waveforms can then be filled at once, pixel for pixel the
+        same. False, adding nothing, where drawChannel() reads the file (zoomed in
+        past the stored detail) or the stored levels are not complete. */
+    bool addChannelColumns (juce::RectangleList<float>&, juce::Rectangle<int> clipBounds, juce::Rectangle<int> area,
+                            EditTimeRange time, int channel, float verticalZoom, int xOffset);
+
     Engine& engine;
     Edit* const edit;
 
@@ -60,6 +68,15 @@ private:
     juce::AudioThumbnail thumbnail;
     int loadsStarted = 0;
     bool opening = false;
+
+    // A copy of the thumbnail's stored min/max pairs (channels interleaved), taken
+    // once it is complete; the rate is the reader's, as the thumbnail uses it.
+    std::vector<juce::int8> levels;
+    int levelsChannels = 0, levelsLength = 0;
+    double readerSampleRate = 0.0;
+    bool levelsTaken = false;
+
+    bool takeLevels();
 
     void loadFile();
     void readerOpened (int load, juce::int64 hash, std::unique_ptr<juce::AudioFormatReader>);
