@@ -897,8 +897,7 @@ bool AudioClipComponent::addToBatch (ClipPainting::RegionBatch& batch, te::Track
     batch.addBody (bounds, colour);
 
     if (columns != nullptr)
-        for (auto& r : *columns)
-            batch.getWaveformColumns().addWithoutMerging (r);
+        batch.addWaveformColumns (*columns);
 
     return true;
 }

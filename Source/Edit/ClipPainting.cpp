@@ -17,6 +17,7 @@ namespace
         return juce::jlimit (0, 8, audioTrackNumber - 1);
     }
 
+    constexpr int maxWaveformColumns = 48;
     constexpr float cornerSize = 5.0f;
     constexpr int corner = 5;
 
@@ -144,7 +145,9 @@ void RegionBatch::addBody (juce::Rectangle<int> r, juce::Colour c)
 {
     jassert (canAddBody (r, c));
 
-    if (pending && (c != colour || r.getY() != rowY || r.getHeight() != rowHeight || r.getX() < pendingRight))
+    // A body touching one gathered could make the renderer join their waveforms'
+    // neighbouring columns into one run, blended a little differently.
+    if (pending && (c != colour || r.getY() != rowY || r.getHeight() != rowHeight || r.getX() <= pendingRight))
         flush();
 
     if (! pending)
@@ -189,6 +192,8 @@ void RegionBatch::addEnd (juce::Image& strip, const juce::Image& end, int x)
     if (right <= left)
         return;
 
+    cornersLeft = cornersPending ? juce::jmin (cornersLeft, left) : left;
+    cornersRight = cornersPending ? juce::jmax (cornersRight, right) : right;
     cornersPending = true;
     juce::Image::BitmapData src (end, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (strip, juce::Image::BitmapData::writeOnly);
@@ -196,6 +201,19 @@ void RegionBatch::addEnd (juce::Image& strip, const juce::Image& end, int x)
     for (int row = 0; row < juce::jmin (corner, end.getHeight()); ++row)
         std::memcpy (dst.getPixelPointer (left - clipBounds.getX(), row), src.getPixelPointer (left - x, row),
                      (size_t) ((right - left) * src.pixelStride));
+}
+
+void RegionBatch::addWaveformColumns (const juce::RectangleList<float>& columns)
+{
+    jassert (pending);
+
+    for (auto& r : columns)
+        waveform.addWithoutMerging (r);
+
+    // The renderer sorts the edges of each row of a fill: a few regions' columns
+    // at a time cost far less than a whole lane's.
+    if (waveform.getNumRectangles() >= maxWaveformColumns)
+        flush();
 }
 
 void RegionBatch::flush()
@@ -210,15 +228,18 @@ void RegionBatch::flush()
 
     if (cornersPending)
     {
-        if (topStrip.isValid())
-            g.drawImageAt (topStrip, clipBounds.getX(), rowY);
-
-        if (bottomStrip.isValid())
-            g.drawImageAt (bottomStrip, clipBounds.getX(), rowY + rowHeight - corner);
+        // Only the part of the strips the ends were copied to.
+        const juce::Rectangle<int> used (cornersLeft - clipBounds.getX(), 0, cornersRight - cornersLeft, corner);
 
         for (auto* strip : { &topStrip, &bottomStrip })
+        {
             if (strip->isValid())
-                strip->clear (strip->getBounds());
+            {
+                g.drawImageAt (strip->getClippedImage (used), cornersLeft,
+                               strip == &topStrip ? rowY : rowY + rowHeight - corner);
+                strip->clear (used);
+            }
+        }
     }
 
     if (! waveform.isEmpty())

@@ -48,7 +48,7 @@ public:
 
     /** Waveform columns, in lane x and y from the top of the bodies' row, drawn
         in waveformColour after the bodies. Add them after their body. */
-    juce::RectangleList<float>& getWaveformColumns() noexcept     { return waveform; }
+    void addWaveformColumns (const juce::RectangleList<float>&);
 
     /** A list to collect one region's columns in before they are known to be wanted. */
     juce::RectangleList<float>& getScratch() noexcept             { scratch.clear(); return scratch; }
@@ -64,6 +64,7 @@ private:
     const bool unscaled;
     juce::Colour colour;
     int rowY = 0, rowHeight = 0, pendingRight = 0;
+    int cornersLeft = 0, cornersRight = 0;
     bool pending = false, cornersPending = false;
     std::vector<juce::Rectangle<int>> fills;
     juce::Image topStrip, bottomStrip;

@@ -5,6 +5,8 @@
 #include "Edit/TrackHeaderComponent.h"
 #include "Edit/ClipComponent.h"
 #include "Support/MessagePump.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/WavFixtures.h"
 
 #include <cmath>
 
@@ -379,4 +381,93 @@ TEST (EditComponent, ALaneShowsTheTakeItsTrackIsRecordingUntilItStops)
 
     // The take became a region of the lane.
     EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return recorded.getClipComponents().size() == 1; }));
+}
+
+TEST (EditComponent, ALaneDrawsItsRegionsAsTheyDrawThemselves)
+{
+    // The lanes gather their regions' bodies and waveforms and draw them together;
+    // a region that paints clipped is left to paint itself. Both ways must give
+    // the same pixels, gathered or not: touching regions, a gap, one narrower
+    // than its rounded ends, a selected one, one in level mode, a collapsed track.
+    voxlane_test::TemporaryFolder folder;
+    auto mono = voxlane_test::writeSineWav (folder.getChildFile ("mono.wav"), { 48000.0, 1, 16, 8.0 }, 0.7, 0.9f);
+    auto stereo = voxlane_test::writeSineWav (folder.getChildFile ("stereo.wav"), { 44100.0, 2, 16, 8.0 }, 1.3, 0.8f);
+    te::Clip::Ptr selected, levelled;
+
+    Timeline t (3, [&] (te::Edit& edit)
+    {
+        auto tracks = te::getAudioTracks (edit);
+        tracks[0]->insertWaveClip ("a", mono, { { 1.0, 3.0 }, 0.0 }, false);
+        tracks[0]->insertWaveClip ("b", mono, { { 3.0, 4.0 }, 2.0 }, false);     // touches a
+        tracks[0]->insertWaveClip ("c", mono, { { 4.1, 4.4 }, 0.5 }, false);     // 5 px
+        selected = tracks[0]->insertWaveClip ("d", mono, { { 6.0, 9.0 }, 1.0 }, false).get();
+        tracks[1]->insertWaveClip ("e", stereo, { { 0.5, 5.5 }, 0.0 }, false);
+        levelled = tracks[1]->insertWaveClip ("f", stereo, { { 5.5, 7.5 }, 1.0 }, false).get();
+        tracks[2]->insertWaveClip ("g", mono, { { 2.0, 6.0 }, 0.0 }, false);
+        tracks[2]->hidden = true;
+        dynamic_cast<te::AudioClipBase&> (*levelled).setPan (-0.5f);
+        storeView (edit, 0.0, 10.0);
+    });
+
+    auto regions = t.timeline->getClipComponents();
+    ASSERT_EQ (regions.size(), 7);
+
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&]
+    {
+        for (auto* c : regions)
+            if (auto* thumb = dynamic_cast<AudioClipComponent&> (*c).getThumbnail(); thumb == nullptr || thumb->isOutOfDate())
+                return false;
+
+        return true;
+    }, 10000));
+
+    t.f.selection.selectOnly (selected.get());
+
+    for (auto* c : regions)
+        if (&c->getClip() == levelled.get())
+            c->enterLevelMode();
+
+    t.f.selection.addToSelection (selected.get());
+    voxlane_test::pumpMessagesFor (50);
+
+    auto snapshot = [&]
+    {
+        juce::Image image (juce::Image::ARGB, t.timeline->getWidth(), t.timeline->getHeight(), true);
+        juce::Graphics g (image);
+        t.timeline->paintEntireComponent (g, true);
+        return image;
+    };
+
+    // 30 s across 1000 px draws from the stored levels; 2 s reads the file.
+    for (auto seconds : { 30.0, 2.0 })
+    {
+        SCOPED_TRACE (juce::String (seconds) + " s in view");
+        ASSERT_TRUE (t.view().setVisibleRange (0.5, 0.5 + seconds));
+        voxlane_test::pumpMessagesFor (50);
+
+        for (auto* c : regions)
+            c->setPaintingIsUnclipped (true);
+
+        auto gathered = snapshot();
+
+        for (auto* c : regions)
+            c->setPaintingIsUnclipped (false);
+
+        auto byThemselves = snapshot();
+        int different = 0, waveform = 0;
+
+        for (int y = 0; y < gathered.getHeight(); ++y)
+        {
+            for (int x = 0; x < gathered.getWidth(); ++x)
+            {
+                different += gathered.getPixelAt (x, y) != byThemselves.getPixelAt (x, y) ? 1 : 0;
+
+                if (x >= EditComponent::headerWidth && y >= EditComponent::rulerHeight)
+                    waveform += gathered.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (different, 0);
+        EXPECT_GT (waveform, 1000) << "the waveforms are drawn";
+    }
 }
