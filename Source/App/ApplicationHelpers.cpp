@@ -51,8 +51,10 @@ bool isMinimised (juce::Component& window)
 }
 
 /** Runs a function once the window is back from being minimised, or another
-    when the window goes first. */
-class WhenRestored  : private juce::Timer
+    when the window goes first. One still waiting when the program quits is
+    deleted with neither. */
+class WhenRestored  : private juce::Timer,
+                      private juce::DeletedAtShutdown
 {
 public:
     static void start (juce::Component& window, std::function<void()> restored, std::function<void()> gone)
