@@ -133,7 +133,13 @@ void showBubbleMessage (juce::Component& target, const juce::String& text)
     static constexpr float fontHeight = 20.0f;
 
     auto* bubble = new juce::BubbleMessageComponent();
-    bubble->addToDesktop (0);
+
+    // Inside the target's window rather than in a window of its own: where no
+    // compositor draws the screen, a window's see-through corners show black.
+    if (auto* window = target.getTopLevelComponent(); window->isOnDesktop())
+        window->addChildComponent (bubble);
+    else
+        bubble->addToDesktop (0);
 
     juce::AttributedString attributed;
     attributed.append (text, juce::Font (fontHeight), target.getLookAndFeel().findColour (juce::Label::textColourId));
