@@ -85,21 +85,21 @@ void BuiltinPluginEditor::resized()
 }
 
 //==============================================================================
-BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowSpec& spec, juce::CachedValue<float>* value)
-    : background (bg), descriptor (spec.descriptor), step (spec.step), cachedFloat (value)
+BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowFormat& format, juce::CachedValue<float>* value)
+    : background (bg), descriptor (format.descriptor), step (format.step), cachedFloat (value)
 {
     setUp();
 }
 
-BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowSpec& spec, juce::CachedValue<int>* value)
-    : background (bg), descriptor (spec.descriptor), step (spec.step), cachedInt (value)
+BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowFormat& format, juce::CachedValue<int>* value)
+    : background (bg), descriptor (format.descriptor), step (format.step), cachedInt (value)
 {
     setUp();
 }
 
-BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowSpec& spec,
+BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowFormat& format,
                                            tracktion_engine::AutomatableParameter::Ptr param)
-    : background (bg), descriptor (spec.descriptor), step (spec.step), parameter (std::move (param))
+    : background (bg), descriptor (format.descriptor), step (format.step), parameter (std::move (param))
 {
     setUp();
 }
@@ -228,9 +228,9 @@ void BuiltinPluginEditor::SliderRow::resized()
 }
 
 //==============================================================================
-BuiltinPluginEditor::SelectorRow::SelectorRow (juce::Colour bg, const ParameterRowSpec& spec,
+BuiltinPluginEditor::SelectorRow::SelectorRow (juce::Colour bg, const ParameterRowFormat& format,
                                                const juce::StringArray& values, juce::CachedValue<juce::String>* value)
-    : background (bg), descriptor (spec.descriptor), itemValues (values), binding (value)
+    : background (bg), descriptor (format.descriptor), itemValues (values), binding (value)
 {
     setInterceptsMouseClicks (false, true);
     label.setInterceptsMouseClicks (false, false);
