@@ -145,11 +145,7 @@ namespace
             ed->replaceRow (0, new Row (none, format, &shifter->semitonesValue));
 
             if (format.step > 0.0)
-            {
-                double value = shifter->semitonesValue.get();
-                auto steps = value / format.step + (value < 0.0 ? -0.5 : 0.5);
-                shifter->semitonesValue = (float) (std::trunc (steps) * format.step);
-            }
+                shifter->semitonesValue = (float) Row::roundToStep (shifter->semitonesValue.get(), format.step);
 
             ed->resized();
         };

@@ -177,11 +177,7 @@ void BuiltinPluginEditor::SliderRow::sliderMoved()
     double value = descriptor.toValue ((float) slider.getValue());
 
     if (step > 0.0)
-    {
-        // Halves away from zero, as the row table's steps are meant.
-        auto steps = value / step + (value < 0.0 ? -0.5 : 0.5);
-        value = std::isfinite (steps) ? std::trunc (steps) * step : value;
-    }
+        value = roundToStep (value, step);
 
     if (! std::isfinite (value))
         return;
@@ -192,6 +188,13 @@ void BuiltinPluginEditor::SliderRow::sliderMoved()
         *cachedInt = (int) std::nearbyint (juce::jlimit (-2.0e9, 2.0e9, value));
     else
         parameter->setParameter ((float) value, juce::dontSendNotification);
+}
+
+double BuiltinPluginEditor::SliderRow::roundToStep (double value, double step)
+{
+    // Halves away from zero, as the row table's steps are meant.
+    auto steps = value / step + (value < 0.0 ? -0.5 : 0.5);
+    return std::isfinite (steps) ? std::trunc (steps) * step : value;
 }
 
 void BuiltinPluginEditor::SliderRow::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)

@@ -62,6 +62,10 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The value rounded to a whole number of steps, halves away from zero;
+            unchanged when the count of steps is not finite. */
+        static double roundToStep (double value, double step);
+
         juce::Slider slider;
         juce::Label label;
 
