@@ -27,7 +27,7 @@ public:
     static constexpr int captureCapacity = 1 << 18;
 
     explicit NullAudioIODevice (int numInputChannels = defaultNumInputChannels,
-                                const juce::String& name = deviceName);
+                                const juce::String& deviceNameToUse = deviceName);
     ~NullAudioIODevice() override;
 
     //==============================================================================

@@ -685,7 +685,7 @@ TEST_F (RenderTest, ARenderTheBusyPoolDropsUnstartedEndsAndTheNextOneRuns)
     };
 
     auto& pool = engine->getBackgroundJobs().pool;
-    juce::WaitableEvent release;
+    juce::WaitableEvent release { true };   // one signal frees every blocker
     std::vector<std::unique_ptr<Blocker>> blockers;
 
     for (int i = 0; i < pool.getNumThreads(); ++i)
