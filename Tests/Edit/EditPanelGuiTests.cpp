@@ -134,16 +134,7 @@ TEST_F (EditScreenPictures, TheEditScreenOpenWithItsMenuAndWhilePlayingInEachLan
     for (auto language : { "English", "Japanese" })
     {
         SCOPED_TRACE (language);
-        assets->setLanguageByName (language);
-        ASSERT_EQ (assets->getCurrentLanguageName(), language);
-
-        if (app.projectManager->getCurrentProject() != nullptr)
-            app.projectManager->closeProject();
-
-        if (panel != nullptr)
-            panel->removeFromDesktop();
-
-        showProject (language);
+        showLanguage (language);
         ASSERT_EQ (panel->getEditComponent()->getTrackComponents().size(), 12);
 
         auto opened = snapshot (juce::String (language) + "-opened.png");
