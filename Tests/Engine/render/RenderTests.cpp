@@ -213,6 +213,18 @@ protected:
         return addProbeTo (*track.pluginList);
     }
 
+    /** Two seconds of a constant level on the track, behind a probe that holds
+        the first block: nothing finishes while others ask for renders. */
+    RenderProbePlugin& addHeldSource (AudioTrack& track)
+    {
+        auto& probe = addProbe (track);
+        probe.holdAtBlock = 0;
+        WavSpec wavFormat;
+        wavFormat.lengthSeconds = 2.0;
+        addClip (track, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavFormat, 0.5f), 0.0, 2.0);
+        return probe;
+    }
+
     RenderProbePlugin& addProbeTo (PluginList& list)
     {
         auto plugin = edit->getPluginCache().createNewPlugin (RenderProbePlugin::xmlTypeName, {});
@@ -533,11 +545,7 @@ TEST_F (RenderTest, TheBlockTapSeesEveryFrameExactlyAsWritten)
 TEST_F (RenderTest, OneDestinationSharesOneJob)
 {
     auto& t = addTrack();
-    auto& probe = addProbe (t);
-    probe.holdAtBlock = 0;     // nothing finishes while the others ask
-    WavSpec wavSpec;
-    wavSpec.lengthSeconds = 2.0;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
+    auto& probe = addHeldSource (t);
 
     auto one = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
     auto again = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
@@ -569,11 +577,7 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
 TEST_F (RenderTest, ARenderWithABlockTapIsItsCallersAlone)
 {
     auto& t = addTrack();
-    auto& probe = addProbe (t);
-    probe.holdAtBlock = 0;     // nothing finishes while the others ask
-    WavSpec wavSpec;
-    wavSpec.lengthSeconds = 2.0;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
+    auto& probe = addHeldSource (t);
 
     auto tapped = [this] (const juce::String& name, std::shared_ptr<std::atomic<juce::int64>> frames)
     {
