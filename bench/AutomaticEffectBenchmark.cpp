@@ -46,28 +46,12 @@ Settings parseArguments (const juce::StringArray& args)
 /** Speech-like: a few seconds of tone at -20 dBFS, then a pause of hum at -65 dBFS, over and over. */
 bool writeRecording (const juce::File& file, double seconds, int seed)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
-
-    if (out == nullptr)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, 1, 24, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    out.release();
-
     juce::Random random (seed);
-    const auto total = (juce::int64) std::llround (seconds * sampleRate);
     const double frequency = 150.0 + 40.0 * seed;
     const auto burst = (juce::int64) (sampleRate * (3.0 + seed));
-    juce::AudioBuffer<float> block (1, 65536);
 
-    for (juce::int64 done = 0; done < total;)
+    return writeGeneratedWav (file, sampleRate, 1, seconds, [&] (juce::AudioBuffer<float>& block, juce::int64 done, int n)
     {
-        auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
         auto* d = block.getWritePointer (0);
 
         for (int i = 0; i < n; ++i)
@@ -77,14 +61,7 @@ bool writeRecording (const juce::File& file, double seconds, int seed)
             auto tone = (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) position / sampleRate);
             d[i] = (talking ? 0.1f * tone : 0.0f) + 0.0005f * (random.nextFloat() * 2.0f - 1.0f);
         }
-
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
-            return false;
-
-        done += n;
-    }
-
-    return true;
+    });
 }
 
 int run (const Settings& settings)

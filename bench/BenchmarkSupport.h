@@ -77,35 +77,32 @@ int runBenchmark (int argc, char* argv[], Run&& run)
 }
 
 //==============================================================================
-/** A mono 24-bit source: quiet noise and a slow tone, different for every seed. */
-inline bool writeSource (const juce::File& file, double sampleRate, double seconds, int seed)
+/** A 24-bit WAV of that many channels and seconds, made a block at a time:
+    fill (block, firstSample, numSamples) sets the first numSamples of every
+    channel of block. */
+template <typename Fill>
+bool writeGeneratedWav (const juce::File& file, double sampleRate, int numChannels, double seconds, Fill&& fill)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream (1 << 20).release());
 
     if (out == nullptr)
         return false;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, 1, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, 24, {}, 0));
 
     if (writer == nullptr)
         return false;
 
     out.release();
 
-    juce::Random random (seed);
     const auto total = (juce::int64) std::llround (seconds * sampleRate);
-    const double frequency = 110.0 * (1.0 + seed % 7);
-    juce::AudioBuffer<float> block (1, 65536);
+    juce::AudioBuffer<float> block (numChannels, 65536);
 
     for (juce::int64 done = 0; done < total;)
     {
         auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
-        auto* d = block.getWritePointer (0);
-
-        for (int i = 0; i < n; ++i)
-            d[i] = 0.05f * (random.nextFloat() * 2.0f - 1.0f)
-                 + 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (done + i) / sampleRate);
+        fill (block, done, n);
 
         if (! writer->writeFromAudioSampleBuffer (block, 0, n))
             return false;
@@ -114,6 +111,22 @@ inline bool writeSource (const juce::File& file, double sampleRate, double secon
     }
 
     return true;
+}
+
+/** A mono 24-bit source: quiet noise and a slow tone, different for every seed. */
+inline bool writeSource (const juce::File& file, double sampleRate, double seconds, int seed)
+{
+    juce::Random random (seed);
+    const double frequency = 110.0 * (1.0 + seed % 7);
+
+    return writeGeneratedWav (file, sampleRate, 1, seconds, [&] (juce::AudioBuffer<float>& block, juce::int64 done, int n)
+    {
+        auto* d = block.getWritePointer (0);
+
+        for (int i = 0; i < n; ++i)
+            d[i] = 0.05f * (random.nextFloat() * 2.0f - 1.0f)
+                 + 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (done + i) / sampleRate);
+    });
 }
 
 /** One source per file, seeded 1, 2, 3..., written in parallel. */

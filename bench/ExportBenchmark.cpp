@@ -1,8 +1,8 @@
 // Export benchmark: a generated podcast-sized edit (by default 12 mono tracks of
 // 60 minutes at 48 kHz) exported as a loudness-normalised stereo WAV through the
-// stereo mix export job, timed stage by stage (render, measure, adjust + write,
-// copy), beside `sox -m` of the same sources and `ffmpeg -af ebur128` on the
-// result, run in the same benchmark.
+// stereo mix export job, timed stage by stage (render, measure when it is a pass
+// of its own, adjust + write, copy), beside `sox -m` of the same sources and
+// `ffmpeg -af ebur128` on the result, run in the same benchmark.
 //
 //   ExportBenchmark [--tracks N] [--minutes M] [--runs R] [--folder DIR] [--keep]
 //
@@ -84,12 +84,15 @@ ProcessRun runProgram (const juce::StringArray& args)
 struct ExportTiming
 {
     double total = 0.0, render = 0.0, measure = 0.0, adjustAndWrite = 0.0, copy = 0.0;
+    bool measuredInRender = false;
     bool ok = false;
     juce::String error;
 };
 
 /** The stereo mix export as the edit screen runs it, its stages told apart by
-    the job's state and progress (the post-process measures up to 65 % of its share). */
+    the job's state and progress. When the loudness was measured while rendering,
+    the post-process only adjusts and writes; otherwise its measuring pass fills
+    the first 65 % of its share. Which of the two it was is only known at the end. */
 ExportTiming runExport (Engine& engine, Edit& edit, const juce::File& target)
 {
     Brevane::ExportOption option;
@@ -111,7 +114,7 @@ ExportTiming runExport (Engine& engine, Edit& edit, const juce::File& target)
 
     engine.getBackgroundJobs().addJob (job.get(), false);
     const double measureEnd = 0.6 + 0.3 * 0.65;
-    double last = start;
+    double last = start, postProcessBelowMark = 0.0, postProcessAboveMark = 0.0;
 
     while (! job->finished.load())
     {
@@ -125,12 +128,15 @@ ExportTiming runExport (Engine& engine, Edit& edit, const juce::File& target)
         if (state == Brevane::ExportJobState::rendering)
             t.render += step;
         else if (state == Brevane::ExportJobState::postProcessing)
-            (job->getCurrentTaskProgress() < measureEnd ? t.measure : t.adjustAndWrite) += step;
+            (job->getCurrentTaskProgress() < measureEnd ? postProcessBelowMark : postProcessAboveMark) += step;
         else if (state == Brevane::ExportJobState::copying)
             t.copy += step;
     }
 
     t.total = now() - start;
+    t.measuredInRender = job->getLoudnessMeasuredInRender().has_value();
+    t.measure = t.measuredInRender ? 0.0 : postProcessBelowMark;
+    t.adjustAndWrite = postProcessAboveMark + (t.measuredInRender ? postProcessBelowMark : 0.0);
     engine.getBackgroundJobs().pool.removeJob (job.get(), false, 10000);
     t.ok = job->getState() == Brevane::ExportJobState::finished;
     t.error = job->getErrorMessage();
@@ -204,7 +210,8 @@ int run (const Settings& settings)
                                            .fromFirstOccurrenceOf ("I:", false, false).trim().upToFirstOccurrenceOf ("\n", false, false);
 
             std::cout << "  run " << (i + 1) << ": export " << juce::String (e.total, 2) << " s (render "
-                      << juce::String (e.render, 2) << ", measure " << juce::String (e.measure, 2)
+                      << juce::String (e.render, 2) << ", measure " << (e.measuredInRender ? juce::String ("within the render")
+                                                                                              : juce::String (e.measure, 2))
                       << ", adjust + write " << juce::String (e.adjustAndWrite, 2) << ", copy " << juce::String (e.copy, 2)
                       << "); sox -m " << juce::String (sox.wallSeconds, 2) << " s; ffmpeg ebur128 "
                       << juce::String (ffmpeg.wallSeconds, 2) << " s (result reads " << integrated << ")" << std::endl;

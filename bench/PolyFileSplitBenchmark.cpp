@@ -46,27 +46,10 @@ Settings parseArguments (const juce::StringArray& args)
 /** Quiet noise at a level of its own on every channel, written in one pass. */
 bool writeRecording (const juce::File& file, int numChannels, double seconds)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream (1 << 20).release());
-
-    if (out == nullptr)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, 24, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    out.release();
-
-    const auto total = (juce::int64) std::llround (seconds * sampleRate);
-    juce::AudioBuffer<float> block (numChannels, 65536);
     juce::uint32 state = 12345;
 
-    for (juce::int64 done = 0; done < total;)
+    return writeGeneratedWav (file, sampleRate, numChannels, seconds, [&] (juce::AudioBuffer<float>& block, juce::int64, int n)
     {
-        auto n = (int) juce::jmin ((juce::int64) block.getNumSamples(), total - done);
-
         for (int c = 0; c < numChannels; ++c)
         {
             auto* d = block.getWritePointer (c);
@@ -78,14 +61,7 @@ bool writeRecording (const juce::File& file, int numChannels, double seconds)
                 d[i] = level * ((float) (state >> 8) / 8388608.0f - 1.0f);
             }
         }
-
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
-            return false;
-
-        done += n;
-    }
-
-    return true;
+    });
 }
 
 /** Runs a program and waits for it; its wall time, or a negative time when it failed. */

@@ -6,24 +6,12 @@
 
 #include "FuzzSupport.h"
 #include "MIDI/PolyFileSplit.h"
+#include "Support/WavFixtures.h"
 
 namespace
 {
-    juce::MemoryBlock makeRecording (int numChannels, int bitsPerSample, int numSamples, std::vector<int> cueOffsets)
+    juce::MemoryBlock makeRecording (int numChannels, int bitsPerSample, int numSamples, const std::vector<juce::uint32>& cueOffsets)
     {
-        juce::StringPairArray metadata;
-
-        if (! cueOffsets.empty())
-        {
-            metadata.set ("NumCuePoints", juce::String ((int) cueOffsets.size()));
-
-            for (size_t i = 0; i < cueOffsets.size(); ++i)
-            {
-                metadata.set ("Cue" + juce::String ((int) i) + "Identifier", juce::String ((int) i + 1));
-                metadata.set ("Cue" + juce::String ((int) i) + "Offset", juce::String (cueOffsets[i]));
-            }
-        }
-
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
         for (int c = 0; c < numChannels; ++c)
@@ -34,7 +22,7 @@ namespace
         juce::WavAudioFormat wav;
         auto* out = new juce::MemoryOutputStream (data, false);
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, 48000.0, (unsigned int) numChannels,
-                                                                              bitsPerSample, metadata, 0));
+                                                                              bitsPerSample, voxlane_test::cuePointMetadata (cueOffsets), 0));
         if (writer == nullptr)
             std::abort();
 

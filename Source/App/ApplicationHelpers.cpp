@@ -41,6 +41,50 @@ juce::Colour getPaletteColour (int index)
     return juce::Colours::transparentBlack;
 }
 
+namespace
+{
+
+bool isMinimised (juce::Component& window)
+{
+    auto* peer = window.getTopLevelComponent()->getPeer();
+    return peer != nullptr && peer->isMinimised();
+}
+
+/** Runs a function once the window is back from being minimised, or another
+    when the window goes first. One still waiting when the program quits is
+    deleted with neither. */
+class WhenRestored  : private juce::Timer,
+                      private juce::DeletedAtShutdown
+{
+public:
+    static void start (juce::Component& window, std::function<void()> restored, std::function<void()> gone)
+    {
+        new WhenRestored (window, std::move (restored), std::move (gone));
+    }
+
+private:
+    WhenRestored (juce::Component& w, std::function<void()> r, std::function<void()> g)
+        : window (&w), restored (std::move (r)), gone (std::move (g))
+    {
+        startTimer (100);
+    }
+
+    void timerCallback() override
+    {
+        if (window != nullptr && isMinimised (*window))
+            return;
+
+        std::unique_ptr<WhenRestored> deleter (this);
+        stopTimer();
+        (window != nullptr ? restored : gone)();
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    std::function<void()> restored, gone;
+};
+
+} // namespace
+
 void runFileChooser (std::shared_ptr<juce::FileChooser> chooser, int flags,
                      std::function<void (const juce::FileChooser&)> callback)
 {
@@ -53,8 +97,23 @@ void runFileChooser (std::shared_ptr<juce::FileChooser> chooser, int flags,
         owner = getMainWindow();
 
     // The callback holds the chooser, so it outlives its own dialog.
-    chooser->launchAsync (flags, [chooser, callback = std::move (callback)] (const juce::FileChooser& fc)
+    chooser->launchAsync (flags, [chooser, flags, callback = std::move (callback),
+                                  safeOwner = juce::Component::SafePointer<juce::Component> (owner)] (const juce::FileChooser& fc) mutable
     {
+        // The framework ends a modal dialog that stops showing, and the window
+        // manager hides the chooser with the window it belongs to: minimising
+        // that window would cancel the chooser. It comes back with the window
+        // instead; the answer is given once, when the user has made a choice.
+        if (fc.getURLResults().isEmpty() && safeOwner != nullptr && isMinimised (*safeOwner))
+        {
+            auto answer = std::make_shared<std::function<void (const juce::FileChooser&)>> (std::move (callback));
+
+            WhenRestored::start (*safeOwner,
+                                 [chooser, flags, answer] { runFileChooser (chooser, flags, std::move (*answer)); },
+                                 [chooser, answer] { if (*answer != nullptr) (*answer) (*chooser); });
+            return;
+        }
+
         if (callback != nullptr)
             callback (fc);
     });
@@ -74,7 +133,13 @@ void showBubbleMessage (juce::Component& target, const juce::String& text)
     static constexpr float fontHeight = 20.0f;
 
     auto* bubble = new juce::BubbleMessageComponent();
-    bubble->addToDesktop (0);
+
+    // Inside the target's window rather than in a window of its own: where no
+    // compositor draws the screen, a window's see-through corners show black.
+    if (auto* window = target.getTopLevelComponent(); window->isOnDesktop())
+        window->addChildComponent (bubble);
+    else
+        bubble->addToDesktop (0);
 
     juce::AttributedString attributed;
     attributed.append (text, juce::Font (fontHeight), target.getLookAndFeel().findColour (juce::Label::textColourId));

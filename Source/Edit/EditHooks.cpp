@@ -66,10 +66,7 @@ void EditHooks::startExport (EditPanel& panel, const ExportOption& option, const
         launch->onReattachMeter = [&panel] { panel.attachMasterLevelClient(); };
         launch->showResult = [] (juce::MessageBoxIconType icon, const juce::String& text)
         {
-            if (EditPanel::messageBoxOverride != nullptr)
-                EditPanel::messageBoxOverride (icon, {}, text);
-            else
-                juce::AlertWindow::showMessageBoxAsync (icon, {}, text);
+            EditPanel::showMessage (icon, {}, text);
         };
     }
 

@@ -122,6 +122,9 @@ public:
     /** Where the panel's messages go: an alert box unless a test catches them. */
     static std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)> messageBoxOverride;
 
+    /** Shows a message of the edit screen and its commands, or hands it to messageBoxOverride. */
+    static void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text);
+
     /** The folder the destructor empties and removes: the engine's own temporary
         folder, and only when it is a dedicated one (not a system or home folder). */
     static juce::File getTemporaryFolderToDelete (tracktion_engine::Engine&);
@@ -185,7 +188,6 @@ private:
     void sidePanelShownOrHidden (bool shown);
     void overlayClicked();
     void closeSidePanel();
-    void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text);
     void setCommandTarget (bool active);
     void showAbout();
 

@@ -85,7 +85,8 @@ void EditPanel::setUpRecordingInputs()
             break;
     }
 
-    for (auto* track : tracks)
+    // Read again: a track made above for an edit without one is routed too.
+    for (auto* track : te::getAudioTracks (*edit))
         enableInputMonitoring (*track, false);
 
     edit->restartPlayback();

@@ -39,14 +39,6 @@ namespace
                                             }));
     }
 
-    void showWarning (const juce::String& text)
-    {
-        if (EditPanel::messageBoxOverride != nullptr)
-            EditPanel::messageBoxOverride (juce::MessageBoxIconType::WarningIcon, {}, text);
-        else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, text);
-    }
-
     bool isDeviceReady (bool forWriting)
     {
         return deviceCheckOverride != nullptr ? deviceCheckOverride (forWriting)
@@ -194,7 +186,7 @@ void loadMixerConfigFrom (EditPanel& panel, const juce::File& folder)
 
     if (! folder.getChildFile ("kettora.sys").existsAsFile() || ! folder.getChildFile ("SOUNDPAD").exists())
     {
-        showWarning (TRANS ("Invalid Config Files"));
+        EditPanel::showMessage (juce::MessageBoxIconType::WarningIcon, {}, TRANS ("Invalid Config Files"));
         return;
     }
 

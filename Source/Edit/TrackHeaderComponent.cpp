@@ -143,6 +143,14 @@ TrackHeaderComponent::~TrackHeaderComponent()
     effectDialog.reset();
 }
 
+juce::String TrackHeaderComponent::getInputDeviceName (te::Engine& engine)
+{
+    if (inputDeviceNameOverride != nullptr)
+        return inputDeviceNameOverride();
+
+    return engine.getDeviceManager().deviceManager.getAudioDeviceSetup().inputDeviceName;
+}
+
 te::AudioTrack* TrackHeaderComponent::getAudioTrack() const
 {
     return dynamic_cast<te::AudioTrack*> (track.get());
@@ -356,9 +364,7 @@ void TrackHeaderComponent::refreshChannelAndInputControls()
     channelButton.setVisible (showChannelButton);
     channelLabel.setVisible (! showChannelButton);
 
-    auto deviceName = inputDeviceNameOverride != nullptr
-                        ? inputDeviceNameOverride()
-                        : editViewState.edit.engine.getDeviceManager().deviceManager.getAudioDeviceSetup().inputDeviceName;
+    auto deviceName = getInputDeviceName (editViewState.edit.engine);
     auto* input = getInputInstanceForTrack (*audioTrack);
     auto routedName = input != nullptr ? input->owner.getName() : juce::String();
 

@@ -53,6 +53,9 @@ public:
         device manager's own by default. */
     static std::function<juce::String()> inputDeviceNameOverride;
 
+    /** The input device's name: inputDeviceNameOverride's when set, else the device manager's. */
+    static juce::String getInputDeviceName (tracktion_engine::Engine&);
+
 private:
     juce::DrawableImage largeIcon, smallIcon;
     juce::Label nameLabel;

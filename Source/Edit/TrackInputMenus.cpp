@@ -41,14 +41,6 @@ namespace
         showBubble (target, TRANS ("This operation cannot be performed during recording."));
     }
 
-    juce::String getInputDeviceName (te::Engine& engine)
-    {
-        if (TrackHeaderComponent::inputDeviceNameOverride != nullptr)
-            return TrackHeaderComponent::inputDeviceNameOverride();
-
-        return engine.getDeviceManager().deviceManager.getAudioDeviceSetup().inputDeviceName;
-    }
-
     /** Switches the pairing of the input's device and returns the input that now
         carries the same first channel. The switch rebuilds the list and may delete
         the input, so it is found again by its channel rather than its place: the
@@ -107,7 +99,8 @@ juce::PopupMenu TrackInputMenus::buildInputMenu (te::AudioTrack& track, bool sho
 
 void TrackInputMenus::showInputMenu (TrackHeaderComponent& header, te::AudioTrack& track)
 {
-    auto menu = buildInputMenu (track, header.editViewState.showWaveDevices.get(), getInputDeviceName (track.edit.engine));
+    auto menu = buildInputMenu (track, header.editViewState.showWaveDevices.get(),
+                                TrackHeaderComponent::getInputDeviceName (track.edit.engine));
 
     bool hasItems = false;
 

@@ -13,9 +13,9 @@ namespace
 
     void addNoiseGateRows (BuiltinPluginEditor& editor, NoiseGatePlugin& gate)
     {
-        static const ParameterRowSpec attack  { "\tGate Attack Time;msec\t0~1;N0.1\texp!0~1!0.0003~0.2\texp!0~1!0.3~200!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec release { "\tGate Release Time;msec\t0~1;N0.1\texp!0~1!0.01~0.3\texp!0~1!10~300!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec threshold { "\tThreshold;dB\t0~1;N-40\tlin!0~1!-90~0\tlin!0~1!-90~0!%.2f,x!%f,x", 0 };
+        static const ParameterRowFormat attack  { "\tGate Attack Time;msec\t0~1;N0.1\texp!0~1!0.0003~0.2\texp!0~1!0.3~200!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat release { "\tGate Release Time;msec\t0~1;N0.1\texp!0~1!0.01~0.3\texp!0~1!10~300!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat threshold { "\tThreshold;dB\t0~1;N-40\tlin!0~1!-90~0\tlin!0~1!-90~0!%.2f,x!%f,x", 0 };
 
         editor.addRow (new Row (none, attack, gate.gateAttackParam));
         editor.addRow (new Row (none, release, gate.gateReleaseParam));
@@ -24,11 +24,11 @@ namespace
 
     void addCompressorRows (BuiltinPluginEditor& editor, CompressorPlugin& p)
     {
-        static const ParameterRowSpec threshold { "\tThreshold;dB\t0~1;N10^(-6/20)\texp!0~1!0.01~1\tlin!0~1!-40~0!%.2f,x!%f,x", 0 };
-        static const ParameterRowSpec ratio { "\tRatio\t0~1;N0.5\tpt!0!0; exp!0~1!0.01~0.95\tpt!0!INF:1; exp!0~1!0.01~0.95!%.2f:1,1/x!%f,1/x", 0 };
-        static const ParameterRowSpec attack { "\tAttack;msec\t0~1;N100\texp!0~1!0.3~200\texp!0~1!0.3~200!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec release { "\tRelease;msec\t0~1;N100\texp!0~1!10~300\texp!0~1!10~300!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec output { "\tOutput gain;dB\t0~1;N0\tlin!0~1!-10~24\tlin!0~1!-10~24!%.2f,x!%f,x", 0 };
+        static const ParameterRowFormat threshold { "\tThreshold;dB\t0~1;N10^(-6/20)\texp!0~1!0.01~1\tlin!0~1!-40~0!%.2f,x!%f,x", 0 };
+        static const ParameterRowFormat ratio { "\tRatio\t0~1;N0.5\tpt!0!0; exp!0~1!0.01~0.95\tpt!0!INF:1; exp!0~1!0.01~0.95!%.2f:1,1/x!%f,1/x", 0 };
+        static const ParameterRowFormat attack { "\tAttack;msec\t0~1;N100\texp!0~1!0.3~200\texp!0~1!0.3~200!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat release { "\tRelease;msec\t0~1;N100\texp!0~1!10~300\texp!0~1!10~300!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat output { "\tOutput gain;dB\t0~1;N0\tlin!0~1!-10~24\tlin!0~1!-10~24!%.2f,x!%f,x", 0 };
 
         editor.addRow (new Row (none, threshold, p.thresholdGain));
         editor.addRow (new Row (none, ratio, p.ratio));
@@ -39,7 +39,7 @@ namespace
 
     void addEqualiserRows (BuiltinPluginEditor& editor, EqualiserPlugin& p)
     {
-        static const ParameterRowSpec specs[] =
+        static const ParameterRowFormat formats[] =
         {
             { "\tLow-shelf freq;Hz\t0~1;N80\texp!0~1!20~20000\texp!0~1!20~20000!%.0f,x!%f,x", 1 },
             { "\tLow-shelf gain;dB\t0~1;N0\tlin!0~1!-20~20\tlin!0~1!-20~20!%.2f,x!%f,x", 0 },
@@ -61,7 +61,7 @@ namespace
         for (int i = 0; i < 12; ++i)
         {
             const bool tinted = (i >= 3 && i < 6) || i >= 9;
-            editor.addRow (new Row (tinted ? BuiltinEffectRows::getTint() : none, specs[i], params[i]));
+            editor.addRow (new Row (tinted ? BuiltinEffectRows::getTint() : none, formats[i], params[i]));
         }
 
         auto* eq = &p;
@@ -74,7 +74,7 @@ namespace
 
     void addReverbRows (BuiltinPluginEditor& editor, ReverbPlugin& p)
     {
-        static const ParameterRowSpec specs[] =
+        static const ParameterRowFormat formats[] =
         {
             { "\tRoom Size\t0~1;N0.3\tlin!0~1!0~1\tlin!0~1!1~11!%.0f,x!%f,x", 0.1 },
             { "\tDamping;%\t0~1;N0.5\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 },
@@ -86,14 +86,14 @@ namespace
         AutomatableParameter::Ptr params[] = { p.roomSize, p.damping, p.wetLevel, p.dryLevel, p.width };
 
         for (int i = 0; i < 5; ++i)
-            editor.addRow (new Row (none, specs[i], params[i]));
+            editor.addRow (new Row (none, formats[i], params[i]));
     }
 
     void addDelayRows (BuiltinPluginEditor& editor, DelayPlugin& p)
     {
-        static const ParameterRowSpec feedback { "\tFeedback;dB\t0~1;N-6\tlin!0~1!-30~0\tlin!0~1!-30~0!%.2f,x!%f,x", 0 };
-        static const ParameterRowSpec time { "\tTime;msec\t0~1;N150\tlin!0~1!1~1000\tlin!0~1!1~1000!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec mix { "\tMix;%\t0~1;N0.3\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 };
+        static const ParameterRowFormat feedback { "\tFeedback;dB\t0~1;N-6\tlin!0~1!-30~0\tlin!0~1!-30~0!%.2f,x!%f,x", 0 };
+        static const ParameterRowFormat time { "\tTime;msec\t0~1;N150\tlin!0~1!1~1000\tlin!0~1!1~1000!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat mix { "\tMix;%\t0~1;N0.3\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 };
 
         editor.addRow (new Row (none, feedback, p.feedbackDb));
         editor.addRow (new Row (none, time, &p.lengthMs));
@@ -102,10 +102,10 @@ namespace
 
     void addChorusRows (BuiltinPluginEditor& editor, ChorusPlugin& p)
     {
-        static const ParameterRowSpec depth { "\tDepth;msec\t0~1;N3\texp!0~1!0.1~20\texp!0~1!0.1~20!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec speed { "\tSpeed;Hz\t0~1;N1\texp!0~1!0.1~10\texp!0~1!0.1~10!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec width { "\tWidth;%\t0~1;N0.5\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 };
-        static const ParameterRowSpec amount { "\tAmount(Wet);%\t0~1;N0.5\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 };
+        static const ParameterRowFormat depth { "\tDepth;msec\t0~1;N3\texp!0~1!0.1~20\texp!0~1!0.1~20!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat speed { "\tSpeed;Hz\t0~1;N1\texp!0~1!0.1~10\texp!0~1!0.1~10!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat width { "\tWidth;%\t0~1;N0.5\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 };
+        static const ParameterRowFormat amount { "\tAmount(Wet);%\t0~1;N0.5\tlin!0~1!0~1\tlin!0~1!0~100!%.0f,x!%f,x", 0.01 };
 
         editor.addRow (new Row (none, depth, &p.depthMs.value));
         editor.addRow (new Row (none, speed, &p.speedHz.value));
@@ -115,9 +115,9 @@ namespace
 
     void addPhaserRows (BuiltinPluginEditor& editor, PhaserPlugin& p)
     {
-        static const ParameterRowSpec speed { "\tSpeed;Hz\t0~1;N0.4\tpt!0!0; exp!0~1!0.1-%epsf~16\tpt!0!0.0; exp!0~1!0.1-%epsf~16!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec depth { "\tDepth;Oct\t0~1;N5\tlin!0~1!0.1~7\tlin!0~1!0.1~7!%.1f,x!%f,x", 0 };
-        static const ParameterRowSpec feedback { "\tFeedback;%\t0~1;N0.7\tlin!0~1!0~0.99\tlin!0~1!0~99!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat speed { "\tSpeed;Hz\t0~1;N0.4\tpt!0!0; exp!0~1!0.1-%epsf~16\tpt!0!0.0; exp!0~1!0.1-%epsf~16!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat depth { "\tDepth;Oct\t0~1;N5\tlin!0~1!0.1~7\tlin!0~1!0.1~7!%.1f,x!%f,x", 0 };
+        static const ParameterRowFormat feedback { "\tFeedback;%\t0~1;N0.7\tlin!0~1!0~0.99\tlin!0~1!0~99!%.1f,x!%f,x", 0 };
 
         editor.addRow (new Row (none, speed, &p.rate.value));
         editor.addRow (new Row (none, depth, &p.depth.value));
@@ -126,8 +126,8 @@ namespace
 
     void addPitchShiftRows (BuiltinPluginEditor& editor, PitchShiftPlugin& p)
     {
-        static const ParameterRowSpec pitch { "\tPitch;Semitones\t0~1;N0\tlin!0~1!-24~24\tlin!0~1!-24~24!%.2f,x!%f,x", 0 };
-        static const ParameterRowSpec chromatic { "\tPitch;Semitones\t0~1;N0\tlin!0~1!-24~24\tlin!0~1!-24~24!%.0f,x!%f,x", 1 };
+        static const ParameterRowFormat pitch { "\tPitch;Semitones\t0~1;N0\tlin!0~1!-24~24\tlin!0~1!-24~24!%.2f,x!%f,x", 0 };
+        static const ParameterRowFormat chromatic { "\tPitch;Semitones\t0~1;N0\tlin!0~1!-24~24\tlin!0~1!-24~24!%.0f,x!%f,x", 1 };
 
         editor.addRow (new Row (none, pitch, p.semitones));
 
@@ -141,15 +141,11 @@ namespace
             const bool on = ! button->getToggleState();
             button->setToggleState (on, juce::dontSendNotification);
 
-            auto& spec = on ? chromatic : pitch;
-            ed->replaceRow (0, new Row (none, spec, &shifter->semitonesValue));
+            auto& format = on ? chromatic : pitch;
+            ed->replaceRow (0, new Row (none, format, &shifter->semitonesValue));
 
-            if (spec.step > 0.0)
-            {
-                double value = shifter->semitonesValue.get();
-                auto steps = value / spec.step + (value < 0.0 ? -0.5 : 0.5);
-                shifter->semitonesValue = (float) (std::trunc (steps) * spec.step);
-            }
+            if (format.step > 0.0)
+                shifter->semitonesValue = (float) Row::roundToStep (shifter->semitonesValue.get(), format.step);
 
             ed->resized();
         };
@@ -159,8 +155,8 @@ namespace
 
     void addLowPassRows (BuiltinPluginEditor& editor, LowPassPlugin& p)
     {
-        static const ParameterRowSpec frequency { "\tFrequency;Hz\t0~1;N100\texp!0~1!10~22000\texp!0~1!10~22000!%.0f,x!%f,x", 1 };
-        static const ParameterRowSpec mode { "\tLPF/HPF\t0~1;1\tenum!0~1!0,1\tenum!0~1!LPF,HPF", 0 };
+        static const ParameterRowFormat frequency { "\tFrequency;Hz\t0~1;N100\texp!0~1!10~22000\texp!0~1!10~22000!%.0f,x!%f,x", 1 };
+        static const ParameterRowFormat mode { "\tLPF/HPF\t0~1;1\tenum!0~1!0,1\tenum!0~1!LPF,HPF", 0 };
 
         editor.addRow (new Row (none, frequency, p.frequency));
         editor.addRow (new BuiltinPluginEditor::SelectorRow (none, mode, { "lowpass", "highpass" }, &p.mode));

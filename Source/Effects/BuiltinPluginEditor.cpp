@@ -85,21 +85,21 @@ void BuiltinPluginEditor::resized()
 }
 
 //==============================================================================
-BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowSpec& spec, juce::CachedValue<float>* value)
-    : background (bg), descriptor (spec.descriptor), step (spec.step), cachedFloat (value)
+BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowFormat& format, juce::CachedValue<float>* value)
+    : background (bg), descriptor (format.descriptor), step (format.step), cachedFloat (value)
 {
     setUp();
 }
 
-BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowSpec& spec, juce::CachedValue<int>* value)
-    : background (bg), descriptor (spec.descriptor), step (spec.step), cachedInt (value)
+BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowFormat& format, juce::CachedValue<int>* value)
+    : background (bg), descriptor (format.descriptor), step (format.step), cachedInt (value)
 {
     setUp();
 }
 
-BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowSpec& spec,
+BuiltinPluginEditor::SliderRow::SliderRow (juce::Colour bg, const ParameterRowFormat& format,
                                            tracktion_engine::AutomatableParameter::Ptr param)
-    : background (bg), descriptor (spec.descriptor), step (spec.step), parameter (std::move (param))
+    : background (bg), descriptor (format.descriptor), step (format.step), parameter (std::move (param))
 {
     setUp();
 }
@@ -177,11 +177,7 @@ void BuiltinPluginEditor::SliderRow::sliderMoved()
     double value = descriptor.toValue ((float) slider.getValue());
 
     if (step > 0.0)
-    {
-        // Halves away from zero, as the row table's steps are meant.
-        auto steps = value / step + (value < 0.0 ? -0.5 : 0.5);
-        value = std::isfinite (steps) ? std::trunc (steps) * step : value;
-    }
+        value = roundToStep (value, step);
 
     if (! std::isfinite (value))
         return;
@@ -192,6 +188,13 @@ void BuiltinPluginEditor::SliderRow::sliderMoved()
         *cachedInt = (int) std::nearbyint (juce::jlimit (-2.0e9, 2.0e9, value));
     else
         parameter->setParameter ((float) value, juce::dontSendNotification);
+}
+
+double BuiltinPluginEditor::SliderRow::roundToStep (double value, double step)
+{
+    // Halves away from zero, as the row table's steps are meant.
+    auto steps = value / step + (value < 0.0 ? -0.5 : 0.5);
+    return std::isfinite (steps) ? std::trunc (steps) * step : value;
 }
 
 void BuiltinPluginEditor::SliderRow::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
@@ -228,9 +231,9 @@ void BuiltinPluginEditor::SliderRow::resized()
 }
 
 //==============================================================================
-BuiltinPluginEditor::SelectorRow::SelectorRow (juce::Colour bg, const ParameterRowSpec& spec,
+BuiltinPluginEditor::SelectorRow::SelectorRow (juce::Colour bg, const ParameterRowFormat& format,
                                                const juce::StringArray& values, juce::CachedValue<juce::String>* value)
-    : background (bg), descriptor (spec.descriptor), itemValues (values), binding (value)
+    : background (bg), descriptor (format.descriptor), itemValues (values), binding (value)
 {
     setInterceptsMouseClicks (false, true);
     label.setInterceptsMouseClicks (false, false);

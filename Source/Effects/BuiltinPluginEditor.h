@@ -17,7 +17,7 @@ public:
 
 /** One row of an editor as the row table writes it: a descriptor text and a
     step in parameter units (0 = continuous). */
-struct ParameterRowSpec
+struct ParameterRowFormat
 {
     std::string descriptor;
     double step = 0.0;
@@ -54,13 +54,17 @@ public:
                        private tracktion_engine::AutomatableParameter::Listener
     {
     public:
-        SliderRow (juce::Colour background, const ParameterRowSpec&, juce::CachedValue<float>*);
-        SliderRow (juce::Colour background, const ParameterRowSpec&, juce::CachedValue<int>*);
-        SliderRow (juce::Colour background, const ParameterRowSpec&, tracktion_engine::AutomatableParameter::Ptr);
+        SliderRow (juce::Colour background, const ParameterRowFormat&, juce::CachedValue<float>*);
+        SliderRow (juce::Colour background, const ParameterRowFormat&, juce::CachedValue<int>*);
+        SliderRow (juce::Colour background, const ParameterRowFormat&, tracktion_engine::AutomatableParameter::Ptr);
         ~SliderRow() override;
 
         void paint (juce::Graphics&) override;
         void resized() override;
+
+        /** The value rounded to a whole number of steps, halves away from zero;
+            unchanged when the count of steps is not finite. */
+        static double roundToStep (double value, double step);
 
         juce::Slider slider;
         juce::Label label;
@@ -90,7 +94,7 @@ public:
                          private juce::ValueTree::Listener
     {
     public:
-        SelectorRow (juce::Colour background, const ParameterRowSpec&, const juce::StringArray& itemValues,
+        SelectorRow (juce::Colour background, const ParameterRowFormat&, const juce::StringArray& itemValues,
                      juce::CachedValue<juce::String>*);
         ~SelectorRow() override;
 

@@ -47,15 +47,6 @@ namespace
         return 1.0f / (twoPi * std::max (1.0f, seconds * sampleRate));
     }
 
-    template <typename Type>
-    void restoreValue (juce::CachedValue<Type>& value, const juce::ValueTree& from)
-    {
-        if (from.hasProperty (value.getPropertyID()))
-            value = juce::VariantConverter<Type>::fromVar (from.getProperty (value.getPropertyID()));
-        else
-            value.resetToDefault();
-    }
-
     float lengthFor (float seconds, float sampleRate) noexcept
     {
         auto samples = seconds * sampleRate;
@@ -342,6 +333,8 @@ void NoiseGatePlugin::valueTreePropertyChanged (juce::ValueTree& v, const juce::
 
 void NoiseGatePlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
 {
+    using tracktion_engine::EffectHelpers::restoreValue;
+
     restoreValue (rectAttack, v);
     restoreValue (rectRelease, v);
     restoreValue (gateAttack, v);

@@ -1,5 +1,6 @@
 #include "PluginTree.h"
 #include "EffectDialogWindow.h"
+#include "NoiseGatePlugin.h"
 
 namespace Brevane
 {
@@ -10,15 +11,15 @@ namespace
 
     const BuiltIn builtIns[] =
     {
-        { "NoiseGate",            "noisegate" },
-        { "4-Band Equaliser",     "4bandEq" },
-        { "Reverb",               "reverb" },
-        { "Delay",                "delay" },
-        { "Chorus",               "chorus" },
-        { "Phaser",               "phaser" },
-        { "Compressor/Limiter",   "compressor" },
-        { "Pitch Shifter",        "pitchShifter" },
-        { "Low/High-Pass Filter", "lowpass" },
+        { "NoiseGate",            NoiseGatePlugin::xmlTypeName },
+        { "4-Band Equaliser",     tracktion_engine::EqualiserPlugin::xmlTypeName },
+        { "Reverb",               tracktion_engine::ReverbPlugin::xmlTypeName },
+        { "Delay",                tracktion_engine::DelayPlugin::xmlTypeName },
+        { "Chorus",               tracktion_engine::ChorusPlugin::xmlTypeName },
+        { "Phaser",               tracktion_engine::PhaserPlugin::xmlTypeName },
+        { "Compressor/Limiter",   tracktion_engine::CompressorPlugin::xmlTypeName },
+        { "Pitch Shifter",        tracktion_engine::PitchShiftPlugin::xmlTypeName },
+        { "Low/High-Pass Filter", tracktion_engine::LowPassPlugin::xmlTypeName },
     };
 
     void paintName (juce::Graphics& g, const juce::String& text, juce::Colour colour, int width, int height)

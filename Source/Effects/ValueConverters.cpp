@@ -670,8 +670,8 @@ bool EnumStringConverter::fromText (const std::string& text, float& normalised)
 
 //==============================================================================
 MappedStringConverter::MappedStringConverter (const std::string& text, bool isLast, bool isExponential)
-    : linear (text, isLast), exponential (text, isLast),
-      map (isExponential ? static_cast<IValueConverter&> (exponential) : static_cast<IValueConverter&> (linear)),
+    : map (isExponential ? std::unique_ptr<IValueConverter> (std::make_unique<ExpValueConverter> (text, isLast))
+                         : std::unique_ptr<IValueConverter> (std::make_unique<LinValueConverter> (text, isLast))),
       display (field (splitString (text, '!'), 3)),
       input (field (splitString (text, '!'), 4))
 {
@@ -681,7 +681,7 @@ bool MappedStringConverter::toText (float normalised, std::string& text)
 {
     float value;
 
-    if (! map.toValue (normalised, value))
+    if (! map->toValue (normalised, value))
         return false;
 
     text = display.format (value);
@@ -695,7 +695,7 @@ bool MappedStringConverter::fromText (const std::string& text, float& normalised
     if (! input.scan (text, value))
         return false;
 
-    return map.toNormalised (value, normalised);
+    return map->toNormalised (value, normalised);
 }
 
 } // namespace QORV

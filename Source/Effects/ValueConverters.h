@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,9 +172,7 @@ public:
     bool fromText (const std::string& text, float& normalised) override;
 
 private:
-    LinValueConverter linear;
-    ExpValueConverter exponential;
-    IValueConverter& map;
+    std::unique_ptr<IValueConverter> map;
     DisplayFormat display;
     ScanFormat input;
 };

@@ -186,7 +186,8 @@ bool IExportJobBase::waitForRender (te::RenderManager::Job& render, const Render
 
 //==============================================================================
 te::RenderManager::Job::Ptr createEditRenderJob (te::Edit& edit, const juce::File& destination,
-                                                 double sampleRate, int bitDepth)
+                                                 double sampleRate, int bitDepth,
+                                                 std::function<void (const juce::AudioBuffer<float>&, int)> onBlockWritten)
 {
     auto options = te::RenderOptions::forGeneralExporter (edit);
     options->setFilename (destination.getFullPathName(), false);
@@ -197,6 +198,7 @@ te::RenderManager::Job::Ptr createEditRenderJob (te::Edit& edit, const juce::Fil
     auto params = options->getRenderParameters (edit, nullptr, {});
     params.category = 0;
     params.destFile = destination;
+    params.onBlockWritten = std::move (onBlockWritten);
 
     return te::EditRenderJob::getOrCreateRenderJob (edit.engine, params, false, false, false);
 }

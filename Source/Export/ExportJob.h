@@ -118,9 +118,12 @@ protected:
 
 //==============================================================================
 /** Asks the engine to render the whole edit, every track mixed, into a WAV file;
-    a render already running for that file is shared. Message thread. */
+    a render already running for that file is shared, unless onBlockWritten is
+    given (see Renderer::Parameters::onBlockWritten): that render is the
+    caller's own. Message thread. */
 tracktion_engine::RenderManager::Job::Ptr createEditRenderJob (tracktion_engine::Edit&, const juce::File& destination,
-                                                               double sampleRate, int bitDepth);
+                                                               double sampleRate, int bitDepth,
+                                                               std::function<void (const juce::AudioBuffer<float>&, int)> onBlockWritten = {});
 
 /** The export's scratch folder ("export" in the engine's temporary folder),
     emptied and created again. Failure gives the system's reason. */

@@ -58,6 +58,36 @@ RenderOutcome runRenderFromJobThread (const std::function<te::RenderManager::Job
     return outcome;
 }
 
+bool runExportRender (ExportJobStatus& status, const std::function<te::RenderManager::Job::Ptr()>& create,
+                      const std::function<bool()>& shouldExit, const std::function<void (float)>& progress,
+                      double expectedLength)
+{
+    auto cancel = [&status] { status.set (ExportJobState::cancelled); return false; };
+    auto fail = [&status] (const juce::String& message) { status.setFailed (message); return false; };
+
+    if (shouldExit())
+        return cancel();
+
+    const auto outcome = runRenderFromJobThread (create, shouldExit, progress);
+
+    if (outcome == RenderOutcome::noJob)
+        return fail (TRANS ("Failed to create a rendering job"));
+
+    if (outcome == RenderOutcome::cancelled)
+        return cancel();
+
+    if (expectedLength > 0.0 && outcome != RenderOutcome::completed)
+        return fail (TRANS ("Failed to render"));
+
+    if (progress != nullptr)
+        progress (1.0f);
+
+    if (shouldExit())
+        return cancel();
+
+    return true;
+}
+
 double getEndOfClips (const te::AudioTrack& track)
 {
     double end = 0.0;

@@ -26,6 +26,17 @@ RenderOutcome runRenderFromJobThread (const std::function<tracktion_engine::Rend
                                       const std::function<void (float)>& progress,
                                       int pollMs = 16);
 
+/** One render of an export job, run by runRenderFromJobThread between two looks
+    at the exit flag. A cancel, a render the engine gave no job for, or one that
+    did not complete although it had something to render (expectedLength > 0)
+    is recorded in status. A render that got through reports full progress,
+    even when it ended before its last report. True when the job may go on. */
+bool runExportRender (ExportJobStatus& status,
+                      const std::function<tracktion_engine::RenderManager::Job::Ptr()>& create,
+                      const std::function<bool()>& shouldExit,
+                      const std::function<void (float)>& progress,
+                      double expectedLength);
+
 /** Where the clips of the track end (the end of the union of their time ranges); 0 without clips. */
 double getEndOfClips (const tracktion_engine::AudioTrack&);
 

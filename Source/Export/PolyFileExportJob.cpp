@@ -285,11 +285,8 @@ void PolyFileExportJob::renderFragments()
 
     for (auto& f : fragments)
     {
-        if (shouldExit())
-            return status.set (ExportJobState::cancelled);
-
         auto* fragment = f.get();
-        const auto outcome = runRenderFromJobThread ([this, fragment]
+        const auto rendered = runExportRender (status, [this, fragment]
         {
             const juce::File file (fragment->tempFile);
 
@@ -300,21 +297,11 @@ void PolyFileExportJob::renderFragments()
             return createEditRenderJob (*edit, file, getRenderSampleRate (option), getRenderBitDepth (option));
         },
         shouldExit,
-        [fragment] (float p) { fragment->progress = (double) p; });
+        [fragment] (float p) { fragment->progress = (double) p; },
+        fragment->length);
 
-        if (outcome == RenderOutcome::noJob)
-            return status.setFailed (TRANS ("Failed to create a rendering job"));
-
-        if (outcome == RenderOutcome::cancelled)
-            return status.set (ExportJobState::cancelled);
-
-        if (fragment->length > 0.0 && outcome != RenderOutcome::completed)
-            return status.setFailed (TRANS ("Failed to render"));
-
-        fragment->progress = 1.0;
-
-        if (shouldExit())
-            return status.set (ExportJobState::cancelled);
+        if (! rendered)
+            return;
     }
 
     status.set (ExportJobState::postProcessing);

@@ -1,10 +1,35 @@
 #include "StereoMixExportJob.h"
+#include "LoudnessNormalizer.h"
 #include "VideoRenderStep.h"
 
 namespace te = tracktion_engine;
 
 namespace Brevane
 {
+
+/** Measures the mix block by block as the render writes it, so the loudness is
+    known when the render ends and the file is read only once, to be written. */
+struct StereoMixExportJob::RenderLoudness
+{
+    std::unique_ptr<LoudnessMeter> meter;
+    juce::int64 numFrames = 0;
+    bool failed = false;
+
+    // The render thread's; read only once the render has ended.
+    void addBlock (const juce::AudioBuffer<float>& block, int n)
+    {
+        if (failed)
+            return;
+
+        if (block.getNumChannels() != meter->getNumChannels() || ! meter->addFrames (block, 0, n).wasOk())
+        {
+            failed = true;
+            return;
+        }
+
+        numFrames += n;
+    }
+};
 
 StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const ExportOption& o)
     : IExportJobBase ("StereoMix Export Job"), edit (e), target (t), option (o)
@@ -74,8 +99,25 @@ StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const E
     if (option.stereoMixFormat == ExportOption::mp4 && ! prepareVideo())
         return;
 
+    // Without a meter the rendered file is measured afterwards, in a pass of its own.
+    std::function<void (const juce::AudioBuffer<float>&, int)> onBlockWritten;
+
+    if (option.loudnessNormalization)
+    {
+        LoudnessNormalizerResultWrapper error;
+
+        if (auto meter = LoudnessMeter::create (2, (int) option.sampleRate, error))
+        {
+            renderLoudness = std::make_shared<RenderLoudness>();
+            renderLoudness->meter = std::move (meter);
+
+            // The render keeps its own reference: it may still write a block after this job has gone.
+            onBlockWritten = [r = renderLoudness] (const juce::AudioBuffer<float>& block, int n) { r->addBlock (block, n); };
+        }
+    }
+
     const bool plainWav = option.stereoMixFormat == ExportOption::wav && ! needsPostProcess;
-    renderJob = createEditRenderJob (edit, renderFile, option.sampleRate, plainWav ? option.bitDepth : 24);
+    renderJob = createEditRenderJob (edit, renderFile, option.sampleRate, plainWav ? option.bitDepth : 24, std::move (onBlockWritten));
 
     if (renderJob == nullptr)
     {
@@ -127,7 +169,7 @@ bool StereoMixExportJob::checkTarget()
     return true;
 }
 
-bool StereoMixExportJob::hasAudio (const juce::File& file) const
+juce::int64 StereoMixExportJob::getLengthInFrames (const juce::File& file) const
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
 
@@ -138,7 +180,25 @@ bool StereoMixExportJob::hasAudio (const juce::File& file) const
             reader.reset (r);
         }
 
-    return reader != nullptr && reader->lengthInSamples > 0;
+    return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
+std::optional<double> StereoMixExportJob::takeLoudnessMeasuredInRender()
+{
+    if (renderLoudness == nullptr || renderLoudness->failed)
+        return {};
+
+    // Only a measurement of every frame in the file stands for it.
+    if (renderLoudness->numFrames != getLengthInFrames (renderFile))
+        return {};
+
+    double lufs = 0.0;
+
+    if (! renderLoudness->meter->getIntegratedLoudness (lufs).wasOk())
+        return {};
+
+    loudnessMeasuredInRender = lufs;
+    return lufs;
 }
 
 //==============================================================================
@@ -208,7 +268,7 @@ void StereoMixExportJob::process()
 
     status.set (ExportJobState::postProcessing);
 
-    if (! needsPostProcess && ! hasAudio (renderFile))
+    if (! needsPostProcess && getLengthInFrames (renderFile) <= 0)
         return status.setFailed (TRANS ("The export produced no audio."));
 
     if (needsPostProcess)
@@ -222,6 +282,9 @@ void StereoMixExportJob::process()
         params.loudnessLevel = option.loudnessLevel;
         params.qualityOptionIndex = qualityOptionIndex;
         params.normalizeLoudness = option.loudnessNormalization;
+
+        if (params.normalizeLoudness)
+            params.measuredLoudness = takeLoudnessMeasuredInRender();
         params.onProgress = [this] (double v) { postProcessProgress = juce::jlimit (0.0, 1.0, v); };
         params.shouldCancel = getShouldCancel();
 

@@ -31,6 +31,11 @@ public:
     /** The render, for tests and the benchmark (nullptr after a set-up failure). */
     tracktion_engine::RenderManager::Job::Ptr getRenderJob() const    { return renderJob; }
 
+    /** The programme's integrated loudness as measured while it was rendered, once
+        the job has ended; empty when it was not (no normalisation, or the file
+        had to be measured after all). For tests and the benchmark. */
+    std::optional<double> getLoudnessMeasuredInRender() const     { return loudnessMeasuredInRender; }
+
     static constexpr int renderPollMs = 100;
 
 private:
@@ -49,13 +54,19 @@ private:
     std::atomic<double> renderProgress { 0.0 }, postProcessProgress { 0.0 }, videoProgress { 0.0 }, copyProgress { 0.0 };
     RenderingJobListener renderListener;
 
+    // Fed by the render thread; shared with the render, which may outlive this job.
+    struct RenderLoudness;
+    std::shared_ptr<RenderLoudness> renderLoudness;
+    std::optional<double> loudnessMeasuredInRender;
+
     void run() override;
     void cancelledBeforeRunning() override;
     void process();
     void copyToTarget();
     void cleanUp();
     bool checkTarget();
-    bool hasAudio (const juce::File&) const;
+    juce::int64 getLengthInFrames (const juce::File&) const;
+    std::optional<double> takeLoudnessMeasuredInRender();
     bool isBesideTarget (const juce::File&) const;
 
     // The MP4 steps: the picture's thumbnail at set-up, and the video file made

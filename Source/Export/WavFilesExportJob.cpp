@@ -179,32 +179,19 @@ void WavFilesExportJob::renderTracks()
 
     for (auto& t : tracks)
     {
-        if (shouldExit())
-            return status.set (ExportJobState::cancelled);
-
         auto* info = t.get();
-        const auto outcome = runRenderFromJobThread ([this, info]
+        const auto rendered = runExportRender (status, [this, info]
         {
             return createTrackRenderJob (*edit, juce::File (info->tempFile), info->track,
                                          getRenderSampleRate (option), getRenderBitDepth (option),
                                          info->numChannels == 2);
         },
         shouldExit,
-        [info] (float p) { info->renderProgress = (double) p; });
+        [info] (float p) { info->renderProgress = (double) p; },
+        info->length);
 
-        if (outcome == RenderOutcome::noJob)
-            return status.setFailed (TRANS ("Failed to create a rendering job"));
-
-        if (outcome == RenderOutcome::cancelled)
-            return status.set (ExportJobState::cancelled);
-
-        if (info->length > 0.0 && outcome != RenderOutcome::completed)
-            return status.setFailed (TRANS ("Failed to render"));
-
-        info->renderProgress = 1.0;
-
-        if (shouldExit())
-            return status.set (ExportJobState::cancelled);
+        if (! rendered)
+            return;
     }
 
     status.set (ExportJobState::postProcessing);

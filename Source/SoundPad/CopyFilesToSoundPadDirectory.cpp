@@ -17,6 +17,28 @@ namespace Brevane
 static constexpr double padSampleRate = 48000.0;
 static constexpr int padBlockSize = 4096;
 
+/** A WAV writer onto the file, emptied first; null when the file can't be
+    opened or the format refuses the settings. */
+static std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& destination, double sampleRate,
+                                                                 unsigned int numChannels, int bitsPerSample,
+                                                                 const juce::StringPairArray& metadata)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (destination, 16384);
+
+    if (stream->failedToOpen())
+        return {};
+
+    stream->setPosition (0);
+    stream->truncate();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, numChannels,
+                                                                                             bitsPerSample, metadata, 0));
+    if (writer != nullptr)
+        stream.release();   // the writer owns it now
+
+    return writer;
+}
+
 //==============================================================================
 CopyFilesToSoundPadDirectoryThread::CopyFilesToSoundPadDirectoryThread (te::Engine& e, const juce::StringArray& paths,
                                                                         const juce::File& soundPadFolder, bool shouldNormalise)
@@ -109,21 +131,10 @@ juce::Result CopyFilesToSoundPadDirectoryThread::convertToSoundPadWav (const juc
     if (reader == nullptr || reader->sampleRate <= 0.0)
         return openError();
 
-    auto stream = std::make_unique<juce::FileOutputStream> (destination, 16384);
-
-    if (stream->failedToOpen())
-        return writeError();
-
-    stream->setPosition (0);
-    stream->truncate();
-
-    auto* wav = engine.getAudioFileFormatManager().getWavFormat();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav->createWriterFor (stream.get(), padSampleRate, 2, 16, {}, 0));
+    auto writer = createWavWriter (destination, padSampleRate, 2, 16, {});
 
     if (writer == nullptr)
         return writeError();
-
-    stream.release();   // the writer owns it now
 
     juce::AudioFormatReaderSource readerSource (reader.get(), false);
     juce::ResamplingAudioSource doubled (&readerSource, false, 2);
@@ -135,37 +146,15 @@ juce::Result CopyFilesToSoundPadDirectoryThread::convertToSoundPadWav (const juc
     const auto total = (juce::int64) ((double) reader->lengthInSamples * padSampleRate / reader->sampleRate);
     juce::AudioBuffer<float> buffer (2, padBlockSize);
     float peak = 0.0f;
-    juce::int64 done = 0;
-    auto result = juce::Result::ok();
 
-    while (done < total)
+    auto result = writeInBlocks (*writer, buffer, total, from, to, [&] (juce::int64, int count)
     {
-        if (shouldExit())
-        {
-            result = canceled();
-            break;
-        }
-
-        const auto count = (int) std::min<juce::int64> (padBlockSize, total - done);
         buffer.clear (0, count);
         resampled.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, count));
         peak = std::max (peak, buffer.getMagnitude (0, count));
-
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
-        {
-            result = writeError();
-            break;
-        }
-
-        done += count;
-        setProgress (from + (to - from) * (float) ((double) done / (double) total));
-    }
+    });
 
     resampled.releaseResources();
-
-    if (result.wasOk() && ! writer->flush())
-        result = writeError();
-
     writer.reset();
 
     if (result.wasOk() && peakOut != nullptr)
@@ -182,57 +171,44 @@ juce::Result CopyFilesToSoundPadDirectoryThread::copyWithGain (const juce::File&
     if (reader == nullptr || reader->sampleRate <= 0.0)
         return openError();
 
-    auto stream = std::make_unique<juce::FileOutputStream> (destination, 16384);
-
-    if (stream->failedToOpen())
-        return writeError();
-
-    stream->setPosition (0);
-    stream->truncate();
-
-    auto* wav = engine.getAudioFileFormatManager().getWavFormat();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav->createWriterFor (stream.get(), reader->sampleRate,
-                                                                           reader->numChannels,
-                                                                           (int) reader->bitsPerSample,
-                                                                           reader->metadataValues, 0));
+    auto writer = createWavWriter (destination, reader->sampleRate, reader->numChannels,
+                                   (int) reader->bitsPerSample, reader->metadataValues);
     if (writer == nullptr)
         return writeError();
 
-    stream.release();
-
-    const auto total = reader->lengthInSamples;
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, padBlockSize);
-    juce::int64 done = 0;
-    auto result = juce::Result::ok();
 
-    while (done < total)
+    return writeInBlocks (*writer, buffer, reader->lengthInSamples, from, to, [&] (juce::int64 done, int count)
     {
-        if (shouldExit())
-        {
-            result = canceled();
-            break;
-        }
-
-        const auto count = (int) std::min<juce::int64> (padBlockSize, total - done);
         reader->read (&buffer, 0, count, done, true, true);
 
         if (gain != 1.0f)
             buffer.applyGain (0, count, gain);
+    });
+}
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
-        {
-            result = writeError();
-            break;
-        }
+juce::Result CopyFilesToSoundPadDirectoryThread::writeInBlocks (juce::AudioFormatWriter& writer, juce::AudioBuffer<float>& buffer,
+                                                                juce::int64 total, float from, float to,
+                                                                const std::function<void (juce::int64, int)>& fill)
+{
+    juce::int64 done = 0;
+
+    while (done < total)
+    {
+        if (shouldExit())
+            return canceled();
+
+        const auto count = (int) std::min<juce::int64> (padBlockSize, total - done);
+        fill (done, count);
+
+        if (! writer.writeFromAudioSampleBuffer (buffer, 0, count))
+            return writeError();
 
         done += count;
         setProgress (from + (to - from) * (float) ((double) done / (double) total));
     }
 
-    if (result.wasOk() && ! writer->flush())
-        result = writeError();
-
-    return result;
+    return writer.flush() ? juce::Result::ok() : writeError();
 }
 
 void deleteFileIfExists (const juce::String& path)

@@ -56,6 +56,11 @@ private:
     std::atomic<float> progress { 0.0f };
 
     juce::Result copyOne (const juce::File& source, const juce::File& destination, float from, float to);
+
+    /** Writes total samples, a block at a time as fill(done, count) leaves them
+        in the buffer, over the progress range from…to, and flushes. */
+    juce::Result writeInBlocks (juce::AudioFormatWriter&, juce::AudioBuffer<float>&, juce::int64 total,
+                                float from, float to, const std::function<void (juce::int64 done, int count)>& fill);
     void setProgress (float);
 
     JUCE_DECLARE_NON_COPYABLE (CopyFilesToSoundPadDirectoryThread)

@@ -73,14 +73,22 @@ sleep 0.4
 wait_for_chooser_in_front || fail "after the main window was activated the chooser is not in front with the focus (stacking $(stacking), active $(active))"
 
 # Minimising the main window takes the chooser along; restoring brings both back.
+# The chooser may come back as a window of its own: the framework ends a modal
+# window that stops showing, and the program then opens the chooser again.
 window_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^.*window state: //p'; }
+belongs_to_main() {
+    local owner
+    owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/^.*# //p')
+    [ -n "$owner" ] && [ $(( owner )) -eq "$main" ]
+}
 xdotool windowminimize "$main"
-for _ in $(seq 40); do [ "$(window_state "$chooser")" = Iconic ] && break; sleep 0.05; done
+for _ in $(seq 40); do [ -z "$(choosers)" ] && break; sleep 0.05; done
 [ "$(window_state "$main")" = Iconic ] || fail "the main window did not minimise"
-[ "$(window_state "$chooser")" = Iconic ] || fail "the chooser stayed on screen without the main window ($(window_state "$chooser"); $(xprop -id "$chooser" WM_TRANSIENT_FOR _NET_WM_STATE | tr '\n' ' '))"
+[ -z "$(choosers)" ] || fail "the chooser stayed on screen without the main window ($(window_state "$chooser"); $(xprop -id "$chooser" WM_TRANSIENT_FOR _NET_WM_STATE 2>&1 | tr '\n' ' '))"
 wmctrl -i -a "$main"
-for _ in $(seq 40); do [ "$(window_state "$chooser")" = Normal ] && break; sleep 0.05; done
-[ "$(window_state "$chooser")" = Normal ] || fail "the chooser did not come back with the main window"
+for _ in $(seq 60); do chooser=$(choosers | head -n 1); [ -n "$chooser" ] && [ "$(window_state "$chooser")" = Normal ] && break; sleep 0.05; done
+[ -n "$chooser" ] && [ "$(window_state "$chooser")" = Normal ] || fail "the chooser did not come back with the main window"
+belongs_to_main "$chooser" || fail "the chooser that came back does not belong to the main window"
 wait_for_chooser_in_front || fail "after the main window was restored the chooser is not in front with the focus"
 
 # Modal: the main window's "Open Project" shows no second chooser.

@@ -76,10 +76,10 @@ struct EditPanelFixture  : public ::testing::Test
     /** A mono WAV in the fixture folder. */
     juce::File wav (const juce::String& name, double seconds, int channels = 1)
     {
-        WavSpec spec;
-        spec.lengthSeconds = seconds;
-        spec.numChannels = channels;
-        return writeSineWav (folder.getChildFile (name), spec);
+        WavSpec format;
+        format.lengthSeconds = seconds;
+        format.numChannels = channels;
+        return writeSineWav (folder.getChildFile (name), format);
     }
 
     /** Runs the key press through the screen's key mappings, as the keyboard does. */

@@ -1,15 +1,23 @@
 // The edit screen on a real display with a 12-track project, drawn in each
 // language into PNG files for a person to look at: as opened, with the burger
-// menu's side panel open, and while playing. The pictures go to
-// $VOXLANE_TEST_ARTIFACTS/edit-screen, or to "edit-screen" beside the test program.
+// menu's side panel open, while playing, and with the windows that open over it
+// (a track's input menu, the recording bubble, the region-mute progress dialog).
+// The pictures go to $VOXLANE_TEST_ARTIFACTS/edit-screen, or to "edit-screen"
+// beside the test program.
 
 #include "EditPanelFixture.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include "App/AssetManager.h"
+#include "App/Dialogs/ProgressDialog.h"
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "Edit/EditHooks.h"
 #include "Edit/TrackComponent.h"
 #include "Edit/TrackHeaderComponent.h"
+#include "Edit/TrackInputMenus.h"
 #include "Project/EditOperations.h"
+#include "Project/RegionMuteWorker.h"
 #include "Support/TestDisplay.h"
 
 using namespace Brevane;
@@ -78,6 +86,44 @@ namespace
             return image;
         }
 
+        /** What the screen shows of the area: the windows over the screen are
+            separate windows, which a snapshot of the screen's component leaves out. */
+        void screenPicture (juce::Rectangle<int> area, const juce::String& fileName)
+        {
+            pumpMessagesFor (300);
+            auto image = captureScreen (area.getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (true)));
+            ASSERT_TRUE (image.isValid());
+            auto file = picturesFolder().getChildFile (fileName);
+            savePicture (image, file);
+            EXPECT_GT (file.getSize(), 2000);
+        }
+
+        void showLanguage (const char* language)
+        {
+            assets->setLanguageByName (language);
+            ASSERT_EQ (assets->getCurrentLanguageName(), language);
+
+            if (app.projectManager->getCurrentProject() != nullptr)
+                app.projectManager->closeProject();
+
+            if (panel != nullptr)
+                panel->removeFromDesktop();
+
+            showProject (language);
+        }
+
+        /** The bubbles shown over the screen. */
+        juce::Array<juce::BubbleMessageComponent*> bubbles()
+        {
+            juce::Array<juce::BubbleMessageComponent*> found;
+
+            for (auto* child : panel->getChildren())
+                if (auto* bubble = dynamic_cast<juce::BubbleMessageComponent*> (child))
+                    found.add (bubble);
+
+            return found;
+        }
+
         BrevaneLookAndFeel lookAndFeel;
         std::unique_ptr<AssetManager> assets;
     };
@@ -88,16 +134,7 @@ TEST_F (EditScreenPictures, TheEditScreenOpenWithItsMenuAndWhilePlayingInEachLan
     for (auto language : { "English", "Japanese" })
     {
         SCOPED_TRACE (language);
-        assets->setLanguageByName (language);
-        ASSERT_EQ (assets->getCurrentLanguageName(), language);
-
-        if (app.projectManager->getCurrentProject() != nullptr)
-            app.projectManager->closeProject();
-
-        if (panel != nullptr)
-            panel->removeFromDesktop();
-
-        showProject (language);
+        showLanguage (language);
         ASSERT_EQ (panel->getEditComponent()->getTrackComponents().size(), 12);
 
         auto opened = snapshot (juce::String (language) + "-opened.png");
@@ -189,4 +226,61 @@ TEST_F (EditScreenPictures, OpeningOneTracksEffectDialogClosesAnothers)
     EXPECT_EQ (view.showTrackEffectIndex.get(), tracks()[1]->getIndexInEditTrackList());
 
     headers[1]->getEffectDialog()->setVisible (false);
+}
+
+TEST_F (EditScreenPictures, TheInputMenuTheRecordingBubbleAndTheRegionMuteProgressInEachLanguage)
+{
+    struct Case { const char* language; const char* processing; };
+    const Case cases[] = { { "English", "Processing..." }, { "Japanese", "\xe5\x87\xa6\xe7\x90\x86\xe4\xb8\xad..." } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        const juce::String language (c.language);
+        showLanguage (c.language);
+
+        auto& header = *panel->getEditComponent()->getTrackHeaders()[1];
+        ASSERT_TRUE (header.getInputButton().isShowing());
+
+        // The input menu, opened by a click on the track's "Input" button, where the mouse is.
+        juce::Desktop::setMousePosition (header.getInputButton().getScreenBounds().getCentre());
+        header.getInputButton().triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 3000));
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        screenPicture (header.getScreenBounds().getUnion (menu->getScreenBounds()).expanded (20), language + "-input-menu.png");
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
+
+        // The menu's result arrives a message after it has closed; met by the
+        // recording below it would bring a bubble of its own.
+        pumpMessagesFor (200);
+
+        // While recording, a choice in the menu only brings the bubble.
+        EditHooks::toggleRecord (*panel);
+        ASSERT_TRUE (edit().getTransport().isRecording());
+        TrackInputMenus::handleInputMenuResult (header, *tracks()[1], 0);
+        ASSERT_EQ (bubbles().size(), 1);
+        std::unique_ptr<juce::BubbleMessageComponent> bubble { bubbles().getFirst() };
+        screenPicture (header.getScreenBounds().getUnion (bubble->getScreenBounds()).expanded (20), language + "-recording-bubble.png");
+        bubble.reset();
+        EditHooks::toggleRecord (*panel);
+        ASSERT_FALSE (edit().getTransport().isRecording());
+
+        // Region Mute over the selected range, held at its end until the picture is taken.
+        EditHooks::processRegionMute (*panel, false);
+        ASSERT_NE (panel->regionMuteWorker, nullptr);
+        auto* dialog = dynamic_cast<ProgressDialog*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), juce::String (juce::CharPointer_UTF8 (c.processing)));
+
+        auto finish = panel->regionMuteWorker->onComplete;
+        bool completed = false;
+        panel->regionMuteWorker->onComplete = [&completed] { completed = true; };
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return completed; }, 30000));
+        screenPicture (dialog->getScreenBounds().expanded (60), language + "-region-mute-progress.png");
+
+        finish();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return panel->regionMuteWorker == nullptr; }, 3000));
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
 }

@@ -301,11 +301,16 @@ TEST_F (FileTreeFixture, TheSavedStateIsDroppedAfterElevenTicksWhenTheSelectedFi
     ASSERT_TRUE (pumpMessagesUntil ([&] { return restorer.hasPendingState(); }));
     EXPECT_EQ (restorer.getTimerInterval(), 100);
     restorer.stopTimer();       // ticks are driven here
+
+    // On a loaded machine the timer may have ticked before it was stopped.
+    const int ticksSoFar = 10 - restorer.getRetriesLeft();
+    ASSERT_GE (ticksSoFar, 0);
+    ASSERT_LT (ticksSoFar, 10);
     ASSERT_TRUE (waitUntilListed ([&] { return rowPaths().contains ("Sound Pad/bell.wav"); })) << rowPaths().joinIntoString (", ") << " loading " << (int) list->isStillLoading();
 
     const auto changesBefore = events.selectionChanges;
 
-    for (int tick = 1; tick <= 10; ++tick)
+    for (int tick = ticksSoFar + 1; tick <= 10; ++tick)
     {
         SCOPED_TRACE (tick);
         restorer.timerCallback();

@@ -36,6 +36,73 @@ namespace
         {
             return projectFile.getSiblingFile ("Podcast").getChildFile ("Show_Host_Take_" + juce::String (n) + ".wav");
         }
+
+        /** Opens the null device under another name, as if that interface had been chosen. */
+        void openInputDevice (const juce::String& name)
+        {
+            auto& devices = engine->getDeviceManager();
+            devices.getNullDeviceType()->setDeviceName (name);
+
+            auto setup = devices.deviceManager.getAudioDeviceSetup();
+            setup.inputDeviceName = setup.outputDeviceName = name;
+            ASSERT_EQ (devices.deviceManager.setAudioDeviceSetup (setup, false), juce::String());
+
+            // The input list and the screen follow the JUCE manager's change message.
+            ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&]
+            {
+                return ! devices.isWaveDeviceListOutOfDate() && panel->lastInputDeviceName == name;
+            }));
+        }
+
+        void keepAudioTracks (int numTracks)
+        {
+            while (tracks().size() > numTracks)
+            {
+                auto state = tracks().getLast()->state;
+                state.getParent().removeChild (state, nullptr);
+            }
+
+            edit().ensureNumberOfAudioTracks (numTracks);
+        }
+
+        juce::Array<te::InputDeviceInstance*> waveInputs()
+        {
+            juce::Array<te::InputDeviceInstance*> inputs;
+
+            for (auto* input : transport().getCurrentPlaybackContext()->getAllInputs())
+                if (input->owner.getDeviceType() == te::InputDevice::waveDevice)
+                    inputs.add (input);
+
+            return inputs;
+        }
+
+        /** Each wave input as its device channels, then ">t" for each audio track it
+            feeds ("a" when armed there), and "m" while it is monitored. */
+        juce::String layout()
+        {
+            juce::StringArray parts;
+
+            for (auto* input : waveInputs())
+            {
+                auto* wave = dynamic_cast<te::WaveInputDevice*> (&input->owner);
+                juce::StringArray channels;
+
+                for (auto c : wave->getDeviceChannels())
+                    channels.add (juce::String (c));
+
+                auto text = channels.joinIntoString ("+");
+
+                for (auto* t : input->getTargetTracks())
+                    text << ">" << tracks().indexOf (t) << (input->isRecordingEnabled (*t) ? "a" : "");
+
+                if (wave->isEndToEndEnabled())
+                    text << "m";
+
+                parts.add (text);
+            }
+
+            return parts.joinIntoString (" ");
+        }
     };
 }
 
@@ -139,4 +206,34 @@ TEST_F (RecordControlTest, RoutingAndArmingComeBackAfterTheDeviceClosesAndReopen
     ASSERT_NE (getInputInstanceForTrack (*tracks()[1]), nullptr);
     EXPECT_EQ (getInputInstanceForTrack (*tracks()[1])->owner.getName(), second);
     EXPECT_FALSE (isTrackArmed (*tracks()[1]));
+}
+
+TEST_F (RecordControlTest, SetUpPairsAndRoutesTheInputsAsTheInterfaceWants)
+{
+    // The mixer's first pair stays unrouted and monitored, its four microphones are
+    // mono; any other interface is all mono. Routed inputs are armed and not monitored.
+    struct Case { const char* device; int numTracks; const char* layout; int tracksAfter; };
+    const Case cases[] = {
+        { "Kettora Prime USB", 8,  "0+1m 2>0a 3>1a 4>2a 5>3a 6+7>4a 8+9>5a 10+11>6a", 8 },
+        { "Generic 12ch",      12, "0>0a 1>1a 2>2a 3>3a 4>4a 5>5a 6>6a 7>7a 8>8a 9>9a 10>10a 11>11a", 12 },
+        { "Kettora Prime USB", 3,  "0+1m 2>0a 3>1a 4>2a 5m 6+7m 8+9m 10+11m", 3 },
+        { "Generic 12ch",      5,  "0>0a 1>1a 2>2a 3>3a 4>4a 5m 6m 7m 8m 9m 10m 11m", 5 },
+        { "Kettora Prime USB", 0,  "0+1m 2>0a 3m 4m 5m 6+7m 8+9m 10+11m", 1 },
+        { "Generic 12ch",      0,  "0>0a 1m 2m 3m 4m 5m 6m 7m 8m 9m 10m 11m", 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.device) + ", " + juce::String (c.numTracks) + " tracks");
+        openInputDevice (c.device);
+        keepAudioTracks (c.numTracks);
+
+        for (auto* input : waveInputs())
+            input->clearFromTracks();
+
+        panel->setUpRecordingInputs();
+
+        EXPECT_EQ (layout(), juce::String (c.layout));
+        EXPECT_EQ (tracks().size(), c.tracksAfter);
+    }
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Export/ExportJob.h"
+#include "Export/ExportRenderSupport.h"
 #include "Engine/core/BackgroundJobManager.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
@@ -297,6 +298,86 @@ TEST_F (ExportJobTest, AJobStillRunningAfterItsRemovalTimedOutIsKeptUntilItRetur
 
     hold.signal();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return watch.expired(); }, 5000));
+}
+
+TEST_F (ExportJobTest, AnExportRenderRecordsHowItEndedInTheStatus)
+{
+    struct Case
+    {
+        const char* name;
+        bool exitFirst, makeJob, renderSucceeds, exitDuringRender;
+        double expectedLength;
+        bool goesOn;
+        ExportJobState state;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "exit before the render",        true,  true,  true,  false, 1.0, false, ExportJobState::cancelled, "" },
+        { "no render job",                 false, false, true,  false, 1.0, false, ExportJobState::failed,    "Failed to create a rendering job" },
+        { "failed with audio to render",   false, true,  false, false, 1.0, false, ExportJobState::failed,    "Failed to render" },
+        { "failed with nothing to render", false, true,  false, false, 0.0, true,  ExportJobState::rendering, "" },
+        { "completed",                     false, true,  true,  false, 1.0, true,  ExportJobState::rendering, "" },
+        { "exit during the render",        false, true,  true,  true,  1.0, false, ExportJobState::cancelled, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ExportJobStatus status;
+        status.setRendering();
+        std::atomic<bool> exit { c.exitFirst }, done { false }, wentOn { false };
+        std::atomic<HeldRender*> held { nullptr };
+        std::atomic<float> lastProgress { 0.0f };
+        int created = 0;
+
+        std::thread worker ([&]
+        {
+            wentOn = runExportRender (status, [&]() -> te::RenderManager::Job::Ptr
+            {
+                ++created;
+
+                if (! c.makeJob)
+                    return {};
+
+                auto* render = new HeldRender (*engine, dest);
+                render->succeed = c.renderSucceeds;
+                te::RenderManager::Job::Ptr ptr (render);
+                engine->getRenderManager().addJob (render);
+                held = render;
+                return ptr;
+            },
+            [&] { return exit.load(); }, [&] (float p) { lastProgress = p; }, c.expectedLength);
+
+            done = true;
+        });
+
+        pumpMessagesUntil ([&] { return done.load() || held.load() != nullptr; }, 5000);
+
+        if (auto* render = held.load())
+        {
+            if (c.exitDuringRender)
+                exit = true;
+            else
+                render->release.signal();
+        }
+
+        const auto ended = pumpMessagesUntil ([&] { return done.load(); }, 10000);
+        worker.join();
+        ASSERT_TRUE (ended);
+
+        EXPECT_EQ (wentOn.load(), c.goesOn);
+        EXPECT_EQ (status.getState(), c.state);
+        EXPECT_EQ (status.getErrorMessage(), juce::String (c.message));
+        EXPECT_EQ (created, c.exitFirst ? 0 : 1);
+
+        if (c.goesOn)
+        {
+            EXPECT_EQ (lastProgress.load(), 1.0f);
+        }
+
+        pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 5000);
+    }
 }
 
 TEST (CreateEditRenderJob, TwoRequestsForOneFileShareARender)

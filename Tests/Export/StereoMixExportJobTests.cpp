@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 #include "Export/StereoMixExportJob.h"
 #include "Export/LoudnessNormalizer.h"
@@ -177,6 +178,92 @@ TEST_F (StereoMixTest, LoudWavIsLoweredToTheTargetAt16Bit)
     double rate = 0;
     auto audio = readWav (target(), &rate);
     EXPECT_NEAR (measureLufs (std::move (audio), rate), -15.0, 0.1);
+}
+
+TEST_F (StereoMixTest, LoudnessIsMeasuredAsTheMixIsRendered)
+{
+    // Programmes whose loudness is known from elsewhere: EBU R128 reads a stereo
+    // 1 kHz sine of peak −23 dBFS as −23.0 LUFS, here as −17 dBFS under a master
+    // at −6 dB, so the loudness must be taken after the master. The one whose
+    // level changes reads wrong if any part of the mix is missed.
+    auto sine = [this] (te::AudioTrack& track, const juce::String& name, float peakDb, double start, double end)
+    {
+        auto f = writeSineWav (folder.getChildFile (name + ".wav"), { 44100.0, 2, 24, end - start }, 1000.0,
+                               juce::Decibels::decibelsToGain (peakDb));
+        track.insertWaveClip (name, f, { { start, end }, 0.0 }, false);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (te::Edit&)> makeProgramme;     // none: the fixture's three loud sines
+        ExportOption::StereoMixFormat format;
+        double programmeLufs;                               // NaN: only compared with the file
+        double deliveredLufs;                               // NaN: not read back
+    };
+
+    const auto unknown = std::numeric_limits<double>::quiet_NaN();
+    // The fixture's programme first: the others replace the edit.
+    const Case cases[] = {
+        { "three loud sines", {}, ExportOption::wav, unknown, -16.0 },
+        { "three loud sines, MP3", {}, ExportOption::mp3, unknown, unknown },
+        { "−17 dBFS sine, master −6 dB", [&] (te::Edit& e)
+          {
+              sine (*te::getAudioTracks (e)[0], "sine", -17.0f, 0.0, 6.0);
+              e.getMasterVolumePlugin()->setVolumeDb (-6.0f);
+          }, ExportOption::wav, -23.0, -23.0 },       // quieter than the target: never raised
+        { "a loud second, then quiet", [&] (te::Edit& e)
+          {
+              sine (*te::getAudioTracks (e)[0], "loud", -6.0f, 0.0, 1.0);
+              sine (*te::getAudioTracks (e)[0], "quiet", -20.0f, 1.0, 6.0);
+          }, ExportOption::wav, unknown, -16.0 },
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.makeProgramme != nullptr)
+        {
+            pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, {}, te::ProjectItemID (0, 10 + n) });
+            edit->ensureNumberOfAudioTracks (1);
+            c.makeProgramme (*edit);
+        }
+
+        auto o = wav (true);
+        o.loudnessLevel = -16.0;
+        o.stereoMixFormat = c.format;
+        auto file = target ("Show " + juce::String (n++) + (c.format == ExportOption::mp3 ? ".mp3" : ".wav"));
+        auto job = make (o, juce::URL (file));
+        run (*job);
+        ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+
+        const auto measured = job->getLoudnessMeasuredInRender();
+        ASSERT_TRUE (measured.has_value());
+
+        if (! std::isnan (c.programmeLufs))
+        {
+            EXPECT_NEAR (*measured, c.programmeLufs, 0.1);
+        }
+
+        // The same mix rendered to a file of its own and read back.
+        auto reference = folder.getChildFile ("reference " + juce::String (n) + ".wav");
+        auto render = createEditRenderJob (*edit, reference, 44100.0, 24);
+        RenderingJobListener listener;
+        render->addListener (&listener);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.hasFinished(); }, 30000));
+        render->removeListener (&listener);
+        render = nullptr;
+        EXPECT_NEAR (*measured, measureLufs (readWav (reference), 44100.0), 0.05);
+
+        if (! std::isnan (c.deliveredLufs))
+        {
+            EXPECT_NEAR (measureLufs (readWav (file), 44100.0), c.deliveredLufs, 0.1);
+        }
+    }
 }
 
 TEST_F (StereoMixTest, Mp3IsConstantBitRateAtEachChoice)

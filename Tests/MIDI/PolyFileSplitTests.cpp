@@ -20,38 +20,13 @@ namespace
     juce::File writeRecording (const juce::File& file, int numChannels, int numSamples,
                                std::vector<juce::uint32> cueOffsets = {}, int bitsPerSample = 24)
     {
-        juce::StringPairArray metadata;
-
-        if (! cueOffsets.empty())
-        {
-            metadata.set ("NumCuePoints", juce::String ((int) cueOffsets.size()));
-
-            for (size_t i = 0; i < cueOffsets.size(); ++i)
-            {
-                metadata.set ("Cue" + juce::String ((int) i) + "Identifier", juce::String ((int) i + 1));
-                metadata.set ("Cue" + juce::String ((int) i) + "Offset", juce::String (cueOffsets[i]));
-            }
-        }
-
-        juce::AudioBuffer<float> buffer (numChannels, juce::jmax (1, numSamples));
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < numSamples; ++i)
                 buffer.setSample (c, i, sampleOf (c, i));
 
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        auto out = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 48000.0, (unsigned int) numChannels,
-                                                                              bitsPerSample, metadata, 0));
-        EXPECT_NE (writer, nullptr);
-
-        if (writer != nullptr)
-        {
-            out.release();
-            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
-        }
-
+        EXPECT_EQ (voxlane_test::writeBufferWav (file, buffer, 48000.0, bitsPerSample, voxlane_test::cuePointMetadata (cueOffsets)), file);
         return file;
     }
 

@@ -3,7 +3,8 @@
 namespace voxlane_test
 {
 
-juce::File writeBufferWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+juce::File writeBufferWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample,
+                           const juce::StringPairArray& metadata)
 {
     file.deleteFile();
     file.getParentDirectory().createDirectory();
@@ -16,13 +17,31 @@ juce::File writeBufferWav (const juce::File& file, const juce::AudioBuffer<float
 
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), sampleRate,
                                                                           (unsigned int) buffer.getNumChannels(),
-                                                                          bitsPerSample, {}, 0));
+                                                                          bitsPerSample, metadata, 0));
     if (writer == nullptr)
         return {};
 
     out.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     return file;
+}
+
+juce::StringPairArray cuePointMetadata (const std::vector<juce::uint32>& sampleOffsets)
+{
+    juce::StringPairArray metadata;
+
+    if (sampleOffsets.empty())
+        return metadata;
+
+    metadata.set ("NumCuePoints", juce::String ((int) sampleOffsets.size()));
+
+    for (size_t i = 0; i < sampleOffsets.size(); ++i)
+    {
+        metadata.set ("Cue" + juce::String ((int) i) + "Identifier", juce::String ((int) i + 1));
+        metadata.set ("Cue" + juce::String ((int) i) + "Offset", juce::String (sampleOffsets[i]));
+    }
+
+    return metadata;
 }
 
 static juce::AudioBuffer<float> makeBuffer (const WavSpec& wavSpec)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <vector>
 
 namespace voxlane_test
 {
@@ -23,8 +24,14 @@ juce::File writeImpulseWav (const juce::File&, WavSpec, double impulseTimeSecond
 /** Every sample set to value (DC); value 0 writes silence. */
 juce::File writeConstantWav (const juce::File&, WavSpec, float value);
 
-/** Writes whatever buffer is given (channels and length from the buffer). */
-juce::File writeBufferWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, int bitsPerSample = 24);
+/** Writes whatever buffer is given (channels and length from the buffer), with
+    the metadata given (see cuePointMetadata); an invalid file when it can't. */
+juce::File writeBufferWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, int bitsPerSample = 24,
+                           const juce::StringPairArray& metadata = {});
+
+/** WAV metadata for cue points at these sample offsets, numbered from 1, as the
+    mixer writes them into its recordings; empty for none. */
+juce::StringPairArray cuePointMetadata (const std::vector<juce::uint32>& sampleOffsets);
 
 /** Speech-like bursts of a tone under a slow envelope, 22.05 kHz 16-bit; the seed
     moves the pitch and the bursts, channels after the first are quieter. Makes

@@ -82,7 +82,7 @@ void DeviceManager::openNullDevice()
     if (deviceManager.getCurrentAudioDevice() == nullptr)
     {
         juce::AudioDeviceManager::AudioDeviceSetup setup;
-        setup.inputDeviceName = setup.outputDeviceName = NullAudioIODevice::deviceName;
+        setup.inputDeviceName = setup.outputDeviceName = getNullDeviceType()->getDeviceName();
         deviceManager.setAudioDeviceSetup (setup, false);
     }
 

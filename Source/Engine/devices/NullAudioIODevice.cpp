@@ -4,9 +4,9 @@
 namespace tracktion_engine
 {
 
-NullAudioIODevice::NullAudioIODevice (int numInputs)
-    : juce::AudioIODevice (deviceName, NullAudioIODeviceType::typeName),
-      juce::Thread (deviceName),
+NullAudioIODevice::NullAudioIODevice (int numInputs, const juce::String& deviceNameToUse)
+    : juce::AudioIODevice (deviceNameToUse, NullAudioIODeviceType::typeName),
+      juce::Thread (deviceNameToUse),
       numInputChannels (juce::jmax (0, numInputs)),
       inputSources ((size_t) juce::jmax (0, numInputs))
 {

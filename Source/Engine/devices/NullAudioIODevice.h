@@ -26,7 +26,8 @@ public:
     /** Room in the output capture; newer blocks are dropped while it is full. */
     static constexpr int captureCapacity = 1 << 18;
 
-    explicit NullAudioIODevice (int numInputChannels = defaultNumInputChannels);
+    explicit NullAudioIODevice (int numInputChannels = defaultNumInputChannels,
+                                const juce::String& deviceNameToUse = deviceName);
     ~NullAudioIODevice() override;
 
     //==============================================================================

@@ -6,7 +6,8 @@ namespace tracktion_engine
 
 NullAudioIODeviceType::NullAudioIODeviceType()
     : juce::AudioIODeviceType (typeName),
-      numInputChannels (NullAudioIODevice::defaultNumInputChannels)
+      numInputChannels (NullAudioIODevice::defaultNumInputChannels),
+      deviceName (NullAudioIODevice::deviceName)
 {
 }
 
@@ -16,9 +17,14 @@ void NullAudioIODeviceType::setNumInputChannels (int newNumInputChannels)
     numInputChannels = juce::jmax (0, newNumInputChannels);
 }
 
+void NullAudioIODeviceType::setDeviceName (const juce::String& newName)
+{
+    deviceName = newName.isNotEmpty() ? newName : juce::String (NullAudioIODevice::deviceName);
+}
+
 juce::StringArray NullAudioIODeviceType::getDeviceNames (bool) const
 {
-    return { NullAudioIODevice::deviceName };
+    return { deviceName };
 }
 
 int NullAudioIODeviceType::getDefaultDeviceIndex (bool) const
@@ -35,13 +41,13 @@ juce::AudioIODevice* NullAudioIODeviceType::createDevice (const juce::String& ou
                                                           const juce::String& inputDeviceName)
 {
     // An empty name means that direction isn't wanted; any other name must be ours.
-    auto isOurs = [] (const juce::String& name) { return name.isEmpty() || name == NullAudioIODevice::deviceName; };
+    auto isOurs = [this] (const juce::String& name) { return name.isEmpty() || name == deviceName; };
 
     if (! isOurs (outputDeviceName) || ! isOurs (inputDeviceName)
          || (outputDeviceName.isEmpty() && inputDeviceName.isEmpty()))
         return nullptr;
 
-    return new NullAudioIODevice (numInputChannels);
+    return new NullAudioIODevice (numInputChannels, deviceName);
 }
 
 } // namespace tracktion_engine

@@ -19,6 +19,13 @@ public:
     void setNumInputChannels (int numInputChannels);
     int getNumInputChannels() const noexcept            { return numInputChannels; }
 
+    /** The name the type offers and gives the devices it creates from now on; the
+        program treats some interfaces by their name, and this lets the null device
+        stand in for one. Open it under the new name to use it. Empty restores the
+        default, NullAudioIODevice::deviceName. */
+    void setDeviceName (const juce::String&);
+    juce::String getDeviceName() const                  { return deviceName; }
+
     void scanForDevices() override                      {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override;
@@ -29,6 +36,7 @@ public:
 
 private:
     int numInputChannels;
+    juce::String deviceName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NullAudioIODeviceType)
 };

@@ -37,8 +37,11 @@ RenderManager::Job::Ptr EditRenderJob::getOrCreateRenderJob (Engine& targetEngin
 
     auto& manager = targetEngine.getRenderManager();
 
-    if (auto existing = manager.findJob (params.destFile))
-        return existing;
+    // A render with a block tap is its caller's alone: joining one already under
+    // way would miss the blocks written so far.
+    if (params.onBlockWritten == nullptr)
+        if (auto existing = manager.findJob (params.destFile))
+            return existing;
 
     if (params.edit == nullptr)
         return {};
@@ -184,6 +187,9 @@ bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
 
         for (int offset = 0; offset < n && ok; offset += blockSize)
             ok = writer.writeFromAudioSampleBuffer (*output, offset, juce::jmin (blockSize, n - offset));
+
+        if (ok && params.onBlockWritten != nullptr)
+            params.onBlockWritten (*output, n);
 
         done += n;
         setProgress ((float) ((double) done / (double) numFrames));

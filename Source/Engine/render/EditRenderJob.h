@@ -47,6 +47,7 @@ private:
 
     bool render() override;
     void releaseResources() override;
+    bool canBeShared() const override       { return params.onBlockWritten == nullptr; }
     bool writeBlocks (juce::AudioFormatWriter&);
 
     JUCE_DECLARE_NON_COPYABLE (EditRenderJob)

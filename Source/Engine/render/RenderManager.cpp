@@ -212,7 +212,7 @@ RenderManager::Job::Ptr RenderManager::findJob (const juce::File& destFile) cons
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto* job : jobs)
-        if (job->destFile == destFile)
+        if (job->destFile == destFile && job->canBeShared())
             if (auto wanted = job->takeIfStillWanted())
                 return wanted;
 

@@ -102,6 +102,10 @@ public:
 
         void setProgress (float p) noexcept         { progress = p; }
 
+        /** False for a job that belongs to the one who asked for it: findJob
+            never hands it to anyone else. */
+        virtual bool canBeShared() const            { return true; }
+
     private:
         friend class RenderManager;
 
@@ -140,7 +144,7 @@ public:
     /** Queues a job behind the other jobs of its edit (message thread). */
     void addJob (const Job::Ptr&);
 
-    /** A job that is queued or running and writes this file, or nullptr. */
+    /** A job that is queued or running, writes this file and can be shared, or nullptr. */
     Job::Ptr findJob (const juce::File& destFile) const;
 
     /** Every job queued or running. */

@@ -61,6 +61,18 @@ public:
 
         /** Passed to the format's writer as its quality option index. */
         int quality = 0;
+
+        /** When set, called on the render thread with every block of the render,
+            in order and once each, exactly as the writer was given it: after the
+            master chain and the mono fold, before conversion to the file's sample
+            format; frames [0, numFrames) of the buffer, whose channels are the
+            file's. Lets a caller measure the programme while it is written
+            instead of reading the file back. It may still be called after the
+            job has been told to stop, and lives as long as the job, so it must
+            own whatever it touches. A render given one is private to its caller:
+            it neither joins a render of the same file already running (whose
+            earlier blocks it would miss) nor is handed to a later request. */
+        std::function<void (const juce::AudioBuffer<float>& block, int numFrames)> onBlockWritten;
     };
 };
 

@@ -178,8 +178,14 @@ TEST (ApplicationSettings, XmlValuesNestedTooDeepReadAsMissingAndSaveAsText)
 
     // Escaped in an attribute, a deep value passes the check of the file itself.
     // (40000 levels overflow the stack of a parser that recurses per level; more
-    // would only slow JUCE's decoding of the escapes, which takes quadratic time.)
+    // would only slow JUCE's decoding of the escapes, which takes quadratic time.
+    // Under AddressSanitizer each level's frame is several times larger, so half
+    // as many overflow it, and the decoding takes a quarter of the time.)
+   #if defined (__SANITIZE_ADDRESS__)
+    const int levels = 20000;
+   #else
     const int levels = 40000;
+   #endif
     const auto deepValue = juce::String::repeatedString ("&lt;a&gt;", levels) + juce::String::repeatedString ("&lt;/a&gt;", levels);
     ASSERT_TRUE (settingsFileOf (engine).replaceWithText ("<PROPERTIES><VALUE name=\"audiosettings\" val=\"" + deepValue + "\"/></PROPERTIES>"));
 
@@ -190,7 +196,7 @@ TEST (ApplicationSettings, XmlValuesNestedTooDeepReadAsMissingAndSaveAsText)
     ASSERT_TRUE (settings->save());
 
     ApplicationSettings::deleteInstance();
-    EXPECT_EQ (ApplicationSettings::getInstance()->getValue ("audiosettings").length(), 280000);
+    EXPECT_EQ (ApplicationSettings::getInstance()->getValue ("audiosettings").length(), levels * 7);   // "<a>" and "</a>" a level
     EXPECT_FALSE (settingsFileOf (engine).getSiblingFile ("Settings.xml.bad").exists());
 }
 

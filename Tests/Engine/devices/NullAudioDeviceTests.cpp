@@ -145,6 +145,26 @@ TEST (NullAudioDevice, OffersOneDeviceWithTheConfiguredChannels)
     }
 }
 
+TEST (NullAudioDevice, StandsInForAnInterfaceByItsName)
+{
+    NullAudioIODeviceType type;
+    type.setDeviceName ("Kettora Prime USB");
+    EXPECT_EQ (type.getDeviceNames (true), juce::StringArray ("Kettora Prime USB"));
+    EXPECT_EQ (type.getDeviceNames (false), juce::StringArray ("Kettora Prime USB"));
+    EXPECT_EQ (std::unique_ptr<juce::AudioIODevice> (type.createDevice ("Null Audio Device", "")), nullptr);
+
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("Kettora Prime USB", "Kettora Prime USB"));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Kettora Prime USB");
+    EXPECT_EQ (device->getInputChannelNames().size(), 12);
+
+    type.setDeviceName ({});
+    EXPECT_EQ (type.getDeviceNames (true), juce::StringArray ("Null Audio Device"));
+    device.reset (type.createDevice ("Null Audio Device", ""));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Null Audio Device");
+}
+
 TEST (NullAudioDevice, OpensSupportedFormatsAndRejectsOthers)
 {
     struct Case { double sampleRate; int bufferSize; bool opens; double expectedRate; int expectedSize; };

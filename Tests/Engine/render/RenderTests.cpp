@@ -213,6 +213,18 @@ protected:
         return addProbeTo (*track.pluginList);
     }
 
+    /** Two seconds of a constant level on the track, behind a probe that holds
+        the first block: nothing finishes while others ask for renders. */
+    RenderProbePlugin& addHeldSource (AudioTrack& track)
+    {
+        auto& probe = addProbe (track);
+        probe.holdAtBlock = 0;
+        WavSpec wavFormat;
+        wavFormat.lengthSeconds = 2.0;
+        addClip (track, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavFormat, 0.5f), 0.0, 2.0);
+        return probe;
+    }
+
     RenderProbePlugin& addProbeTo (PluginList& list)
     {
         auto plugin = edit->getPluginCache().createNewPlugin (RenderProbePlugin::xmlTypeName, {});
@@ -479,15 +491,61 @@ TEST_F (RenderTest, MasterChainAndMuteSoloOnlyShapeTheGeneralExport)
     }
 }
 
+TEST_F (RenderTest, TheBlockTapSeesEveryFrameExactlyAsWritten)
+{
+    // Stereo noise under a master at −6 dB with fades, over a length that ends
+    // inside a block; the mix at 32-bit float, so what was written reads back bit for bit.
+    auto& t = addTrack();
+    const double editLength = 1.23457;
+    addClip (t, writeSource ("noise", makeNoise (2, 2.0, 11)), 0.0, editLength);
+    edit->getMasterVolumePlugin()->setVolumeDb (-6.0f);
+    edit->masterFadeIn = 0.3;
+    edit->masterFadeOut = 0.3;
+
+    struct Case { const char* name; bool mono; int channels; };
+    const Case cases[] = { { "general export, stereo", false, 2 }, { "track render, mono", true, 1 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto dest = folder.getChildFile (juce::String (c.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz") + ".wav");
+        auto params = c.mono ? trackRender (t, dest, false) : generalExport (dest);
+
+        // Owned by the tap: the render may outlive this scope.
+        struct Seen { juce::AudioBuffer<float> audio; int calls = 0; bool wrongChannels = false; bool onMessageThread = false; };
+        auto seen = std::make_shared<Seen>();
+        seen->audio.setSize (c.channels, 0);
+
+        params.onBlockWritten = [seen] (const juce::AudioBuffer<float>& block, int n)
+        {
+            auto& audio = seen->audio;
+            seen->wrongChannels |= block.getNumChannels() != audio.getNumChannels();
+            seen->onMessageThread |= juce::MessageManager::existsAndIsCurrentThread();
+            const int start = audio.getNumSamples();
+            audio.setSize (audio.getNumChannels(), start + n, true, false, false);
+
+            for (int ch = 0; ch < juce::jmin (audio.getNumChannels(), block.getNumChannels()); ++ch)
+                audio.copyFrom (ch, start, block, ch, 0, n);
+
+            ++seen->calls;
+        };
+
+        auto written = render (params);
+        ASSERT_EQ (c.channels, written.getNumChannels());
+        ASSERT_EQ (std::llround (editLength * rate), written.getNumSamples());
+        EXPECT_FALSE (seen->wrongChannels);
+        EXPECT_FALSE (seen->onMessageThread);
+        EXPECT_GT (seen->calls, 1);
+        ASSERT_EQ (written.getNumSamples(), seen->audio.getNumSamples());
+        EXPECT_EQ (0.0f, maxDifference (written, seen->audio));
+    }
+}
+
 //==============================================================================
 TEST_F (RenderTest, OneDestinationSharesOneJob)
 {
     auto& t = addTrack();
-    auto& probe = addProbe (t);
-    probe.holdAtBlock = 0;     // nothing finishes while the others ask
-    WavSpec wavSpec;
-    wavSpec.lengthSeconds = 2.0;
-    addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 2.0);
+    auto& probe = addHeldSource (t);
 
     auto one = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
     auto again = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("one.wav")), false, false, false);
@@ -514,6 +572,50 @@ TEST_F (RenderTest, OneDestinationSharesOneJob)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 30000));
     EXPECT_TRUE (one->hasCompletedOk());
     EXPECT_TRUE (other->hasCompletedOk());
+}
+
+TEST_F (RenderTest, ARenderWithABlockTapIsItsCallersAlone)
+{
+    auto& t = addTrack();
+    auto& probe = addHeldSource (t);
+
+    auto tapped = [this] (const juce::String& name, std::shared_ptr<std::atomic<juce::int64>> frames)
+    {
+        auto params = generalExport (folder.getChildFile (name));
+        params.onBlockWritten = [frames] (const juce::AudioBuffer<float>&, int n) { *frames += n; };
+        return params;
+    };
+
+    auto getJob = [this] (const Renderer::Parameters& params)
+    {
+        return EditRenderJob::getOrCreateRenderJob (*engine, params, false, false, false);
+    };
+
+    // A tap never joins the render already running for its file…
+    auto onePlain = getJob (generalExport (folder.getChildFile ("one.wav")));
+    auto oneFrames = std::make_shared<std::atomic<juce::int64>> (0);
+    auto oneTapped = getJob (tapped ("one.wav", oneFrames));
+
+    // …nor is a render with a tap handed to whoever asks for its file next.
+    auto twoFrames = std::make_shared<std::atomic<juce::int64>> (0);
+    auto twoTapped = getJob (tapped ("two.wav", twoFrames));
+    auto twoPlain = getJob (generalExport (folder.getChildFile ("two.wav")));
+    auto twoPlainAgain = getJob (generalExport (folder.getChildFile ("two.wav")));
+
+    ASSERT_TRUE (onePlain != nullptr && oneTapped != nullptr && twoTapped != nullptr && twoPlain != nullptr);
+    EXPECT_NE (onePlain.get(), oneTapped.get());
+    EXPECT_NE (twoTapped.get(), twoPlain.get());
+    EXPECT_EQ (twoPlain.get(), twoPlainAgain.get());
+
+    probe.letGo();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 30000));
+
+    for (auto* job : { onePlain.get(), oneTapped.get(), twoTapped.get(), twoPlain.get() })
+        EXPECT_TRUE (job->hasCompletedOk());
+
+    // Each tap saw its own render once, from its first block.
+    EXPECT_EQ (frames (2.0), oneFrames->load());
+    EXPECT_EQ (frames (2.0), twoFrames->load());
 }
 
 TEST_F (RenderTest, DroppingTheLastReferenceStopsTheRenderAndKeepsTheEarlierFile)
@@ -685,7 +787,7 @@ TEST_F (RenderTest, ARenderTheBusyPoolDropsUnstartedEndsAndTheNextOneRuns)
     };
 
     auto& pool = engine->getBackgroundJobs().pool;
-    juce::WaitableEvent release;
+    juce::WaitableEvent release { true };   // one signal frees every blocker
     std::vector<std::unique_ptr<Blocker>> blockers;
 
     for (int i = 0; i < pool.getNumThreads(); ++i)

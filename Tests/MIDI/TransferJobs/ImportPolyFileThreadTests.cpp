@@ -11,39 +11,14 @@ namespace
 {
     /** A part as the mixer records it: 24-bit, 48 kHz, channel c at the level
         (c + 1) / 64, with cue points at these sample offsets. */
-    juce::File writePart (const juce::File& file, int numChannels, int numSamples, std::vector<int> cueOffsets = {})
+    juce::File writePart (const juce::File& file, int numChannels, int numSamples, std::vector<juce::uint32> cueOffsets = {})
     {
-        juce::StringPairArray metadata;
-
-        if (! cueOffsets.empty())
-        {
-            metadata.set ("NumCuePoints", juce::String ((int) cueOffsets.size()));
-
-            for (size_t i = 0; i < cueOffsets.size(); ++i)
-            {
-                metadata.set ("Cue" + juce::String ((int) i) + "Identifier", juce::String ((int) i + 1));
-                metadata.set ("Cue" + juce::String ((int) i) + "Offset", juce::String (cueOffsets[i]));
-            }
-        }
-
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), (float) (c + 1) / 64.0f, numSamples);
 
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        auto out = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 48000.0, (unsigned int) numChannels, 24, metadata, 0));
-        EXPECT_NE (writer, nullptr);
-
-        if (writer != nullptr)
-        {
-            out.release();
-            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
-        }
-
+        EXPECT_EQ (voxlane_test::writeBufferWav (file, buffer, 48000.0, 24, voxlane_test::cuePointMetadata (cueOffsets)), file);
         return file;
     }
 

@@ -43,9 +43,9 @@ CompressorPlugin::~CompressorPlugin()
 void CompressorPlugin::initialise (const PluginInitialisationInfo& info)
 {
     maxBlockSize = juce::jmax (1, info.blockSizeSamples);
-    juce::dsp::ProcessSpec spec { info.sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) EffectHelpers::maxChannels };
-    compressor.prepare (spec);
-    makeUp.prepare (spec);
+    juce::dsp::ProcessSpec setup { info.sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) EffectHelpers::maxChannels };
+    compressor.prepare (setup);
+    makeUp.prepare (setup);
     makeUp.setRampDurationSeconds (0.01);
     updateProcessors();
     reset();

@@ -69,6 +69,21 @@ namespace EffectHelpers
                                                      .getSubBlock ((size_t) start, (size_t) num);
     }
 
+    /** Gives every filter the second-order coefficients. Assigning them reuses a
+        filter's storage, so once a filter has its own (from initialise) a change
+        of setting on the audio thread allocates nothing. */
+    template <typename Filters>
+    void setCoefficients (Filters& filters, const std::array<float, 6>& coefficients)
+    {
+        for (auto& f : filters)
+        {
+            if (f.coefficients == nullptr || f.coefficients->getFilterOrder() != 2)
+                f.coefficients = new juce::dsp::IIR::Coefficients<float> (coefficients);
+            else
+                *f.coefficients = coefficients;
+        }
+    }
+
     /** Calls process on pieces no longer than maxBlockSize. */
     template <typename Function>
     void forEachPiece (juce::dsp::AudioBlock<float> block, int maxBlockSize, Function&& process)

@@ -97,19 +97,11 @@ void EqualiserPlugin::updateCoefficients (bool force)
         lastSettings[(size_t) b] = settings;
         auto gain = juce::Decibels::decibelsToGain (settings[1]);
 
-        // Array coefficients are computed on the stack; assigning them reuses each
-        // filter's storage, so a change of setting allocates nothing.
-        std::array<float, 6> c = b == 0 ? Coefficients::makeLowShelf (sampleRate, settings[0], settings[2], gain)
-                               : b == numBands - 1 ? Coefficients::makeHighShelf (sampleRate, settings[0], settings[2], gain)
-                               : Coefficients::makePeakFilter (sampleRate, settings[0], settings[2], gain);
-
-        for (auto& f : filters[(size_t) b])
-        {
-            if (f.coefficients == nullptr || f.coefficients->getFilterOrder() != 2)
-                f.coefficients = new juce::dsp::IIR::Coefficients<float> (c);
-            else
-                *f.coefficients = c;
-        }
+        // Array coefficients are computed on the stack, so a change of setting allocates nothing.
+        EffectHelpers::setCoefficients (filters[(size_t) b],
+                                        b == 0 ? Coefficients::makeLowShelf (sampleRate, settings[0], settings[2], gain)
+                                        : b == numBands - 1 ? Coefficients::makeHighShelf (sampleRate, settings[0], settings[2], gain)
+                                        : Coefficients::makePeakFilter (sampleRate, settings[0], settings[2], gain));
     }
 }
 

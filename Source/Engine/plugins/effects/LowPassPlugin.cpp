@@ -53,15 +53,8 @@ void LowPassPlugin::updateCoefficients (bool force)
     frequencySet = hz;
     highPassSet = high;
 
-    std::array<float, 6> c = high ? Coefficients::makeHighPass (sampleRate, hz) : Coefficients::makeLowPass (sampleRate, hz);
-
-    for (auto& f : filters)
-    {
-        if (f.coefficients == nullptr || f.coefficients->getFilterOrder() != 2)
-            f.coefficients = new juce::dsp::IIR::Coefficients<float> (c);
-        else
-            *f.coefficients = c;
-    }
+    EffectHelpers::setCoefficients (filters, high ? Coefficients::makeHighPass (sampleRate, hz)
+                                                  : Coefficients::makeLowPass (sampleRate, hz));
 }
 
 void LowPassPlugin::applyToBuffer (const PluginRenderContext& rc)
