@@ -8,14 +8,16 @@
 //
 // --image writes the painted timeline to a PNG, to compare what is drawn before
 // and after a change to the painting code.
-// Prints the median and the 95th percentile of the paint time. The target: a
-// median under 4 ms (a quarter of a 60 Hz frame).
+// Prints the median and the 95th percentile of the paint time, for a repaint of
+// the unchanged timeline and for the first paint after every lane changed. The
+// target: a repaint's median under 4 ms (a quarter of a 60 Hz frame).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "Edit/ClipComponent.h"
 #include "Edit/EditComponent.h"
+#include "Edit/TrackComponent.h"
 #include "Engine/tracktion_engine.h"
 #include "Engine/model/tracks/AudioTrack.h"
 #include "BenchmarkEngine.h"
@@ -176,12 +178,21 @@ int run (const Settings& settings)
 
             juce::Image image (juce::Image::ARGB, 1920, 1080, true);
 
-            auto measure = [&]
+            // Each lane keeps what it drew, so a repaint of an unchanged timeline (the
+            // playhead passing, a dialog closing over it) copies the lanes; after a
+            // change (a zoom, a scroll) every lane draws its regions again.
+            auto lanes = timeline.getTrackComponents();
+            auto repaintLanes = [&] { for (auto* lane : lanes) lane->repaint(); };
+
+            auto measure = [&] (bool changed)
             {
                 std::vector<double> times;
 
                 for (int run = -5; run < settings.numRuns; ++run)
                 {
+                    if (changed)
+                        repaintLanes();
+
                     auto start = now();
                     {
                         juce::Graphics g (image);
@@ -196,19 +207,24 @@ int run (const Settings& settings)
                 return times;
             };
 
-            auto times = measure();
+            auto times = measure (false);
             auto med = median (times);
             std::cout << "Timeline paint, " << settings.numTracks << " tracks x " << settings.numRegions
                       << " regions, " << shown << " on screen, view " << juce::String (timeline.getEditViewState().getVisibleLength(), 1)
                       << " s, 1920 x 1080, waveforms " << (timeline.getEditViewState().drawWaveforms.get() ? "shown" : "hidden")
                       << ", " << settings.numRuns << " runs" << std::endl
-                      << "  median " << ms (med) << "  95th percentile " << ms (percentile (times, 0.95))
+                      << "  repaint: median " << ms (med) << "  95th percentile " << ms (percentile (times, 0.95))
                       << "  (target median < 4 ms: " << (med < 0.004 ? "met" : "missed") << ")" << std::endl;
+
+            auto changed = measure (true);
+            std::cout << "  after a change to every lane: median " << ms (median (changed))
+                      << "  95th percentile " << ms (percentile (changed, 0.95)) << std::endl;
 
             if (settings.image != juce::File())
             {
                 // One paint into a clear image: the timed ones paint over each other.
                 juce::Image once (juce::Image::ARGB, 1920, 1080, true);
+                repaintLanes();
                 {
                     juce::Graphics g (once);
                     timeline.paintEntireComponent (g, true);
@@ -226,7 +242,7 @@ int run (const Settings& settings)
             for (auto* c : timeline.getClipComponents())
                 c->setVisible (false);
 
-            auto without = measure();
+            auto without = measure (true);
             std::cout << "  without the regions: median " << ms (median (without))
                       << "  95th percentile " << ms (percentile (without, 0.95)) << std::endl;
         }

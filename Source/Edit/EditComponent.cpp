@@ -294,7 +294,7 @@ void EditComponent::valueTreePropertyChanged (juce::ValueTree& v, const juce::Id
              || property == ViewStateIDs::showHeaders || property == ViewStateIDs::showFooters)
             markAndUpdate (updateLayout);
         else if (property == ViewStateIDs::drawWaveforms)
-            repaint();
+            repaintLanes();
     }
     else if (v.hasType (te::IDs::AUDIOCLIP) || v.hasType (te::IDs::TRACK))
     {
@@ -328,7 +328,16 @@ void EditComponent::valueTreeChildOrderChanged (juce::ValueTree& parent, int old
 
 void EditComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // Selected tracks and regions are drawn in the lanes, which keep what they drew.
+    repaintLanes();
+}
+
+void EditComponent::repaintLanes()
+{
     repaint();
+
+    for (auto* lane : tracks)
+        lane->repaint();
 }
 
 } // namespace Brevane

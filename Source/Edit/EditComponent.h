@@ -102,6 +102,7 @@ private:
     int numLayouts = 0, numBuilds = 0;
 
     void zoomChanged();
+    void repaintLanes();
     bool isTrackShown (const tracktion_engine::Track&) const;
 
     void valueTreeChanged() override {}

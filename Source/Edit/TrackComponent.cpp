@@ -15,6 +15,14 @@ namespace te = tracktion_engine;
 TrackComponent::TrackComponent (EditViewState& evs, te::Track::Ptr t)
     : TrackComponentBase (evs, std::move (t))
 {
+    // The screen repaints the timeline far more often than the timeline changes
+    // (the playhead, the meters, dialogs over it), and a lane may hold hundreds of
+    // regions: each lane keeps what it drew, its regions included, and draws again
+    // only what was repainted. Whatever changes the look of a lane or a region must
+    // therefore repaint the lane or the region, never only the timeline.
+    setOpaque (true);
+    setBufferedToImage (true);
+
     track->state.addListener (this);
     editViewState.edit.getTransport().addChangeListener (this);
     markAndUpdate (clipsChanged);
@@ -128,6 +136,16 @@ juce::Rectangle<int> TrackComponent::getClipBounds (const EditViewState& evs, do
 
 void TrackComponent::resized()
 {
+    // The ticks and every region's visible part follow the view, even where no
+    // region moves.
+    auto view = juce::Range<double> (editViewState.viewX1.get(), editViewState.viewX2.get());
+
+    if (view != laidOutView)
+    {
+        laidOutView = view;
+        repaint();
+    }
+
     auto collapsed = isCollapsed();
 
     for (auto* c : clips)
@@ -140,6 +158,9 @@ void TrackComponent::resized()
 
 void TrackComponent::buildClipComponents()
 {
+    // The framework repaints for a removed child only while the lane is on
+    // screen; a lane rebuilt while another page shows must not keep the old regions.
+    repaint();
     clips.clear();
 
     if (auto* clipTrack = dynamic_cast<te::ClipTrack*> (track.get()))
@@ -184,9 +205,17 @@ void TrackComponent::buildRecordingClipComponent()
 
     if (! needed)
     {
-        recordingClip.reset();
+        if (recordingClip != nullptr)
+        {
+            recordingClip.reset();
+            repaint();
+        }
+
         return;
     }
+
+    if (recordingClip != nullptr)
+        repaint();
 
     recordingClip = std::make_unique<RecordingClipComponent> (track, editViewState);
     addAndMakeVisible (*recordingClip);
@@ -199,6 +228,11 @@ void TrackComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TrackComponent::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& property)
 {
+    // A region's fades, level, pan, channels or file, and the track's own state,
+    // change how the lane looks whoever changed them (an undo, a command, the
+    // automatic pass), not only a gesture on the region.
+    repaint();
+
     if (! te::Clip::isClipState (v))
         return;
 

@@ -59,6 +59,7 @@ private:
     juce::OwnedArray<ClipComponent> clips;
     std::unique_ptr<RecordingClipComponent> recordingClip;
     bool clipsChanged = false, positionsChanged = false, recordingChanged = false;
+    juce::Range<double> laidOutView;
 
     bool isCollapsed() const;
     void buildClipComponents();

@@ -432,6 +432,10 @@ TEST (EditComponent, ALaneDrawsItsRegionsAsTheyDrawThemselves)
 
     auto snapshot = [&]
     {
+        // The lanes keep what they drew: each snapshot draws them again.
+        for (auto* lane : t.timeline->getTrackComponents())
+            lane->repaint();
+
         juce::Image image (juce::Image::ARGB, t.timeline->getWidth(), t.timeline->getHeight(), true);
         juce::Graphics g (image);
         t.timeline->paintEntireComponent (g, true);
@@ -469,5 +473,89 @@ TEST (EditComponent, ALaneDrawsItsRegionsAsTheyDrawThemselves)
 
         EXPECT_EQ (different, 0);
         EXPECT_GT (waveform, 1000) << "the waveforms are drawn";
+    }
+}
+
+TEST (EditComponent, ALaneThatKeepsWhatItDrewRedrawsEveryChangeOfItsLook)
+{
+    // The lanes keep what they drew and draw again only what is repainted. After
+    // each change, however it was made, a timeline that has painted before must
+    // look as a new one does.
+    voxlane_test::TemporaryFolder folder;
+    auto mono = voxlane_test::writeSineWav (folder.getChildFile ("mono.wav"), { 48000.0, 1, 16, 8.0 }, 0.7, 0.9f);
+    te::Clip::Ptr a, b;
+
+    Timeline t (2, [&] (te::Edit& edit)
+    {
+        auto tracks = te::getAudioTracks (edit);
+        a = tracks[0]->insertWaveClip ("a", mono, { { 1.0, 4.0 }, 0.0 }, false).get();
+        b = tracks[1]->insertWaveClip ("b", mono, { { 2.0, 6.0 }, 1.0 }, false).get();
+        storeView (edit, 0.0, 4.0);      // the edit is longer, so the view can scroll
+    });
+
+    auto& audioA = dynamic_cast<te::AudioClipBase&> (*a);
+    auto& audioB = dynamic_cast<te::AudioClipBase&> (*b);
+    auto* trackB = te::getAudioTracks (*t.f.edit)[1];
+
+    auto waveformsLoaded = [] (EditComponent& timeline)
+    {
+        return voxlane_test::pumpMessagesUntil ([&]
+        {
+            for (auto* c : timeline.getClipComponents())
+                if (auto* thumb = dynamic_cast<AudioClipComponent&> (*c).getThumbnail(); thumb == nullptr || thumb->isOutOfDate())
+                    return false;
+
+            return true;
+        }, 10000);
+    };
+
+    auto snapshot = [] (EditComponent& timeline)
+    {
+        juce::Image image (juce::Image::ARGB, timeline.getWidth(), timeline.getHeight(), true);
+        juce::Graphics g (image);
+        timeline.paintEntireComponent (g, true);
+        return image;
+    };
+
+    ASSERT_TRUE (waveformsLoaded (*t.timeline));
+    snapshot (*t.timeline);
+
+    struct Change { const char* name; std::function<void()> make; };
+    const Change changes[] =
+    {
+        { "a region selected",          [&] { t.f.selection.selectOnly (a.get()); } },
+        { "a track selected",           [&] { t.f.selection.selectOnly (trackB); } },
+        { "a fade-in set",              [&] { audioA.setFadeIn (1.0); } },
+        { "the fade-in undone",         [&] { t.f.edit->getUndoManager().undo(); } },
+        { "a level set",                [&] { audioB.setGainDB (-20.0f); } },
+        { "the view scrolled",          [&] { auto x1 = t.view().viewX1.get(), x2 = t.view().viewX2.get();
+                                              t.view().setVisibleRange (x1 + 0.7, x2 + 0.7); } },
+        { "waveforms hidden",           [&] { t.view().drawWaveforms = false; } },
+        { "waveforms shown",            [&] { t.view().drawWaveforms = true; } },
+        { "a region removed",           [&] { a->removeFromParentTrack(); } },
+        { "a track collapsed",          [&] { trackB->hidden = true; } },
+    };
+
+    for (auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        change.make();
+        voxlane_test::pumpMessagesFor (50);
+        auto kept = snapshot (*t.timeline);
+
+        EditComponent fresh (*t.f.edit, t.f.selection);
+        fresh.setSize (t.timeline->getWidth(), t.timeline->getHeight());
+        voxlane_test::pumpMessagesUntil ([&] { return fresh.getTrackComponents().size() > 0; }, 2000);
+        voxlane_test::pumpMessagesFor (50);
+        ASSERT_TRUE (waveformsLoaded (fresh));
+        auto expected = snapshot (fresh);
+
+        int different = 0;
+
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+                different += kept.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (different, 0);
     }
 }
