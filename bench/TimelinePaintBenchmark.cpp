@@ -243,7 +243,7 @@ int run (const Settings& settings)
                 c->setVisible (false);
 
             auto without = measure (true);
-            std::cout << "  without the regions: median " << ms (median (without))
+            std::cout << "  without the regions, every lane drawn again: median " << ms (median (without))
                       << "  95th percentile " << ms (percentile (without, 0.95)) << std::endl;
         }
 

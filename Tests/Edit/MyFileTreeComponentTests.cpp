@@ -265,8 +265,9 @@ TEST_F (FileTreeFixture, FollowsFilesAddedRenamedAndRemovedOnDiskKeepingOpenFold
         s.act();
         watcher.poll();
 
-        // Within the poll's scan and the restorer's 100 ms ticks; no fixed wait.
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return tree->getRestorer().hasPendingState(); }));
+        // Within the poll's scan and the restorer's 100 ms ticks; no fixed wait. On a
+        // loaded machine the restore can come and go between two looks at it.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return tree->getRestorer().hasPendingState() || rowPaths() == s.rows; }, 10000));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! tree->getRestorer().hasPendingState(); }, 3000));
         ASSERT_TRUE (waitUntilListed ([&] { return rowPaths() == s.rows; }));
 

@@ -26,11 +26,13 @@ SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, std::function<voi
     JUCE_ASSERT_MESSAGE_THREAD
     engine.getAudioFileManager().addListener (this);
     ProxyRenderJob::addListener (this);
+    thumbnail.addChangeListener (this);
     loadFile();
 }
 
 SmartThumbnail::~SmartThumbnail()
 {
+    thumbnail.removeChangeListener (this);
     ProxyRenderJob::removeListener (this);
     engine.getAudioFileManager().removeListener (this);
     stopTimer();
@@ -258,6 +260,20 @@ void SmartThumbnail::timerCallback()
 
     if (! isOutOfDate())
         stopTimer();
+}
+
+void SmartThumbnail::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // While it loads, the timer repaints every so often; once complete, it is
+    // shown at once rather than at the next tick. Views that keep what they drew
+    // would otherwise show "Updating..." for up to a tick after it is complete.
+    if (isTimerRunning() && ! isOutOfDate())
+    {
+        stopTimer();
+
+        if (repaintNeeded != nullptr)
+            repaintNeeded();
+    }
 }
 
 void SmartThumbnail::audioFileChanged (const AudioFile& changed)

@@ -19,6 +19,7 @@ class Edit;
     component is repainted every so often; a file rewritten on disk is loaded again.
     Message thread only. */
 class SmartThumbnail  : private juce::Timer,
+                        private juce::ChangeListener,
                         private AudioFileManager::Listener,
                         private ProxyRenderJob::Listener
 {
@@ -81,6 +82,7 @@ private:
     void loadFile();
     void readerOpened (int load, juce::int64 hash, std::unique_ptr<juce::AudioFormatReader>);
     void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void audioFileChanged (const AudioFile&) override;
     void proxyJobFinished (const juce::File& proxyFile, bool ok) override;
 
