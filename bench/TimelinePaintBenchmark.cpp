@@ -17,7 +17,6 @@
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
 #include "Edit/ClipComponent.h"
 #include "Edit/EditComponent.h"
-#include "Edit/TrackComponent.h"
 #include "Engine/tracktion_engine.h"
 #include "Engine/model/tracks/AudioTrack.h"
 #include "BenchmarkEngine.h"
@@ -181,9 +180,6 @@ int run (const Settings& settings)
             // Each lane keeps what it drew, so a repaint of an unchanged timeline (the
             // playhead passing, a dialog closing over it) copies the lanes; after a
             // change (a zoom, a scroll) every lane draws its regions again.
-            auto lanes = timeline.getTrackComponents();
-            auto repaintLanes = [&] { for (auto* lane : lanes) lane->repaint(); };
-
             auto measure = [&] (bool changed)
             {
                 std::vector<double> times;
@@ -191,7 +187,7 @@ int run (const Settings& settings)
                 for (int run = -5; run < settings.numRuns; ++run)
                 {
                     if (changed)
-                        repaintLanes();
+                        timeline.repaintLanes();
 
                     auto start = now();
                     {
@@ -224,7 +220,7 @@ int run (const Settings& settings)
             {
                 // One paint into a clear image: the timed ones paint over each other.
                 juce::Image once (juce::Image::ARGB, 1920, 1080, true);
-                repaintLanes();
+                timeline.repaintLanes();
                 {
                     juce::Graphics g (once);
                     timeline.paintEntireComponent (g, true);

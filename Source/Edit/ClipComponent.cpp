@@ -796,6 +796,31 @@ void AudioClipComponent::paint (juce::Graphics& g)
         paintRegion (g, *track, ops::getAudioTrackIndex (track) + 1);
 }
 
+juce::Range<int> AudioClipComponent::getColumnsInView (int laneWidth, double visibleLength) const
+{
+    // The region paints unclipped: only the part of it the view covers is drawn.
+    auto start = clip->getPosition().getStart();
+    auto toColumn = [&] (double t)
+    {
+        return juce::roundToInt (juce::jlimit (0.0, (double) getWidth(), (t - start) * laneWidth / visibleLength));
+    };
+
+    return { toColumn (editViewState.viewX1.get()), toColumn (editViewState.viewX2.get()) };
+}
+
+te::EditTimeRange AudioClipComponent::getWaveformTime (te::AudioClipBase& c, te::SmartThumbnail& thumb,
+                                                       int x0, int x1, int laneWidth, double visibleLength)
+{
+    auto tl = pixelsToSeconds (x0, laneWidth, visibleLength);
+    auto tr = pixelsToSeconds (x1, laneWidth, visibleLength);
+
+    // Only a thumbnail of the stretched copy runs in edit time; until the copy
+    // exists the thumbnail shows the source.
+    auto showsStretchedCopy = c.usesTimeStretchedProxy() && thumb.getFile().getFile() != c.getAudioFile().getFile();
+    return ClipPainting::getWaveformTimeRange (showsStretchedCopy, c.isLooping(), tl, tr,
+                                               c.getPosition().getOffset(), c.getSpeedRatio());
+}
+
 void AudioClipComponent::paintRegion (juce::Graphics& g, te::Track& track, int audioTrackNumber)
 {
     paintBody (g, audioTrackNumber);
@@ -809,11 +834,9 @@ void AudioClipComponent::paintRegion (juce::Graphics& g, te::Track& track, int a
 
     if (editViewState.drawWaveforms.get() && thumbnail != nullptr && laneWidth > 0 && visible > 0.0)
     {
-        auto start = clip->getPosition().getStart();
-        // The part of the view the region covers: it paints unclipped.
-        auto left = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX1.get() - start) * laneWidth / visible));
-        auto right = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX2.get() - start) * laneWidth / visible));
-        drawWaveform (g, getAudioClip(), thumbnail->thumbnail, ClipPainting::waveformColour, left, right, h - 10, laneWidth, visible);
+        auto columns = getColumnsInView (laneWidth, visible);
+        drawWaveform (g, getAudioClip(), thumbnail->thumbnail, ClipPainting::waveformColour,
+                      columns.getStart(), columns.getEnd(), h - 10, laneWidth, visible);
     }
 
     const bool selected = ! levelMode && editViewState.selectionManager.isSelected (clip.get());
@@ -843,7 +866,7 @@ bool AudioClipComponent::addToBatch (ClipPainting::RegionBatch& batch, te::Track
     if (! batch.canAddBody (bounds, colour))
         return false;
 
-    const int w = getWidth(), h = getHeight();
+    const int h = getHeight();
     const int laneWidth = getLaneWidth();
     const auto visible = getVisibleLength();
     auto* columns = static_cast<juce::RectangleList<float>*> (nullptr);
@@ -853,20 +876,15 @@ bool AudioClipComponent::addToBatch (ClipPainting::RegionBatch& batch, te::Track
     {
         auto& thumb = thumbnail->thumbnail;
         auto& c = getAudioClip();
-        auto start = c.getPosition().getStart();
-        auto left = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX1.get() - start) * laneWidth / visible));
-        auto right = juce::roundToInt (juce::jlimit (0.0, (double) w, (editViewState.viewX2.get() - start) * laneWidth / visible));
+        auto inView = getColumnsInView (laneWidth, visible);
+        const int left = inView.getStart(), right = inView.getEnd();
         const juce::Rectangle<int> area (left, 5, right - left, h - 10);
         auto clipBounds = batch.getClipBounds() - getPosition();
         const int x0 = juce::jmax (left, clipBounds.getX()), x1 = juce::jmin (right, clipBounds.getRight());
 
         if (x1 > x0)
         {
-            auto tl = pixelsToSeconds (x0, laneWidth, visible);
-            auto tr = pixelsToSeconds (x1, laneWidth, visible);
-            auto showsStretchedCopy = c.usesTimeStretchedProxy() && thumb.getFile().getFile() != c.getAudioFile().getFile();
-            auto time = ClipPainting::getWaveformTimeRange (showsStretchedCopy, c.isLooping(), tl, tr,
-                                                            c.getPosition().getOffset(), c.getSpeedRatio());
+            auto time = getWaveformTime (c, thumb, x0, x1, laneWidth, visible);
 
             if (! time.isEmpty())
             {
@@ -919,14 +937,7 @@ void AudioClipComponent::drawWaveform (juce::Graphics& g, te::AudioClipBase& c, 
     if (x1 <= x0)
         return;
 
-    auto tl = pixelsToSeconds (x0, laneWidth, visibleLength);
-    auto tr = pixelsToSeconds (x1, laneWidth, visibleLength);
-
-    // Only a thumbnail of the stretched copy runs in edit time; until the copy
-    // exists the thumbnail shows the source.
-    auto showsStretchedCopy = c.usesTimeStretchedProxy() && thumb.getFile().getFile() != c.getAudioFile().getFile();
-    auto time = ClipPainting::getWaveformTimeRange (showsStretchedCopy, c.isLooping(), tl, tr,
-                                                    c.getPosition().getOffset(), c.getSpeedRatio());
+    auto time = getWaveformTime (c, thumb, x0, x1, laneWidth, visibleLength);
 
     if (time.isEmpty())
         return;

@@ -166,6 +166,13 @@ public:
 
 private:
     std::shared_ptr<SharedThumbnail> thumbnail;
+
+    /** The region's columns that lie in the view, in its own coordinates. */
+    juce::Range<int> getColumnsInView (int laneWidth, double visibleLength) const;
+
+    /** The thumbnail's time shown by the region's columns x0 to x1. */
+    static tracktion_engine::EditTimeRange getWaveformTime (tracktion_engine::AudioClipBase&, tracktion_engine::SmartThumbnail&,
+                                                            int x0, int x1, int laneWidth, double visibleLength);
 };
 
 //==============================================================================

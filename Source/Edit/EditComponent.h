@@ -48,6 +48,10 @@ public:
     /** The lanes as plain components, the parents of the region components. */
     juce::Array<juce::Component*> getTrackLanes() override;
 
+    /** Repaints the timeline with every lane: the lanes keep what they drew, so
+        repainting the timeline alone does not draw them again. */
+    void repaintLanes();
+
     /** Deletes every row and makes one for each shown track. */
     void buildTracks() override;
 
@@ -102,7 +106,6 @@ private:
     int numLayouts = 0, numBuilds = 0;
 
     void zoomChanged();
-    void repaintLanes();
     bool isTrackShown (const tracktion_engine::Track&) const;
 
     void valueTreeChanged() override {}

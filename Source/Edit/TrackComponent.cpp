@@ -203,19 +203,15 @@ void TrackComponent::buildRecordingClipComponent()
                 if (input->isRecordingActive() && input->getTargetTracks().getFirst() == track.get())
                     needed = true;
 
-    if (! needed)
-    {
-        if (recordingClip != nullptr)
-        {
-            recordingClip.reset();
-            repaint();
-        }
-
-        return;
-    }
-
+    // The old take is drawn over, whether it goes or is replaced.
     if (recordingClip != nullptr)
         repaint();
+
+    if (! needed)
+    {
+        recordingClip.reset();
+        return;
+    }
 
     recordingClip = std::make_unique<RecordingClipComponent> (track, editViewState);
     addAndMakeVisible (*recordingClip);

@@ -63,6 +63,28 @@ namespace
         v.setProperty (te::IDs::length, length, nullptr);
         track->insertClipWithState (v);
     }
+
+    /** Runs the message loop until every region's waveform is loaded (10 s at most). */
+    bool waveformsLoaded (EditComponent& timeline)
+    {
+        return voxlane_test::pumpMessagesUntil ([&]
+        {
+            for (auto* c : timeline.getClipComponents())
+                if (auto* thumb = dynamic_cast<AudioClipComponent&> (*c).getThumbnail(); thumb == nullptr || thumb->isOutOfDate())
+                    return false;
+
+            return true;
+        }, 10000);
+    }
+
+    /** The timeline painted into an image of its size. */
+    juce::Image snapshot (EditComponent& timeline)
+    {
+        juce::Image image (juce::Image::ARGB, timeline.getWidth(), timeline.getHeight(), true);
+        juce::Graphics g (image);
+        timeline.paintEntireComponent (g, true);
+        return image;
+    }
 }
 
 TEST (EditComponent, ANewEditShowsTheFirstMinuteWithTheZoomAtZero)
@@ -411,15 +433,7 @@ TEST (EditComponent, ALaneDrawsItsRegionsAsTheyDrawThemselves)
 
     auto regions = t.timeline->getClipComponents();
     ASSERT_EQ (regions.size(), 7);
-
-    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&]
-    {
-        for (auto* c : regions)
-            if (auto* thumb = dynamic_cast<AudioClipComponent&> (*c).getThumbnail(); thumb == nullptr || thumb->isOutOfDate())
-                return false;
-
-        return true;
-    }, 10000));
+    ASSERT_TRUE (waveformsLoaded (*t.timeline));
 
     t.f.selection.selectOnly (selected.get());
 
@@ -430,16 +444,11 @@ TEST (EditComponent, ALaneDrawsItsRegionsAsTheyDrawThemselves)
     t.f.selection.addToSelection (selected.get());
     voxlane_test::pumpMessagesFor (50);
 
-    auto snapshot = [&]
+    auto redrawn = [&]
     {
-        // The lanes keep what they drew: each snapshot draws them again.
-        for (auto* lane : t.timeline->getTrackComponents())
-            lane->repaint();
-
-        juce::Image image (juce::Image::ARGB, t.timeline->getWidth(), t.timeline->getHeight(), true);
-        juce::Graphics g (image);
-        t.timeline->paintEntireComponent (g, true);
-        return image;
+        // The lanes keep what they drew: each picture draws them again.
+        t.timeline->repaintLanes();
+        return snapshot (*t.timeline);
     };
 
     // 30 s across 1000 px draws from the stored levels; 2 s reads the file.
@@ -452,12 +461,12 @@ TEST (EditComponent, ALaneDrawsItsRegionsAsTheyDrawThemselves)
         for (auto* c : regions)
             c->setPaintingIsUnclipped (true);
 
-        auto gathered = snapshot();
+        auto gathered = redrawn();
 
         for (auto* c : regions)
             c->setPaintingIsUnclipped (false);
 
-        auto byThemselves = snapshot();
+        auto byThemselves = redrawn();
         int different = 0, waveform = 0;
 
         for (int y = 0; y < gathered.getHeight(); ++y)
@@ -496,26 +505,6 @@ TEST (EditComponent, ALaneThatKeepsWhatItDrewRedrawsEveryChangeOfItsLook)
     auto& audioA = dynamic_cast<te::AudioClipBase&> (*a);
     auto& audioB = dynamic_cast<te::AudioClipBase&> (*b);
     auto* trackB = te::getAudioTracks (*t.f.edit)[1];
-
-    auto waveformsLoaded = [] (EditComponent& timeline)
-    {
-        return voxlane_test::pumpMessagesUntil ([&]
-        {
-            for (auto* c : timeline.getClipComponents())
-                if (auto* thumb = dynamic_cast<AudioClipComponent&> (*c).getThumbnail(); thumb == nullptr || thumb->isOutOfDate())
-                    return false;
-
-            return true;
-        }, 10000);
-    };
-
-    auto snapshot = [] (EditComponent& timeline)
-    {
-        juce::Image image (juce::Image::ARGB, timeline.getWidth(), timeline.getHeight(), true);
-        juce::Graphics g (image);
-        timeline.paintEntireComponent (g, true);
-        return image;
-    };
 
     ASSERT_TRUE (waveformsLoaded (*t.timeline));
     snapshot (*t.timeline);

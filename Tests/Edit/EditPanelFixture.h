@@ -82,6 +82,18 @@ struct EditPanelFixture  : public ::testing::Test
         return writeSineWav (folder.getChildFile (name), format);
     }
 
+    /** A wave input's device channels, joined with "+" (e.g. "0+1"). */
+    static juce::String channelsOf (const tracktion_engine::InputDeviceInstance& input)
+    {
+        juce::StringArray channels;
+
+        if (auto* wave = dynamic_cast<const tracktion_engine::WaveInputDevice*> (&input.owner))
+            for (auto c : wave->getDeviceChannels())
+                channels.add (juce::String (c));
+
+        return channels.joinIntoString ("+");
+    }
+
     /** Runs the key press through the screen's key mappings, as the keyboard does. */
     bool press (const juce::KeyPress& key)
     {

@@ -85,12 +85,7 @@ namespace
             for (auto* input : waveInputs())
             {
                 auto* wave = dynamic_cast<te::WaveInputDevice*> (&input->owner);
-                juce::StringArray channels;
-
-                for (auto c : wave->getDeviceChannels())
-                    channels.add (juce::String (c));
-
-                auto text = channels.joinIntoString ("+");
+                auto text = channelsOf (*input);
 
                 for (auto* t : input->getTargetTracks())
                     text << ">" << tracks().indexOf (t) << (input->isRecordingEnabled (*t) ? "a" : "");

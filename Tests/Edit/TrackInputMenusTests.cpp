@@ -44,13 +44,7 @@ namespace
 
             for (auto* input : inputs())
             {
-                auto* wave = dynamic_cast<te::WaveInputDevice*> (&input->owner);
-                juce::StringArray channels;
-
-                for (auto c : wave->getDeviceChannels())
-                    channels.add (juce::String (c));
-
-                auto text = channels.joinIntoString ("+");
+                auto text = channelsOf (*input);
 
                 if (auto* t = input->getTargetTracks().getFirst())
                     text << ">" << EditOperations::getAudioTrackIndex (t);
