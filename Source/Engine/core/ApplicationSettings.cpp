@@ -49,6 +49,26 @@ juce::File ApplicationSettings::getUnreadableFile (const juce::File& settingsFil
     return settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad");
 }
 
+/** True where an element follows a text node among its siblings. JUCE's
+    PropertiesFile turns each stored XML value back into single-line text, and
+    for an element after text it may start a new line with no line break set:
+    reading such a file would crash. The program never writes text beside
+    elements. */
+static bool hasElementAfterText (const juce::XmlElement& e)
+{
+    bool afterText = false;
+
+    for (auto* child : e.getChildIterator())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+
+    return false;
+}
+
 namespace detail
 {
     CheckedSettingsFile::CheckedSettingsFile()
@@ -63,7 +83,7 @@ namespace detail
 
         auto xml = XmlFile::parse (checkedFile);
 
-        if (xml != nullptr && xml->hasTagName (propertiesTag))
+        if (xml != nullptr && xml->hasTagName (propertiesTag) && ! hasElementAfterText (*xml))
             return;
 
         const auto header = TRANS ("The settings file could not be read, so the program starts with its default settings.");

@@ -136,6 +136,9 @@ TEST (ApplicationSettings, AnUnreadableFileIsKeptAsBadToldOnceAndNotSavedOver)
         { "not xml",         "this is <not xml",                                       true },
         { "wrong root",      "<SETTINGS><VALUE name=\"Language\" val=\"Japanese\"/></SETTINGS>", true },
         { "nested too deep", tooDeep,                                                  true },
+        // The framework's reader would crash turning this value back into text.
+        { "element after text", "<PROPERTIES><VALUE name=\"x\"><A>text<B first=\"0123456789\" second=\"0123456789\""
+                                " third=\"0123456789\" fourth=\"0123456789\" fifth=\"0123456789\"/></A></VALUE></PROPERTIES>", true },
         { "empty",           {},                                                       false },
     };
 
