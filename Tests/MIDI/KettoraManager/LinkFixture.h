@@ -75,6 +75,9 @@ struct LinkFixture  : public ::testing::Test
 
     ~LinkFixture() override
     {
+        // Card jobs left on the engine's pool (giving the card back after a
+        // failure, say) hold the manager: it goes only once they have ended.
+        pumpMessagesUntil ([this] { return engine->getBackgroundJobs().pool.getNumJobs() == 0; }, 10000);
         manager->removeListener (&listener);
         manager.reset();
     }
