@@ -8,15 +8,19 @@ namespace Brevane
 namespace
 {
     /** False for JSON text that JUCE's parser cannot take safely: nesting deeper
-        than the limit (it recurses once per level) or a run of more than 18
-        digits outside strings (it reads an integer part into 64 bits unchecked).
-        No document this program reads comes near either. */
+        than the limit (it recurses once per level), a run of more than 18
+        digits outside strings (it reads an integer part into 64 bits unchecked)
+        or an exponent of more than 4 digits (it reads that into an int
+        unchecked). No document this program reads comes near any of them. */
     bool isSafeForJsonParser (const juce::String& text, int maxDepth)
     {
-        int depth = 0, digits = 0;
-        bool inString = false, escaped = false;
+        constexpr int maxDigits = 18, maxExponentDigits = 4;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        int depth = 0, digits = 0, exponentDigits = -1;
+        bool inString = false, escaped = false;
+        juce::juce_wchar previous = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
         {
             auto c = *p;
 
@@ -29,10 +33,22 @@ namespace
                 continue;
             }
 
-            digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+            auto isDigit = c >= '0' && c <= '9';
+            digits = isDigit ? digits + 1 : 0;
 
-            if (digits > 18)
+            if (digits > maxDigits)
                 return false;
+
+            // An exponent's leading zeros are skipped by the reader; the others count.
+            if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
+                exponentDigits = 0;
+            else if (exponentDigits >= 0 && isDigit)
+            {
+                if ((exponentDigits > 0 || c != '0') && ++exponentDigits > maxExponentDigits)
+                    return false;
+            }
+            else if (! (exponentDigits >= 0 && (c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
+                exponentDigits = -1;
 
             if (c == '"')
                 inString = true;

@@ -316,6 +316,9 @@ TEST (HttpThread, BodyParsing)
         { "a million open brackets",       juce::String::repeatedString ("[", 1000000),    "" },
         { "18 digits",                     "[123456789012345678]",                         "[123456789012345678]" },
         { "19 digits",                     "[9999999999999999999]",                        "" },
+        { "exponents up to 4 digits",      "[1e-300,2.5E+0004,1e0]",                       "[1.0e-300, 25000.0, 1.0]" },
+        { "a 10-digit exponent",           "[[2e2222222110]]",                             "" },
+        { "a 5-digit negative exponent",   "[1.5e-12345]",                                 "" },
         { "long digits in a text",         R"(["12345678901234567890123"])",              R"(["12345678901234567890123"])" },
         { "not JSON",                      "Service unavailable",                          "" },
     };
