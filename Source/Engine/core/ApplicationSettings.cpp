@@ -49,11 +49,11 @@ juce::File ApplicationSettings::getUnreadableFile (const juce::File& settingsFil
     return settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad");
 }
 
-/** True where an element follows a text node among its siblings. JUCE's
-    PropertiesFile turns each stored XML value back into single-line text, and
-    for an element after text it may start a new line with no line break set:
-    reading such a file would crash. The program never writes text beside
-    elements. */
+/** True where an element follows a text node among its siblings. A value
+    stored as XML is turned back into single-line text, as JUCE's PropertiesFile
+    does, and for an element after text JUCE's writer may start a new line with
+    no line break set: reading such a file would crash. The program never
+    writes text beside elements. */
 static bool hasElementAfterText (const juce::XmlElement& e)
 {
     bool afterText = false;
@@ -84,7 +84,10 @@ namespace detail
         auto xml = XmlFile::parse (checkedFile);
 
         if (xml != nullptr && xml->hasTagName (propertiesTag) && ! hasElementAfterText (*xml))
+        {
+            checkedXml = std::move (xml);
             return;
+        }
 
         const auto header = TRANS ("The settings file could not be read, so the program starts with its default settings.");
 
@@ -119,7 +122,8 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
     return options;
 }
 
-/** The options the PropertiesFile itself gets: it never writes (see save()). */
+/** The options the PropertiesFile itself gets: it never writes (see save()), and
+    it is given no file to read. */
 static juce::PropertiesFile::Options withoutJuceSaving (juce::PropertiesFile::Options options)
 {
     options.doNotSave = true;
@@ -127,8 +131,26 @@ static juce::PropertiesFile::Options withoutJuceSaving (juce::PropertiesFile::Op
 }
 
 ApplicationSettings::ApplicationSettings()
-    : juce::PropertiesFile (checkedFile, withoutJuceSaving (getStorageOptions()))
+    : juce::PropertiesFile (juce::File(), withoutJuceSaving (getStorageOptions()))
 {
+    // Read as JUCE's PropertiesFile reads its XML files, and without marking the store changed.
+    if (checkedXml != nullptr)
+    {
+        auto& props = getAllProperties();
+
+        for (auto* e : checkedXml->getChildWithTagNameIterator (valueTag))
+        {
+            auto name = e->getStringAttribute (nameAttribute);
+
+            if (name.isNotEmpty())
+                props.set (name, e->getFirstChildElement() != nullptr
+                                    ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                    : e->getStringAttribute (valueAttribute));
+        }
+
+        checkedXml.reset();
+    }
+
     if (loadProblem.isNotEmpty())
         tellUserThroughEngine (loadProblem);
 }

@@ -14,6 +14,7 @@ namespace detail
         CheckedSettingsFile();
 
         juce::File checkedFile;          // empty when the file cannot safely be read or written
+        std::unique_ptr<juce::XmlElement> checkedXml;   // what was read from it, until loaded
         juce::String loadProblem;
     };
 }
@@ -23,14 +24,15 @@ namespace detail
     change and when the store is deleted at shutdown. Create it only once an
     Engine exists.
 
-    JUCE's PropertiesFile reads with a parser that has no bound on nesting, and
-    writes in a way that can leave a truncated file while reporting success. So
-    the file is checked before the PropertiesFile reads it: one that cannot be
-    read as settings (not XML, nested too deep, another root) is moved aside to
-    getUnreadableFile() and the store starts empty, and the user is told once.
-    Writing is done here, atomically, through save(), saveIfNeeded() and the
-    delayed save; JUCE's own saving is switched off. Call save() through this
-    class, not through a juce::PropertiesFile reference. */
+    JUCE's PropertiesFile reads with a parser that has no bound on nesting and
+    that reads past the end of a file that is not valid UTF-8, and it writes in
+    a way that can leave a truncated file while reporting success. So the
+    PropertiesFile is given no file: the file is read here, once, with the
+    bounded parser, and one that cannot be read as settings (not XML, nested too
+    deep, another root) is moved aside to getUnreadableFile() and the store
+    starts empty, and the user is told once. Writing is done here, atomically,
+    through save(), saveIfNeeded() and the delayed save. Call getFile() and
+    save() through this class, not through a juce::PropertiesFile reference. */
 class ApplicationSettings  : private detail::CheckedSettingsFile,
                             public juce::PropertiesFile,
                             private juce::DeletedAtShutdown
@@ -42,6 +44,10 @@ public:
     static constexpr int saveDelayMs = 2000;
     static juce::String getFileName()               { return "Settings.xml"; }
     static juce::PropertiesFile::Options getStorageOptions();
+
+    /** The settings file; empty when one was found that could not be read or
+        moved aside, since it is then not written over. */
+    juce::File getFile() const                      { return checkedFile; }
 
     /** Writes the file through a temporary file beside it; on failure the old
         file stays whole and the user is told (once per run). */

@@ -173,6 +173,36 @@ TEST (ApplicationSettings, AnUnreadableFileIsKeptAsBadToldOnceAndNotSavedOver)
     }
 }
 
+TEST (ApplicationSettings, AFileIsReadAsItWasWrittenAndNotMarkedChanged)
+{
+    voxlane_test::TestEngine engine;
+    ApplicationSettings::deleteInstance();
+
+    // A hand-edited file saved in a Western code page rather than UTF-8 ("Caf\xe9").
+    const char content[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PROPERTIES>\r\n"
+                           "  <VALUE name=\"Language\" val=\"Japanese\"/>\r\n"
+                           "  <VALUE name=\"urls\">\r\n    <URLS>\r\n      <Url url=\"https://example.org/a\"/>\r\n    </URLS>\r\n  </VALUE>\r\n"
+                           "  <VALUE val=\"no name\"/>\r\n"
+                           "  <VALUE name=\"place\" val=\"Caf\xe9 &amp; bar\"/>\r\n"
+                           "  <VALUE name=\"after\" val=\"still read\"/>\r\n</PROPERTIES>\r\n";
+    auto file = settingsFileOf (engine);
+    ASSERT_TRUE (file.replaceWithData (content, sizeof (content) - 1));
+
+    auto* settings = ApplicationSettings::getInstance();
+    EXPECT_EQ (settings->getFile(), file);
+    EXPECT_EQ (settings->getLoadProblem(), juce::String());
+    EXPECT_EQ (settings->getAllProperties().size(), 4) << settings->getAllProperties().getDescription();
+    EXPECT_EQ (settings->getValue ("Language"), "Japanese");
+    EXPECT_EQ (settings->getValue ("urls"), "<URLS><Url url=\"https://example.org/a\"/></URLS>");
+    EXPECT_EQ (settings->getValue ("place"), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 & bar")));
+    EXPECT_EQ (settings->getValue ("after"), "still read");
+    EXPECT_FALSE (settings->needsToBeSaved());
+
+    auto urls = settings->getXmlValue ("urls");
+    ASSERT_NE (urls, nullptr);
+    EXPECT_EQ (urls->getChildByName ("Url")->getStringAttribute ("url"), "https://example.org/a");
+}
+
 TEST (ApplicationSettings, XmlValuesNestedTooDeepReadAsMissingAndSaveAsText)
 {
     voxlane_test::TestEngine engine;
