@@ -892,22 +892,20 @@ bool AudioClipComponent::addToBatch (ClipPainting::RegionBatch& batch, te::Track
                     return false;
 
                 auto gains = ClipPainting::getChannelGains (c.getGainDB(), c.getPan(), thumb.getNumChannels());
-                auto shown = area.withX (x0).withRight (x1);
                 columns = &batch.getScratch();
-                const int dx = getX();
+                bool complete = true;
 
-                if (thumb.getNumChannels() > 1)
-                {
-                    auto top = shown.removeFromTop (shown.getHeight() / 2);
+                // Laid out as drawWaveform() lays them out.
+                ClipPainting::forEachShownChannel (thumb.getNumChannels(), area.withX (x0).withRight (x1), true, true,
+                                                   gains.left, gains.right,
+                                                   [&] (juce::Rectangle<int> channelArea, int channel, float gain)
+                                                   {
+                                                       complete = complete && thumb.addChannelColumns (*columns, clipBounds, channelArea,
+                                                                                                       time, channel, gain, getX());
+                                                   });
 
-                    if (! (thumb.addChannelColumns (*columns, clipBounds, top, time, 0, gains.left, dx)
-                            && thumb.addChannelColumns (*columns, clipBounds, shown, time, 1, gains.right, dx)))
-                        return false;
-                }
-                else if (! thumb.addChannelColumns (*columns, clipBounds, shown, time, 0, gains.left, dx))
-                {
+                if (! complete)
                     return false;
-                }
             }
         }
     }

@@ -99,6 +99,28 @@ ChannelGains getChannelGains (float gainDb, float pan, int numThumbnailChannels)
 tracktion_engine::EditTimeRange getWaveformTimeRange (bool usesStretchedCopy, bool looping, double tl, double tr,
                                                        double offset, double speedRatio);
 
+/** Calls fn (area, channel, gain) for each channel drawChannels() draws, with
+    the part of the area it is drawn in. */
+template <typename Fn>
+void forEachShownChannel (int numChannels, juce::Rectangle<int> area, bool useLeft, bool useRight,
+                          float leftGain, float rightGain, Fn&& fn)
+{
+    if (useLeft && useRight && numChannels > 1)
+    {
+        auto top = area.removeFromTop (area.getHeight() / 2);
+        fn (top, 0, leftGain);
+        fn (area, 1, rightGain);
+    }
+    else if (useLeft)
+    {
+        fn (area, 0, leftGain);
+    }
+    else if (useRight)
+    {
+        fn (area, 1, rightGain);
+    }
+}
+
 /** Draws one or two channels of a waveform stacked in the area: both halves
     when both channels are active and the file has two. */
 template <typename Thumbnail>
@@ -106,20 +128,11 @@ void drawChannels (juce::Graphics& g, Thumbnail& thumbnail, juce::Rectangle<int>
                    tracktion_engine::EditTimeRange time, bool useLeft, bool useRight,
                    float leftGain, float rightGain)
 {
-    if (useLeft && useRight && thumbnail.getNumChannels() > 1)
-    {
-        auto top = area.removeFromTop (area.getHeight() / 2);
-        thumbnail.drawChannel (g, top, false, time, 0, leftGain);
-        thumbnail.drawChannel (g, area, false, time, 1, rightGain);
-    }
-    else if (useLeft)
-    {
-        thumbnail.drawChannel (g, area, false, time, 0, leftGain);
-    }
-    else if (useRight)
-    {
-        thumbnail.drawChannel (g, area, false, time, 1, rightGain);
-    }
+    forEachShownChannel (thumbnail.getNumChannels(), area, useLeft, useRight, leftGain, rightGain,
+                         [&] (juce::Rectangle<int> channelArea, int channel, float gain)
+                         {
+                             thumbnail.drawChannel (g, channelArea, false, time, channel, gain);
+                         });
 }
 
 } // namespace Brevane::ClipPainting
