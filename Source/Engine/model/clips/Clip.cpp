@@ -169,12 +169,11 @@ Track* Clip::getTrack() const
     auto parent = state.getParent();
     auto version = edit.getTrackIndexVersion();
 
-    if (! (trackLookUpValid && version == trackIndexVersionLookedUp && parent == trackStateLookedUp))
+    if (version != trackIndexVersionLookedUp || parent != trackStateLookedUp)
     {
         trackLookedUp = edit.findTrackForState (parent);
         trackStateLookedUp = parent;
         trackIndexVersionLookedUp = version;
-        trackLookUpValid = true;
     }
 
     return trackLookedUp;

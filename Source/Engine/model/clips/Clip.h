@@ -74,11 +74,10 @@ protected:
 private:
     // Painting asks for the track of thousands of clips at a time, and finding it
     // reads the parent's id from its text: kept until the clip changes parent or
-    // the edit's tracks change.
+    // the edit's tracks change. As first set, it holds the answer for no parent.
     mutable juce::ValueTree trackStateLookedUp;
     mutable Track* trackLookedUp = nullptr;
     mutable juce::uint32 trackIndexVersionLookedUp = 0;
-    mutable bool trackLookUpValid = false;
 
     JUCE_DECLARE_NON_COPYABLE (Clip)
 };
