@@ -15,8 +15,9 @@ namespace
     bool isSafeForJsonParser (const juce::String& text, int maxDepth)
     {
         constexpr int maxDigits = 18, maxExponentDigits = 4;
+        auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
 
-        int depth = 0, digits = 0, exponentDigits = -1;
+        int depth = 0, digits = 0;
         bool inString = false, escaped = false;
         juce::juce_wchar previous = 0;
 
@@ -33,22 +34,26 @@ namespace
                 continue;
             }
 
-            auto isDigit = c >= '0' && c <= '9';
-            digits = isDigit ? digits + 1 : 0;
+            digits = isDigit (c) ? digits + 1 : 0;
 
             if (digits > maxDigits)
                 return false;
 
-            // An exponent's leading zeros are skipped by the reader; the others count.
-            if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
-                exponentDigits = 0;
-            else if (exponentDigits >= 0 && isDigit)
+            // The reader skips an exponent's leading zeros; the digits after them count.
+            if ((c == 'e' || c == 'E') && (isDigit (previous) || previous == '.'))
             {
-                if ((exponentDigits > 0 || c != '0') && ++exponentDigits > maxExponentDigits)
-                    return false;
+                auto q = p + 1;
+
+                if (*q == '+' || *q == '-')
+                    ++q;
+
+                while (*q == '0')
+                    ++q;
+
+                for (int n = 0; isDigit (*q); ++q)
+                    if (++n > maxExponentDigits)
+                        return false;
             }
-            else if (! (exponentDigits >= 0 && (c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
-                exponentDigits = -1;
 
             if (c == '"')
                 inString = true;
