@@ -100,10 +100,35 @@ ProgressableJob::JobStatus ClipsCombineRenderJob::runJob()
     }
 
     if (! finished.load())
+    {
+        stopRendersAndWait();
         complete (getCancelResult());
+    }
 
     detachFromRenders();
     return jobHasFinished;
+}
+
+void ClipsCombineRenderJob::stopRendersAndWait()
+{
+    // A render left running could still move its file into place after the
+    // cancelled run has deleted the files it reserved, and its temporary file
+    // stays until it returns: each is told to give up and waited for (bounded).
+    juce::ReferenceCountedArray<te::RenderManager::Job> toStop;
+
+    {
+        const juce::ScopedLock sl (renderLock);
+        toStop = renders;
+    }
+
+    for (auto* r : toStop)
+        r->stop();
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) te::Engine::jobShutdownTimeoutMs;
+
+    for (auto* r : toStop)
+        while (! r->hasFinished() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (10);
 }
 
 float ClipsCombineRenderJob::getCurrentTaskProgress()

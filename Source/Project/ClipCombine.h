@@ -55,6 +55,7 @@ private:
 
     void jobFinished (tracktion_engine::RenderManager::Job&, bool completedOk) override;
     void detachFromRenders();
+    void stopRendersAndWait();
     void deleteDestinations();
     bool replaceClips();
 

@@ -216,10 +216,19 @@ TEST (ClipCombine, CancelOrAFailedRenderLeavesTheRegionsAndNoFiles)
         auto layoutBefore = f.layout();
 
         std::unique_ptr<voxlane_test::ScopedFileSizeLimit> diskFull;
+        int rendersStillRunning = -1;
 
         auto calls = f.combine ([&] (int& n)
         {
-            EditOperations::combineClipList (*f.edit, { &a, &b }, [&] { ++n; });
+            // By the end every render has returned: none can write after the files are deleted.
+            EditOperations::combineClipList (*f.edit, { &a, &b }, [&]
+            {
+                ++n;
+                rendersStillRunning = 0;
+
+                for (auto* r : f.engine->getRenderManager().getJobs())
+                    rendersStillRunning += r->hasFinished() ? 0 : 1;
+            });
             ASSERT_NE (EditOperations::currentRenderJob, nullptr);
 
             // Nothing has rendered yet: the renders start from the message loop.
@@ -239,6 +248,7 @@ TEST (ClipCombine, CancelOrAFailedRenderLeavesTheRegionsAndNoFiles)
         diskFull.reset();
 
         EXPECT_EQ (calls, 1);
+        EXPECT_EQ (rendersStillRunning, 0);
         EXPECT_EQ (f.layout(), layoutBefore);
         EXPECT_EQ (f.ui->warnings.joinIntoString ("|"), c.warning);
         EXPECT_EQ (EditOperations::currentRenderJob, nullptr);
