@@ -421,6 +421,11 @@ void PadPanel::syncToSd()
                      [model] (const juce::Result&) {});
 }
 
+bool PadPanel::isCardJobRunning() noexcept
+{
+    return currentJob != nullptr;
+}
+
 void PadPanel::syncFromSd()
 {
     if (project == nullptr || padModel == nullptr || kettora == nullptr || ! checkDevice (false))

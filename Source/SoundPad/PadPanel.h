@@ -78,6 +78,10 @@ public:
     PadViewState* getViewState() const noexcept             { return viewState.get(); }
     bool isReceiving() const noexcept                       { return receiving; }
 
+    /** True from the start of a card job (send, receive, default sounds) until it
+        has settled; no other may start meanwhile. */
+    static bool isCardJobRunning() noexcept;
+
     /** Replaceable for tests: the gate before card access. */
     std::function<bool (bool forWriting)> checkDevice;
 

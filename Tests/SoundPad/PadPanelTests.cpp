@@ -254,7 +254,9 @@ TEST_F (PanelFixture, SyncToTheCardAndBack)
     panel->syncToSd();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return card ("SOUNDPAD/kettora.ppl").existsAsFile()
                                                    && mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
-    pumpMessagesFor (700);
+
+    // The next card job may start only once this one has settled (half a second).
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! PadPanel::isCardJobRunning(); }, 10000));
 
     EXPECT_EQ (bytesOf (card ("SOUNDPAD/bell.wav")), bytesOf (soundPads().getChildFile ("bell.wav")));
     expectCardHandedBack();
