@@ -17,7 +17,7 @@
 #include <thread>
 #include "Engine/tracktion_engine.h"
 #include "Engine/core/BackgroundJobManager.h"
-#include "Export/StereoMixExportJob.h"
+#include "Export/Jobs/StereoMixExportJob.h"
 #include "BenchmarkEngine.h"
 #include "BenchmarkSupport.h"
 

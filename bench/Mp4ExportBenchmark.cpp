@@ -9,7 +9,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "Export/PhotoVideoWriter.h"
+#include "Export/Jobs/PhotoVideoWriter.h"
 #include "BenchmarkSupport.h"
 
 namespace

@@ -15,8 +15,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
-#include "Edit/ClipComponent.h"
-#include "Edit/EditComponent.h"
+#include "Edit/Timeline/ClipComponent.h"
+#include "Edit/Timeline/EditComponent.h"
 #include "Engine/tracktion_engine.h"
 #include "Engine/model/tracks/AudioTrack.h"
 #include "BenchmarkEngine.h"

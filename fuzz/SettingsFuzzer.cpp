@@ -6,7 +6,7 @@
 // and enablement for the open null device.
 
 #include "FuzzSupport.h"
-#include "App/SettingKeys.h"
+#include "App/Settings/SettingKeys.h"
 #include "Engine/core/ApplicationSettings.h"
 #include "Engine/devices/DeviceManager.h"
 #include "Engine/devices/NullAudioIODeviceType.h"

@@ -3,8 +3,8 @@
 // check does in two languages, and put through the notice decisions.
 
 #include "FuzzSupport.h"
-#include "App/HttpThread.h"
-#include "App/UpdateInformation.h"
+#include "App/Web/HttpThread.h"
+#include "App/Web/UpdateInformation.h"
 
 void voxlane_fuzz::writeSeeds (const juce::File& folder)
 {

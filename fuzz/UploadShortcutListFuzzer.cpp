@@ -4,10 +4,10 @@
 // popup read them. Whatever list comes out must survive being stored again.
 
 #include "FuzzSupport.h"
-#include "App/SettingKeys.h"
+#include "App/Settings/SettingKeys.h"
 #include "Engine/core/ApplicationSettings.h"
-#include "Export/UploadShortcutList.h"
-#include "Export/UploadShortcutPopup.h"
+#include "Export/Upload/UploadShortcutList.h"
+#include "Export/Upload/UploadShortcutPopup.h"
 
 void voxlane_fuzz::writeSeeds (const juce::File& folder)
 {

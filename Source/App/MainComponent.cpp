@@ -1,6 +1,6 @@
 #include "MainComponent.h"
 #include "ApplicationHelpers.h"
-#include "WebService.h"
+#include "App/Web/WebService.h"
 #include "Edit/EditPanel.h"
 #include "Engine/tracktion_engine.h"
 #include "MIDI/TransferJobs/ImportPolyFileThread.h"

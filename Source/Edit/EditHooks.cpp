@@ -4,15 +4,15 @@
 #include "EditPanel.h"
 #include "EditProcessingFlows.h"
 #include "Effects/EffectDialogWindow.h"
-#include "FileListPanel.h"
+#include "Edit/Files/FileListPanel.h"
 #include "Export/ExportLaunch.h"
-#include "Export/TabbedExportDialogComponent.h"
+#include "Export/Dialog/TabbedExportDialogComponent.h"
 #include "RecordControl.h"
 #include "RegionMuteRun.h"
 #include "SoundPad/PadPanel.h"
 #include "SoundPad/PadSettingDialog.h"
-#include "TrackHeaderComponent.h"
-#include "TrackInputMenus.h"
+#include "Edit/Timeline/TrackHeaderComponent.h"
+#include "Edit/Timeline/TrackInputMenus.h"
 
 namespace Brevane
 {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "Engine/tracktion_engine.h"
-#include "Export/ExportOption.h"
+#include "Export/Dialog/ExportOption.h"
 
 namespace Brevane
 {

@@ -3,7 +3,7 @@
 #include "App/Application.h"
 #include "App/ApplicationHelpers.h"
 #include "App/AssetManager.h"
-#include "App/ButtonImages.h"
+#include "App/Widgets/ButtonImages.h"
 #include "App/EngineHelpers.h"
 #include "App/TimeFormatting.h"
 #include "EditHooks.h"

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "App/Widgets/BurgerMenu.h"
 #include "App/Widgets/LevelBarGraph.h"
-#include "EditComponent.h"
+#include "Edit/Timeline/EditComponent.h"
 #include "EditToolbar.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "ModalBackground.h"

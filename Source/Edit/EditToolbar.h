@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EditToolButton.h"
-#include "EditViewState.h"
+#include "Edit/Timeline/EditViewState.h"
 #include "ToolbarViewport.h"
 
 namespace Brevane

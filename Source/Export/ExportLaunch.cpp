@@ -1,5 +1,5 @@
 #include "ExportLaunch.h"
-#include "ExportProgressDialog.h"
+#include "Export/Dialog/ExportProgressDialog.h"
 #include "Project/EditOperations.h"
 
 namespace te = tracktion_engine;

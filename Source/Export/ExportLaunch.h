@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "App/AnyTimer.h"
-#include "ExportJob.h"
+#include "Export/Jobs/ExportJob.h"
 
 namespace Brevane
 {

@@ -1,5 +1,5 @@
 #include "PolyFileSplit.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 
 namespace Brevane
 {

@@ -1,6 +1,6 @@
 #include "AutomaticEffectJob.h"
 #include "EditOperations.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 #include "Engine/render/TalliedOutputStream.h"
 
 namespace te = tracktion_engine;

@@ -1,6 +1,6 @@
 #include "ClipCombine.h"
 #include "EditOperations.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 #include "Engine/audio_files/AudioFile.h"
 #include "Engine/core/Engine.h"
 #include "Engine/core/UIBehaviour.h"

@@ -1,6 +1,6 @@
 #include "NewProjectPanel.h"
 #include "App/ApplicationHelpers.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "Project.h"
 #include "ProjectIDs.h"
 #include "App/Application.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 #include "Engine/tracktion_engine.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "SoundPadRenderJob.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 
 namespace te = tracktion_engine;
 

@@ -1,7 +1,7 @@
 #include "TimeStretchRender.h"
 #include "EditOperations.h"
 #include "TracksRenderJob.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 
 namespace te = tracktion_engine;
 

@@ -2,10 +2,10 @@
 #include "PadAssign.h"
 #include "PadCardJob.h"
 #include "App/Application.h"
-#include "App/AudioFileImport.h"
+#include "App/Files/AudioFileImport.h"
 #include "App/Dialogs/ProgressDialog.h"
-#include "App/ProjectFiles.h"
-#include "App/SettingKeys.h"
+#include "App/Files/ProjectFiles.h"
+#include "App/Settings/SettingKeys.h"
 #include "Project/Project.h"
 #include "Engine/tracktion_engine.h"
 

@@ -1,8 +1,8 @@
 #include "PadButton.h"
 #include "CopyFilesToSoundPadDirectory.h"
 #include "App/AssetManager.h"
-#include "App/AudioFileImport.h"
-#include "Edit/FileTreeComponent.h"
+#include "App/Files/AudioFileImport.h"
+#include "Edit/Files/FileTreeComponent.h"
 #include "Engine/tracktion_engine.h"
 
 namespace Brevane

@@ -2,7 +2,7 @@
 #include "PadCardJob.h"
 #include "WaveEditPane.h"
 #include "App/Application.h"
-#include "App/DeviceReadiness.h"
+#include "App/Devices/DeviceReadiness.h"
 #include "MIDI/TransferJobs/ExportSoundPadsThread.h"
 #include "MIDI/TransferJobs/ImportSoundPadsThread.h"
 #include "MIDI/TransferJobs/RestoreSoundPadsThread.h"

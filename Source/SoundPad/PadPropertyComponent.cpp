@@ -2,7 +2,7 @@
 #include "CopyFilesToSoundPadDirectory.h"
 #include "PadCardJob.h"
 #include "App/AssetManager.h"
-#include "App/DeviceReadiness.h"
+#include "App/Devices/DeviceReadiness.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "MIDI/TransferJobs/ExportSingleSoundPadThread.h"
 #include "MIDI/TransferJobs/ImportSingleSoundPadThread.h"

@@ -1,5 +1,5 @@
 #include "PadSettingDialog.h"
-#include "App/SettingKeys.h"
+#include "App/Settings/SettingKeys.h"
 #include "Engine/tracktion_engine.h"
 
 namespace Brevane

@@ -1,7 +1,7 @@
 #include "PadTrackComponent.h"
 #include "PadVolumeSteps.h"
 #include "App/AssetManager.h"
-#include "Edit/ClipPainting.h"
+#include "Edit/Timeline/ClipPainting.h"
 #include "Project/EditOperations.h"
 
 namespace te = tracktion_engine;

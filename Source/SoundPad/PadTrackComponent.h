@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Edit/FlaggedAsyncUpdater.h"
-#include "Edit/TrackComponentBase.h"
+#include "Edit/Timeline/TrackComponentBase.h"
 
 namespace Brevane
 {

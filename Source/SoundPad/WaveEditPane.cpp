@@ -1,7 +1,7 @@
 #include "WaveEditPane.h"
 #include "PadVolumeSteps.h"
 #include "App/AssetManager.h"
-#include "App/ButtonImages.h"
+#include "App/Widgets/ButtonImages.h"
 #include "App/EngineHelpers.h"
 #include "Project/EditOperations.h"
 #include "Project/SoundPadRenderJob.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Edit/EditViewState.h"
-#include "Edit/PlayheadComponent.h"
-#include "Edit/TimebarComponent.h"
+#include "Edit/Timeline/EditViewState.h"
+#include "Edit/Timeline/PlayheadComponent.h"
+#include "Edit/Timeline/TimebarComponent.h"
 #include "App/Widgets/IconTextButton.h"
 #include "Engine/core/ValueTreeAllEventListener.h"
 #include "PadAssign.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "App/DeviceReadiness.h"
+#include "App/Devices/DeviceReadiness.h"
 #include "App/EngineHelpers.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 #include "App/TimeFormatting.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "Project/Project.h"

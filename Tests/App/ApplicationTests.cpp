@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "App/Application.h"
-#include "App/AudioDeviceTypeFilter.h"
+#include "App/Devices/AudioDeviceTypeFilter.h"
 #include "App/ExtendedUIBehaviour.h"
 #include "App/MainWindow.h"
-#include "App/MyPropertyStorage.h"
-#include "App/SettingKeys.h"
+#include "App/Settings/MyPropertyStorage.h"
+#include "App/Settings/SettingKeys.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "Platform/InstanceLock.h"
 #include "Support/MessagePump.h"

@@ -4,7 +4,7 @@
 
 #include "MIDI/TransferJobs/TransferFixture.h"
 #include "App/Application.h"
-#include "App/DeviceReadiness.h"
+#include "App/Devices/DeviceReadiness.h"
 #include "Edit/EditPanel.h"
 #include "Edit/EditProcessingFlows.h"
 #include "Project/Project.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/SettingKeys.h"
+#include "App/Settings/SettingKeys.h"
 #include "Engine/tracktion_engine.h"
 #include "Support/MessagePump.h"
 #include "StartScreenFixture.h"

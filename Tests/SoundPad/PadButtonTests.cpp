@@ -299,7 +299,7 @@ TEST (BankProperties, ABankWithFewerPadsShowsOnlyThoseItHas)
 }
 
 //==============================================================================
-#include "Edit/FileTreeFixture.h"
+#include "Edit/Files/FileTreeFixture.h"
 
 struct PadDropFromTheFileList  : public FileTreeFixture {};
 

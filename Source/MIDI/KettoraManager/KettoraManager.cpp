@@ -1,6 +1,6 @@
 #include "KettoraManager.h"
 #include "App/Application.h"
-#include "App/SettingKeys.h"
+#include "App/Settings/SettingKeys.h"
 #include "Engine/tracktion_engine.h"
 #include "MIDI/vzmsg/vzmsg_ctl.h"
 #include "MIDI/vzmsg/vzmsg_midi.h"

@@ -1,6 +1,6 @@
 #include "ImportPolyFileThread.h"
 #include "App/ApplicationHelpers.h"
-#include "App/ProjectFiles.h"
+#include "App/Files/ProjectFiles.h"
 #include "MIDI/PolyFileSplit.h"
 #include "Project/EditOperations.h"
 #include "Project/Project.h"

@@ -1,5 +1,5 @@
 #include "LinkFixture.h"
-#include "App/DeviceReadiness.h"
+#include "App/Devices/DeviceReadiness.h"
 #include "Support/CodecErrorLines.h"
 
 using namespace Brevane;

@@ -1,0 +1,231 @@
+// The loudness normaliser on generated programmes: EBU R128 readings of known
+// signals, the gain rule (lowered only, unless raising is allowed), mono
+// compensation, pass-through of other channel counts, errors and cancelling.
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <thread>
+
+#include "Export/Jobs/LoudnessNormalizer.h"
+
+using namespace Brevane;
+
+namespace
+{
+    constexpr int rate = 48000;
+
+    /** A 1 kHz sine of that peak level in dBFS on every channel. */
+    juce::AudioBuffer<float> sine (int channels, double peakDb, double seconds = 10.0)
+    {
+        const auto n = (int) (seconds * rate);
+        juce::AudioBuffer<float> b (channels, n);
+        const auto amp = std::pow (10.0, peakDb / 20.0);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.setSample (ch, i, (float) (amp * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
+
+        return b;
+    }
+
+    const auto never = [] { return false; };
+
+    double levelDb (const juce::AudioBuffer<float>& b, int ch)
+    {
+        return juce::Decibels::gainToDecibels ((double) b.getRMSLevel (ch, 0, b.getNumSamples()), -1000.0);
+    }
+
+    LoudnessNormalizerResultWrapper measureCopy (const juce::AudioBuffer<float>& b, std::vector<double>& values)
+    {
+        auto copy = b;
+        auto n = LoudnessNormalizer::create (std::move (copy), rate);
+        auto r = n->measure (never);
+        values = n->getLoudness();
+        return r;
+    }
+}
+
+TEST (LoudnessNormalizer, StereoSineAtMinus23DbfsReadsMinus23Lufs)
+{
+    auto programme = sine (2, -23.0);
+    auto normalizer = LoudnessNormalizer::create (std::move (programme), rate);
+    EXPECT_EQ (programme.getNumSamples(), 0);
+
+    ASSERT_TRUE (normalizer->measure (never).wasOk());
+    auto values = normalizer->getLoudness();
+    ASSERT_EQ (values.size(), 1u);
+    EXPECT_NEAR (values[0], -23.0, 0.1);
+}
+
+TEST (LoudnessNormalizer, AdjustsTowardsTheTargetByTheRule)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        double peakDb;          // of the generated sine
+        double target;
+        bool allowGain, compensateMono;
+        double expectedChangeDb;
+    };
+
+    // A stereo sine's loudness is its peak level; a mono sine reads 3.01 dB lower.
+    const Case cases[] = {
+        { "stereo -10 LUFS to -15 is lowered", 2, -10.0, -15.0, false, true, -5.0 },
+        { "stereo -20 LUFS to -15 without gain is unchanged", 2, -20.0, -15.0, false, true, 0.0 },
+        { "stereo -20 LUFS to -15 with gain is raised", 2, -20.0, -15.0, true, true, 5.0 },
+        { "mono -20 LUFS counts -16.99 and is lowered to -23", 1, -16.99, -23.0, false, true, -6.01 },
+        { "mono -20 LUFS without compensation is lowered by 3", 1, -16.99, -23.0, false, false, -3.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto input = sine (c.channels, c.peakDb);
+        auto normalizer = LoudnessNormalizer::create (juce::AudioBuffer<float> (input), rate);
+        ASSERT_TRUE (normalizer->measure (never).wasOk());
+
+        juce::AudioBuffer<float> output;
+        LoudnessNormalizer::AdjustParameters p { c.target, c.allowGain, c.compensateMono };
+        ASSERT_TRUE (normalizer->adjust (p, output, never).wasOk());
+        ASSERT_EQ (output.getNumChannels(), c.channels);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_NEAR (levelDb (output, ch) - levelDb (input, ch), c.expectedChangeDb, 0.1);
+
+        if (c.expectedChangeDb == 0.0)
+        {
+            for (int ch = 0; ch < c.channels; ++ch)
+                EXPECT_EQ (0, std::memcmp (output.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) input.getNumSamples()));
+        }
+
+        if (c.channels == 2 && c.target == -15.0 && ! c.allowGain && c.peakDb == -10.0)
+        {
+            std::vector<double> values;
+            measureCopy (output, values);
+            EXPECT_NEAR (values[0], -15.0, 0.1);
+            EXPECT_NEAR (output.getSample (0, 12) / input.getSample (0, 12), 0.5623, 0.005);
+        }
+    }
+}
+
+TEST (LoudnessNormalizer, SixChannelsPassThroughUnmeasured)
+{
+    auto input = sine (6, -6.0, 1.0);
+    auto normalizer = LoudnessNormalizer::create (juce::AudioBuffer<float> (input), rate);
+    ASSERT_TRUE (normalizer->measure (never).wasOk());
+    EXPECT_TRUE (normalizer->getLoudness().empty());
+
+    juce::AudioBuffer<float> output;
+    ASSERT_TRUE (normalizer->adjust ({ -23.0, false, true }, output, never).wasOk());
+
+    for (int ch = 0; ch < 6; ++ch)
+        EXPECT_EQ (0, std::memcmp (output.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) input.getNumSamples()));
+}
+
+TEST (LoudnessNormalizer, SecondMeasureReturnsAtOnceAndProgressRunsOnlyWhileWorking)
+{
+    auto normalizer = LoudnessNormalizer::create (sine (2, -20.0, 25.0), rate);
+    EXPECT_EQ (normalizer->getMeasureProgress(), -1.0);
+
+    std::vector<double> seen;
+    int checks = 0;
+    ASSERT_TRUE (normalizer->measure ([&] { ++checks; seen.push_back (normalizer->getMeasureProgress()); return false; }).wasOk());
+
+    // 25 s at 48 kHz is three blocks of 441000 frames: each check sees where the block before started.
+    ASSERT_EQ (checks, 3);
+    EXPECT_EQ (seen[0], 0.0);
+    EXPECT_EQ (seen[1], 0.0);
+    EXPECT_NEAR (seen[2], 441000.0 / 1200000.0, 1e-6);
+    EXPECT_EQ (normalizer->getMeasureProgress(), -1.0);
+
+    checks = 0;
+    ASSERT_TRUE (normalizer->measure ([&] { ++checks; return false; }).wasOk());
+    EXPECT_EQ (checks, 0);
+}
+
+TEST (LoudnessNormalizer, SilenceIsNeverRaised)
+{
+    juce::AudioBuffer<float> silence (2, rate);
+    silence.clear();    // a new buffer's memory is not cleared
+    auto normalizer = LoudnessNormalizer::create (std::move (silence), rate);
+    ASSERT_TRUE (normalizer->measure (never).wasOk());
+
+    juce::AudioBuffer<float> output;
+    ASSERT_TRUE (normalizer->adjust ({ -15.0, true, true }, output, never).wasOk());
+    EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+}
+
+TEST (LoudnessNormalizer, GainFactors)
+{
+    EXPECT_NEAR (LoudnessNormalizer::gainFactor (-6.0), 0.501187, 1e-5);
+    EXPECT_NEAR (LoudnessNormalizer::gainFactor (-99.9), 1.0116e-5, 1e-8);
+    EXPECT_EQ (LoudnessNormalizer::gainFactor (-100.0), 0.0f);
+    EXPECT_EQ (LoudnessNormalizer::gainFactor (-250.0), 0.0f);
+}
+
+TEST (LoudnessNormalizer, ErrorsAndCancelLeaveTheOutputAlone)
+{
+    auto normalizer = LoudnessNormalizer::create (sine (2, -10.0, 1.0), rate);
+    juce::AudioBuffer<float> output (1, 3);
+    output.clear();
+    output.setSample (0, 1, 0.75f);
+
+    auto notMeasured = normalizer->adjust ({ -15.0, false, true }, output, never);
+    EXPECT_EQ (notMeasured.errorCode, LoudnessNormalizerResultWrapper::notMeasured);
+    EXPECT_EQ (notMeasured.getErrorText(), "Need to be measure");
+
+    auto cancelledMeasure = normalizer->measure ([] { return true; });
+    EXPECT_TRUE (cancelledMeasure.wasCancelled());
+    EXPECT_TRUE (normalizer->getLoudness().empty());
+
+    ASSERT_TRUE (normalizer->measure (never).wasOk());
+    EXPECT_TRUE (normalizer->adjust ({ -15.0, false, true }, output, [] { return true; }).wasCancelled());
+    EXPECT_EQ (output.getNumSamples(), 3);
+    EXPECT_EQ (output.getSample (0, 1), 0.75f);
+}
+
+TEST (LoudnessNormalizer, ASecondCallWhileOneRunsIsRefused)
+{
+    auto normalizer = LoudnessNormalizer::create (sine (2, -10.0, 1.0), rate);
+    juce::WaitableEvent entered, release;
+
+    std::thread worker ([&]
+    {
+        normalizer->measure ([&] { entered.signal(); release.wait (10000); return false; });
+    });
+
+    ASSERT_TRUE (entered.wait (10000));
+    auto refused = normalizer->measure (never);
+    release.signal();
+    worker.join();
+
+    EXPECT_TRUE (refused.failed());
+    EXPECT_EQ (refused.getErrorText(), "Currently in use");
+    EXPECT_EQ (normalizer->getLoudness().size(), 1u);
+}
+
+TEST (LoudnessNormalizerResultWrapper, TextsAndLibraryErrors)
+{
+    struct Case { LoudnessNormalizerResultWrapper result; const char* text; };
+    const Case cases[] = {
+        { LoudnessNormalizerResultWrapper::success(), "" },
+        { LoudnessNormalizerResultWrapper::cancel(), "" },
+        { LoudnessNormalizerResultWrapper::fromEbur128 (0), "" },
+        { LoudnessNormalizerResultWrapper::fromEbur128 (1), "Out of memory" },
+        { LoudnessNormalizerResultWrapper::fromEbur128 (2), "Unknown error (EBUR128_ERROR_INVALID_MODE)" },
+        { LoudnessNormalizerResultWrapper::fromEbur128 (3), "Unknown error (EBUR128_ERROR_INVALID_CHANNEL_INDEX)" },
+        { LoudnessNormalizerResultWrapper::fromEbur128 (4), "Unknown error (EBUR128_ERROR_NO_CHANGE)" },
+        { LoudnessNormalizerResultWrapper::fromEbur128 (9), "Unknown error (EBUR128_ERROR 9)" },
+        { LoudnessNormalizerResultWrapper::error (1), "Currently in use" },
+        { LoudnessNormalizerResultWrapper::error (2), "Need to be measure" },
+        { LoudnessNormalizerResultWrapper::error (7, "x"), "Unknown error code (x)" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (c.result.getErrorText(), juce::String (c.text));
+    }
+}

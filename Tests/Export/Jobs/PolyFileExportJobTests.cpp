@@ -1,0 +1,445 @@
+// The multichannel broadcast-wave export: channel layout and content, the split
+// into parts, the bext, cue and label chunks byte for byte, what happens to the
+// parts of an earlier export, and the mixer's card.
+
+#include "ExportJobFixture.h"
+#include "Export/Jobs/PolyFileExportJob.h"
+#include "MIDI/TransferJobs/TransferFixture.h"
+#include "Support/FileSizeLimit.h"
+
+namespace voxlane_test
+{
+namespace
+{
+
+using namespace Brevane;
+
+ExportOption polyFileOption (int format = 1)
+{
+    ExportOption option;
+    option.exportType = ExportOption::polyFile;
+    option.polyFileFormat = format;
+    option.sampleRate = 44100.0;    // ignored: parts are always 48 kHz, 24 bit
+    option.bitDepth = 16;
+    return option;
+}
+
+/** The chunks of a RIFF/WAVE file, in file order. */
+struct Chunk
+{
+    juce::String id;
+    juce::MemoryBlock data;
+};
+
+std::vector<Chunk> readChunks (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    std::vector<Chunk> chunks;
+    const auto* p = static_cast<const char*> (bytes.getData());
+
+    if (bytes.getSize() < 12 || juce::String (p, 4) != "RIFF" || juce::String (p + 8, 4) != "WAVE")
+        return chunks;
+
+    for (size_t pos = 12; pos + 8 <= bytes.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (p + pos + 4);
+        chunks.push_back ({ juce::String (p + pos, 4), juce::MemoryBlock (p + pos + 8, juce::jmin (size, bytes.getSize() - pos - 8)) });
+        pos += 8 + size + (size & 1);
+    }
+
+    return chunks;
+}
+
+const Chunk* findChunk (const std::vector<Chunk>& chunks, const juce::String& id)
+{
+    for (auto& c : chunks)
+        if (c.id == id)
+            return &c;
+
+    return nullptr;
+}
+
+juce::StringArray chunkIds (const std::vector<Chunk>& chunks)
+{
+    juce::StringArray ids;
+
+    for (auto& c : chunks)
+        ids.add (c.id);
+
+    return ids;
+}
+
+juce::uint32 u32 (const juce::MemoryBlock& b, size_t at)   { return juce::ByteOrder::littleEndianInt (static_cast<const char*> (b.getData()) + at); }
+juce::uint16 u16 (const juce::MemoryBlock& b, size_t at)   { return juce::ByteOrder::littleEndianShort (static_cast<const char*> (b.getData()) + at); }
+
+bool allBytesAre (const juce::MemoryBlock& b, size_t from, size_t count, char value)
+{
+    for (size_t i = from; i < from + count; ++i)
+        if (b[i] != value)
+            return false;
+
+    return true;
+}
+
+/** The "bext" chunk as EBU Tech 3285 lays it out, field by field. */
+void expectBext (const juce::MemoryBlock& bext, juce::int64 timeReference)
+{
+    ASSERT_EQ (bext.getSize(), 1116u);
+    const auto* p = static_cast<const char*> (bext.getData());
+
+    EXPECT_TRUE (allBytesAre (bext, 0, 256, 0));                                    // Description
+    EXPECT_EQ (juce::String (p + 256, 14), "ORVANT Voxlane");                       // Originator
+    EXPECT_TRUE (allBytesAre (bext, 256 + 14, 32 - 14, 0));
+    EXPECT_TRUE (allBytesAre (bext, 288, 32, 0));                                   // OriginatorReference
+
+    const juce::String date (p + 320, 10), time (p + 330, 8);                       // OriginationDate, -Time
+    EXPECT_TRUE (date.matchesWildcard ("????" "-??" "-??", false) && date.removeCharacters ("-").containsOnly ("0123456789")) << date;
+    EXPECT_TRUE (time.matchesWildcard ("??:??:??", false) && time.removeCharacters (":").containsOnly ("0123456789")) << time;
+
+    EXPECT_EQ (u32 (bext, 338), (juce::uint32) (timeReference & 0xffffffff));       // TimeReference, low word first
+    EXPECT_EQ (u32 (bext, 342), (juce::uint32) (timeReference >> 32));
+    EXPECT_EQ (u16 (bext, 346), 0);                                                  // Version
+    EXPECT_TRUE (allBytesAre (bext, 348, 64, 0));                                   // UMID
+    EXPECT_TRUE (allBytesAre (bext, 412, 190, 0));                                  // reserved
+    EXPECT_TRUE (allBytesAre (bext, 602, 512, ' '));                                // CodingHistory
+    EXPECT_TRUE (allBytesAre (bext, 1114, 2, 0));
+}
+
+struct Marker
+{
+    const char* name;
+    juce::uint32 offset;
+};
+
+/** "cue " with one point per marker, and "LIST" "adtl" with one "labl" each. */
+void expectCuesAndLabels (const std::vector<Chunk>& chunks, std::initializer_list<Marker> markers)
+{
+    const auto* cue = findChunk (chunks, "cue ");
+    const auto* list = findChunk (chunks, "LIST");
+    ASSERT_NE (cue, nullptr);
+    ASSERT_NE (list, nullptr);
+
+    ASSERT_EQ (cue->data.getSize(), 4 + 24 * markers.size());
+    EXPECT_EQ (u32 (cue->data, 0), (juce::uint32) markers.size());
+
+    const auto* l = static_cast<const char*> (list->data.getData());
+    EXPECT_EQ (juce::String (l, 4), "adtl");
+    size_t labelPos = 4;
+    juce::uint32 i = 0;
+
+    for (auto& m : markers)
+    {
+        SCOPED_TRACE (m.name);
+        const auto at = 4 + 24 * (size_t) i;
+        EXPECT_EQ (u32 (cue->data, at), i);                                          // identifier
+        EXPECT_EQ (u32 (cue->data, at + 4), i);                                      // position
+        EXPECT_EQ (juce::String (static_cast<const char*> (cue->data.getData()) + at + 8, 4), "data");
+        EXPECT_EQ (u32 (cue->data, at + 12), 0u);                                    // chunk start
+        EXPECT_EQ (u32 (cue->data, at + 16), 0u);                                    // block start
+        EXPECT_EQ (u32 (cue->data, at + 20), m.offset);                              // sample offset
+
+        ASSERT_LE (labelPos + 12, list->data.getSize());
+        EXPECT_EQ (juce::String (l + labelPos, 4), "labl");
+        const auto size = u32 (list->data, labelPos + 4);
+        const auto text = juce::String (m.name);
+        EXPECT_EQ (size, 4 + (juce::uint32) text.length() + 1);
+        EXPECT_EQ (u32 (list->data, labelPos + 8), i);
+        EXPECT_EQ (juce::String (l + labelPos + 12, (size_t) text.length()), text);
+        EXPECT_EQ (l[labelPos + 12 + (size_t) text.length()], 0);
+        labelPos += 8 + size + (size & 1);
+        ++i;
+    }
+}
+
+struct PolyFileExportTest  : public ::testing::Test, public ExportJobFixture
+{
+    /** Eight tracks: 1-4 from mono sources, 5-8 from stereo ones, each its own value. */
+    void addEightTracks (double seconds)
+    {
+        for (int i = 0; i < 8; ++i)
+            addTrack ("Track " + juce::String (i + 1), 0.05f * (float) (i + 1), seconds, i < 4 ? 1 : 2);
+    }
+
+    juce::File target = folder.getChildFile ("out/Show.wav");
+};
+
+TEST_F (PolyFileExportTest, SplitsFourteenChannelsIntoPartsWithTheirOwnTimeReference)
+{
+    addEightTracks (95999.0 / 48000.0);
+    edit->getMarkerTrack()->insertNewClip (tracktion_engine::TrackItem::Type::marker, "Start", { 0.00001, 0.00002 }, nullptr);
+    edit->getMarkerTrack()->insertNewClip (tracktion_engine::TrackItem::Type::marker, "Intro", { 1.5, 1.50001 }, nullptr);
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    ASSERT_EQ (job.getState(), ExportJobState::rendering);
+    EXPECT_EQ (job.getJobName(), "PolyFile Export Job");
+
+    // 95999 frames x 14 channels x 3 bytes need two parts of at most 2016000 bytes.
+    job.setMaxPartSize (2016000);
+    run (job);
+    ASSERT_EQ (job.getState(), ExportJobState::finished) << job.getErrorMessage();
+    EXPECT_EQ (job.getCurrentTaskProgress(), 1.0f);
+
+    EXPECT_EQ (listFileNames (target.getParentDirectory()), juce::StringArray ({ "Show_01.wav", "Show_02.wav" }));
+    EXPECT_FALSE (exportFolder().exists());
+
+    const float expected[] = { 0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.25f, 0.30f, 0.30f, 0.35f, 0.35f, 0.40f, 0.40f };
+    const juce::int64 frames[] = { 47999, 48000 };
+    juce::int64 timeReference = 0;
+
+    for (int part = 0; part < 2; ++part)
+    {
+        SCOPED_TRACE (part);
+        const auto file = target.getSiblingFile ("Show_0" + juce::String (part + 1) + ".wav");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 14u);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->lengthInSamples, frames[part]);
+
+        juce::AudioBuffer<float> audio (14, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        for (int ch = 0; ch < 12; ++ch)
+            EXPECT_NEAR (audio.getSample (ch, 1000), expected[ch], 0.001f) << "channel " << ch + 1;
+
+        // The mix: both sides alike and louder than any one track.
+        EXPECT_GT (audio.getSample (12, 1000), 0.4f);
+        EXPECT_NEAR (audio.getSample (12, 1000), audio.getSample (13, 1000), 0.0001f);
+
+        const auto chunks = readChunks (file);
+        EXPECT_EQ (chunkIds (chunks).joinIntoString ("|"), "JUNK|fmt |bext|cue |LIST|data");
+        expectBext (findChunk (chunks, "bext")->data, timeReference);
+        expectCuesAndLabels (chunks, { { "Start", 0 }, { "Intro", 72000 } });
+
+        timeReference += frames[part];
+    }
+}
+
+TEST_F (PolyFileExportTest, TheLiteLayoutWithoutMarkersIsOnePartOfTenChannels)
+{
+    addEightTracks (0.5);
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption (0));
+    run (job);
+    ASSERT_EQ (job.getState(), ExportJobState::finished) << job.getErrorMessage();
+
+    const auto file = target.getSiblingFile ("Show_01.wav");
+    EXPECT_EQ (listFileNames (target.getParentDirectory()), juce::StringArray ("Show_01.wav"));
+
+    const auto audio = readWav (file);
+    ASSERT_EQ (audio.getNumChannels(), 10);
+    EXPECT_EQ (audio.getNumSamples(), 24000);
+
+    // Tracks 1, 2 mono; 5, 6, 8 stereo; then the mix.
+    const float expected[] = { 0.05f, 0.10f, 0.25f, 0.25f, 0.30f, 0.30f, 0.40f, 0.40f };
+    for (int ch = 0; ch < 8; ++ch)
+        EXPECT_NEAR (audio.getSample (ch, 100), expected[ch], 0.001f) << "channel " << ch + 1;
+
+    const auto chunks = readChunks (file);
+    EXPECT_EQ (chunkIds (chunks).joinIntoString ("|"), "JUNK|fmt |bext|data");
+    expectBext (findChunk (chunks, "bext")->data, 0);
+
+    const auto metadata = createBWFMetadata (*edit, 0);
+    EXPECT_EQ (metadata["NumCuePoints"], "0");
+    EXPECT_EQ (metadata["NumCueLabels"], "0");
+}
+
+TEST_F (PolyFileExportTest, ReplacesAnEarlierExportsPartsAndNothingElse)
+{
+    addEightTracks (0.5);
+
+    const auto out = target.getParentDirectory();
+    out.createDirectory();
+    for (auto* name : { "Show_01.wav", "Show_02.wav", "Show_03.wav", "Show_04.wav", "Show_05.wav", "Show.wav", "Other_01.wav" })
+        ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 2);
+    run (job);
+    ASSERT_EQ (job.getState(), ExportJobState::finished) << job.getErrorMessage();
+
+    EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Other_01.wav", "Show.wav", "Show_01.wav", "Show_02.wav" }));
+    EXPECT_EQ (out.getChildFile ("Show.wav").loadFileAsString(), "earlier");
+    EXPECT_EQ (readWav (out.getChildFile ("Show_02.wav")).getNumChannels(), 14);
+}
+
+TEST_F (PolyFileExportTest, AFailedCopyLeavesTheEarlierPartsAsTheyWere)
+{
+    addEightTracks (0.5);
+
+    const auto out = target.getParentDirectory();
+    out.createDirectory();
+    for (auto* name : { "Show_01.wav", "Show_02.wav", "Show_03.wav" })
+        ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 2);
+
+    // The second part's copy meets a full disk after it opened.
+    FullDiskFromCopy fullDisk (1, 1000);
+    job.beforeCopy = fullDisk.copyHook();
+
+    run (job);
+    ASSERT_TRUE (fullDisk.lift());
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+
+    EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_03.wav" }));
+    for (auto* name : { "Show_01.wav", "Show_02.wav", "Show_03.wav" })
+        EXPECT_EQ (out.getChildFile (name).loadFileAsString(), "earlier") << name;
+
+    EXPECT_FALSE (exportFolder().exists());
+}
+
+TEST_F (PolyFileExportTest, ACancelWhileCopyingLeavesTheEarlierParts)
+{
+    addEightTracks (0.5);
+    const auto out = target.getParentDirectory();
+    out.createDirectory();
+    ASSERT_TRUE (out.getChildFile ("Show_01.wav").replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 2);
+    job.beforeCopy = [&job] (int index)
+    {
+        if (index == 1)
+            job.signalJobShouldExit();
+    };
+
+    run (job);
+    EXPECT_EQ (job.getState(), ExportJobState::cancelled);
+    EXPECT_EQ (job.getErrorMessage(), "");
+    EXPECT_EQ (listFileNames (out), juce::StringArray ("Show_01.wav"));
+    EXPECT_EQ (out.getChildFile ("Show_01.wav").loadFileAsString(), "earlier");
+}
+
+TEST (PolyFileNames, AreNumberedBesideTheTarget)
+{
+    const juce::File folder ("/tmp/exports");
+    const auto urls = makeNumberedFileURLs (juce::URL (folder.getChildFile ("Show.wav")), 101);
+
+    ASSERT_EQ (urls.size(), 101u);
+    const struct { size_t index; const char* name; } cases[] = {
+        { 0, "Show_01.wav" }, { 1, "Show_02.wav" }, { 98, "Show_99.wav" }, { 99, "Show_100.wav" }, { 100, "Show_101.wav" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (urls[c.index].getLocalFile(), folder.getChildFile (c.name));
+
+    EXPECT_TRUE (makeNumberedFileURLs (juce::URL (folder.getChildFile ("Show.wav")), 0).empty());
+    EXPECT_EQ (makeNumberedFileURLs (juce::URL (folder.getChildFile ("Show.final.wav")), 1)[0].getLocalFile(),
+               folder.getChildFile ("Show.final_01.wav"));
+}
+
+TEST (PolyFileMetadata, HoldsOneCuePerMarkerAtFortyEightKilohertz)
+{
+    ExportJobFixture f;
+    auto& markers = *f.edit->getMarkerTrack();
+    markers.insertNewClip (tracktion_engine::TrackItem::Type::marker, "Start", { 0.00001, 0.00002 }, nullptr);
+    markers.insertNewClip (tracktion_engine::TrackItem::Type::marker, "Intro", { 1.5, 1.50001 }, nullptr);
+
+    const auto metadata = createBWFMetadata (*f.edit, 123456789012LL);
+
+    const struct { const char* key; const char* value; } cases[] = {
+        { "bwav description", "" }, { "bwav originator", "ORVANT Voxlane" }, { "bwav originator ref", "" },
+        { "bwav time reference", "123456789012" }, { "NumCuePoints", "2" }, { "NumCueLabels", "2" },
+        { "Cue0Identifier", "0" }, { "Cue0Offset", "0" }, { "CueLabel0Text", "Start" }, { "CueLabel0Identifier", "0" },
+        { "Cue1Identifier", "1" }, { "Cue1Offset", "72000" }, { "CueLabel1Text", "Intro" }, { "CueLabel1Identifier", "1" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        EXPECT_TRUE (metadata.containsKey (c.key));
+        EXPECT_EQ (metadata[c.key], c.value);
+    }
+
+    EXPECT_EQ (metadata["bwav coding history"], juce::String::repeatedString (" ", 512));
+}
+
+//==============================================================================
+/** The target in the card's "PODCAST" folder, prepared as the export dialog does. */
+struct PolyFileToCardTest  : public TransferFixture
+{
+    PolyFileToCardTest()
+    {
+        edit = std::make_unique<tracktion_engine::Edit> (tracktion_engine::Edit::Options { *engine, {}, tracktion_engine::ProjectItemID (0, 1) });
+
+        for (int i = 0; i < 8; ++i)
+            addConstantTrack (*edit, sources.getFolder(), "Track " + juce::String (i + 1), 0.05f * (float) (i + 1), 0.25, i < 4 ? 1 : 2);
+    }
+
+    TemporaryFolder sources;
+    std::unique_ptr<tracktion_engine::Edit> edit;
+};
+
+TEST_F (PolyFileToCardTest, WritesIntoThePodcastFolderAndHandsTheCardBack)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    const auto root = manager->getDeviceRoot().getLocalFile();
+    ASSERT_TRUE (root.isDirectory());
+    ASSERT_TRUE (root.getChildFile ("PODCAST/Show_02.wav").replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
+    runExportJob (job);
+    ASSERT_EQ (job.getState(), ExportJobState::finished) << job.getErrorMessage();
+    pump();
+
+    expectCardHandedBack();
+    EXPECT_EQ (listFileNames (card ("PODCAST")), juce::StringArray ("Show_01.wav"));
+    EXPECT_EQ (readWav (card ("PODCAST/Show_01.wav")).getNumChannels(), 14);
+}
+
+TEST_F (PolyFileToCardTest, AFullCardSaysSoAndIsHandedBack)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    const auto root = manager->getDeviceRoot().getLocalFile();
+    manager->sdCapacity = 2000000;
+    manager->sdUsed = 1990000;
+
+    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
+
+    std::unique_ptr<ScopedFileSizeLimit> fullCard;
+    job.beforeCopy = [&fullCard] (int) { fullCard = std::make_unique<ScopedFileSizeLimit> (10000); };
+
+    runExportJob (job);
+    fullCard.reset();
+    pump();
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "There is not enough SD capacity.");
+    expectCardHandedBack();
+    EXPECT_TRUE (listFileNames (card ("PODCAST")).isEmpty());
+}
+
+TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    mixer.clearLog();
+
+    // A full disk that is not the card is not reported as a full card either.
+    manager->sdCapacity = 2000000;
+    manager->sdUsed = 1990000;
+    PolyFileExportJob job (*edit, juce::URL (sources.getChildFile ("out/Show.wav")), polyFileOption(), manager.get());
+
+    std::unique_ptr<ScopedFileSizeLimit> fullDisk;
+    job.beforeCopy = [&fullDisk] (int) { fullDisk = std::make_unique<ScopedFileSizeLimit> (10000); };
+
+    runExportJob (job);
+    fullDisk.reset();
+    pump();
+
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+    EXPECT_TRUE (mixer.getStatesRequested().empty());
+    EXPECT_EQ (mixer.getCardState(), SimulatedMixer::AppWrite);
+
+    EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+}
+
+} // namespace
+} // namespace voxlane_test

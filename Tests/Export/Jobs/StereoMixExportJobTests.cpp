@@ -1,0 +1,409 @@
+// The stereo mix export end to end on a small generated edit: WAV and MP3
+// through the real encoder, loudness normalisation, and what failures and
+// cancels leave of the target.
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+#include "Export/Jobs/StereoMixExportJob.h"
+#include "Export/Jobs/LoudnessNormalizer.h"
+#include "Engine/core/BackgroundJobManager.h"
+#include "Support/MessagePump.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/TestEngine.h"
+#include "Support/UnwritableFolder.h"
+#include "Support/WavFixtures.h"
+
+using namespace Brevane;
+using namespace voxlane_test;
+namespace te = tracktion_engine;
+
+namespace
+{
+    double measureLufs (juce::AudioBuffer<float> audio, double rate)
+    {
+        auto n = LoudnessNormalizer::create (std::move (audio), (int) rate);
+        n->measure ([] { return false; });
+        auto v = n->getLoudness();
+        return v.empty() ? 0.0 : v[0];
+    }
+
+    /** The bit rates (kb/s) of the MPEG-1 Layer III frames of a file, in order. */
+    std::vector<int> mp3FrameBitRates (const juce::File& f, int& sampleRate)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        auto* b = static_cast<const juce::uint8*> (data.getData());
+        const auto size = data.getSize();
+        size_t pos = 0;
+
+        if (size > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+            pos = 10 + (size_t) ((b[6] << 21) | (b[7] << 14) | (b[8] << 7) | b[9]);
+
+        static const int rates[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+        static const int sampleRates[] = { 44100, 48000, 32000, 0 };
+        std::vector<int> found;
+
+        while (pos + 4 <= size)
+        {
+            if (b[pos] != 0xff || (b[pos + 1] & 0xfe) != 0xfa)     // sync, MPEG-1, Layer III
+                break;
+
+            const int kbps = rates[b[pos + 2] >> 4];
+            sampleRate = sampleRates[(b[pos + 2] >> 2) & 3];
+            const int padding = (b[pos + 2] >> 1) & 1;
+
+            if (kbps == 0 || sampleRate == 0)
+                break;
+
+            found.push_back (kbps);
+            pos += (size_t) (144 * kbps * 1000 / sampleRate + padding);
+        }
+
+        return found;
+    }
+
+    struct StereoMixTest  : public ::testing::Test
+    {
+        TemporaryFolder folder;
+        TestEngine engine;
+        std::unique_ptr<te::Edit> edit;
+
+        StereoMixTest()
+        {
+            engine->getAudioFileFormatManager().addLameFormat (std::make_unique<juce::LAMEEncoderAudioFormat> (juce::File ("/usr/bin/lame")),
+                                                               std::make_unique<juce::LAMEEncoderAudioFormat> (juce::File ("/usr/bin/lame")));
+            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, {}, te::ProjectItemID (0, 1) });
+            edit->ensureNumberOfAudioTracks (3);
+
+            const double freqs[] = { 220.0, 440.0, 1000.0 };
+
+            for (int i = 0; i < 3; ++i)
+            {
+                auto f = writeSineWav (folder.getChildFile ("t" + juce::String (i) + ".wav"), { 48000.0, 2, 24, 5.0 }, freqs[i], 0.3f);
+                te::getAudioTracks (*edit)[i]->insertWaveClip ("t", f, { { 0.0, 5.0 }, 0.0 }, false);
+            }
+        }
+
+        ~StereoMixTest() override
+        {
+            pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+            edit.reset();
+        }
+
+        juce::File target (const juce::String& name = "Show.wav") const     { return folder.getChildFile ("out").getChildFile (name); }
+
+        std::shared_ptr<StereoMixExportJob> make (const ExportOption& o, const juce::URL& url)
+        {
+            target().getParentDirectory().createDirectory();
+            return std::make_shared<StereoMixExportJob> (*edit, url, o);
+        }
+
+        /** Runs the job on the pool to its end; the progress seen on the way. */
+        std::vector<float> run (StereoMixExportJob& job, bool alreadyQueued = false)
+        {
+            std::vector<float> seen;
+
+            if (! alreadyQueued)
+                engine->getBackgroundJobs().addJob (&job, false);
+
+            pumpMessagesUntil ([&] { seen.push_back (job.getCurrentTaskProgress()); return job.finished.load(); }, 60000);
+            engine->getBackgroundJobs().pool.removeJob (&job, false, 10000);
+            return seen;
+        }
+
+        static ExportOption wav (bool loudness, int depth = 16)
+        {
+            ExportOption o;
+            o.loudnessNormalization = loudness;
+            o.bitDepth = depth;
+            o.sampleRate = 44100.0;
+            return o;
+        }
+
+        int countFilesBesideTarget() const
+        {
+            return target().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*")
+                 + target().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*");
+        }
+    };
+}
+
+TEST_F (StereoMixTest, PlainWavIsTheEnginesRenderUnchanged)
+{
+    auto job = make (wav (false), juce::URL (target()));
+    ASSERT_EQ (job->getState(), ExportJobState::rendering);
+    EXPECT_FALSE (target().exists());
+
+    auto progress = run (*job);
+    ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+
+    // Each stage's share: the render fills 90 %, the copy the rest.
+    EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
+    EXPECT_EQ (progress.back(), 1.0f);
+
+    auto reference = folder.getChildFile ("reference.wav");
+    auto render = createEditRenderJob (*edit, reference, 44100.0, 16);
+    RenderingJobListener listener;
+    render->addListener (&listener);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.hasFinished(); }, 30000));
+
+    juce::MemoryBlock a, b;
+    target().loadFileAsData (a);
+    reference.loadFileAsData (b);
+    EXPECT_GT (a.getSize(), 44100u * 5 * 4);
+    EXPECT_TRUE (a == b);
+    EXPECT_FALSE (engine->getTemporaryFileManager().getTempDirectory().getChildFile ("export").exists());
+}
+
+TEST_F (StereoMixTest, LoudWavIsLoweredToTheTargetAt16Bit)
+{
+    auto o = wav (true);
+    o.loudnessLevel = -15.0;
+    auto job = make (o, juce::URL (target()));
+    auto progress = run (*job);
+    ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+    EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
+
+    juce::WavAudioFormat wavFormat;
+    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (new juce::FileInputStream (target()), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->lengthInSamples, 44100 * 5);
+
+    EXPECT_EQ (countFilesBesideTarget(), 1);
+
+    double rate = 0;
+    auto audio = readWav (target(), &rate);
+    EXPECT_NEAR (measureLufs (std::move (audio), rate), -15.0, 0.1);
+}
+
+TEST_F (StereoMixTest, LoudnessIsMeasuredAsTheMixIsRendered)
+{
+    // Programmes whose loudness is known from elsewhere: EBU R128 reads a stereo
+    // 1 kHz sine of peak −23 dBFS as −23.0 LUFS, here as −17 dBFS under a master
+    // at −6 dB, so the loudness must be taken after the master. The one whose
+    // level changes reads wrong if any part of the mix is missed.
+    auto sine = [this] (te::AudioTrack& track, const juce::String& name, float peakDb, double start, double end)
+    {
+        auto f = writeSineWav (folder.getChildFile (name + ".wav"), { 44100.0, 2, 24, end - start }, 1000.0,
+                               juce::Decibels::decibelsToGain (peakDb));
+        track.insertWaveClip (name, f, { { start, end }, 0.0 }, false);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (te::Edit&)> makeProgramme;     // none: the fixture's three loud sines
+        ExportOption::StereoMixFormat format;
+        double programmeLufs;                               // NaN: only compared with the file
+        double deliveredLufs;                               // NaN: not read back
+    };
+
+    const auto unknown = std::numeric_limits<double>::quiet_NaN();
+    // The fixture's programme first: the others replace the edit.
+    const Case cases[] = {
+        { "three loud sines", {}, ExportOption::wav, unknown, -16.0 },
+        { "three loud sines, MP3", {}, ExportOption::mp3, unknown, unknown },
+        { "−17 dBFS sine, master −6 dB", [&] (te::Edit& e)
+          {
+              sine (*te::getAudioTracks (e)[0], "sine", -17.0f, 0.0, 6.0);
+              e.getMasterVolumePlugin()->setVolumeDb (-6.0f);
+          }, ExportOption::wav, -23.0, -23.0 },       // quieter than the target: never raised
+        { "a loud second, then quiet", [&] (te::Edit& e)
+          {
+              sine (*te::getAudioTracks (e)[0], "loud", -6.0f, 0.0, 1.0);
+              sine (*te::getAudioTracks (e)[0], "quiet", -20.0f, 1.0, 6.0);
+          }, ExportOption::wav, unknown, -16.0 },
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.makeProgramme != nullptr)
+        {
+            pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, {}, te::ProjectItemID (0, 10 + n) });
+            edit->ensureNumberOfAudioTracks (1);
+            c.makeProgramme (*edit);
+        }
+
+        auto o = wav (true);
+        o.loudnessLevel = -16.0;
+        o.stereoMixFormat = c.format;
+        auto file = target ("Show " + juce::String (n++) + (c.format == ExportOption::mp3 ? ".mp3" : ".wav"));
+        auto job = make (o, juce::URL (file));
+        run (*job);
+        ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+
+        const auto measured = job->getLoudnessMeasuredInRender();
+        ASSERT_TRUE (measured.has_value());
+
+        if (! std::isnan (c.programmeLufs))
+        {
+            EXPECT_NEAR (*measured, c.programmeLufs, 0.1);
+        }
+
+        // The same mix rendered to a file of its own and read back.
+        auto reference = folder.getChildFile ("reference " + juce::String (n) + ".wav");
+        auto render = createEditRenderJob (*edit, reference, 44100.0, 24);
+        RenderingJobListener listener;
+        render->addListener (&listener);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.hasFinished(); }, 30000));
+        render->removeListener (&listener);
+        render = nullptr;
+        EXPECT_NEAR (*measured, measureLufs (readWav (reference), 44100.0), 0.05);
+
+        if (! std::isnan (c.deliveredLufs))
+        {
+            EXPECT_NEAR (measureLufs (readWav (file), 44100.0), c.deliveredLufs, 0.1);
+        }
+    }
+}
+
+TEST_F (StereoMixTest, Mp3IsConstantBitRateAtEachChoice)
+{
+    for (int kbps : { 128, 192, 256 })
+    {
+        SCOPED_TRACE (kbps);
+        auto o = wav (false);
+        o.stereoMixFormat = ExportOption::mp3;
+        o.mp3BitRate = kbps;
+        auto file = target ("Show " + juce::String (kbps) + ".mp3");
+        auto job = make (o, juce::URL (file));
+        run (*job);
+        ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+
+        int sampleRate = 0;
+        auto frames = mp3FrameBitRates (file, sampleRate);
+        ASSERT_GT (frames.size(), 150u);    // 5 s of 1152-sample frames is 192
+        EXPECT_EQ (sampleRate, 44100);
+        EXPECT_TRUE (std::all_of (frames.begin(), frames.end(), [=] (int r) { return r == kbps; }));
+    }
+}
+
+TEST_F (StereoMixTest, FailuresAndCancelsLeaveTheTargetAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        bool targetExists;
+        std::function<void (ExportOption&, juce::URL&)> setUp;
+        bool cancelBeforeRun;
+        juce::String message;       // empty: cancelled
+    };
+
+    const Case cases[] = {
+        { "cancel, new target", false, {}, true, {} },
+        { "cancel, existing target", true, {}, true, {} },
+        { "not a local file", false, [] (auto&, auto& url) { url = juce::URL ("https://example.com/show.wav"); }, false,
+          "Failed to write to the target file." },
+        { "target is a folder", false, [&] (auto&, auto& url) { target().createDirectory(); url = juce::URL (target()); }, false,
+          "Failed to write to the target file." },
+        // Last: it takes the edit's clips away.
+        { "empty edit", true, [&] (auto&, auto&) { for (auto* t : te::getAudioTracks (*edit)) for (auto* c : t->getClips()) c->removeFromParentTrack(); }, false,
+          "Failed to render." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        target().deleteRecursively();
+        target().getParentDirectory().createDirectory();
+
+        if (c.targetExists)
+            target().replaceWithText ("the programme exported last week");
+
+        auto o = wav (false);
+        juce::URL url (target());
+
+        if (c.setUp != nullptr)
+            c.setUp (o, url);
+
+        auto job = make (o, url);
+
+        if (c.cancelBeforeRun)
+        {
+            // The render's end can only be reported by the message loop, which
+            // this thread holds: the job sees the cancel while it waits, or is
+            // taken off the pool before it starts.
+            engine->getBackgroundJobs().addJob (job.get(), false);
+            job->cancel();
+        }
+
+        run (*job, c.cancelBeforeRun);
+
+        if (c.message.isEmpty())
+        {
+            EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+            EXPECT_EQ (job->getErrorMessage(), juce::String());
+        }
+        else
+        {
+            EXPECT_EQ (job->getState(), ExportJobState::failed);
+            EXPECT_EQ (job->getErrorMessage(), c.message);
+        }
+
+        if (c.targetExists)
+        {
+            EXPECT_EQ (target().loadFileAsString(), "the programme exported last week");
+        }
+        else if (! target().isDirectory())
+        {
+            EXPECT_FALSE (target().exists());
+        }
+
+        EXPECT_EQ (countFilesBesideTarget(), c.targetExists || target().isDirectory() ? 1 : 0);
+        EXPECT_EQ (job->getCurrentTaskProgress(), 1.0f);
+
+    }
+}
+
+TEST_F (StereoMixTest, AnUnwritableFolderFailsAtOnceAndKeepsTheTarget)
+{
+    target().getParentDirectory().createDirectory();
+    target().replaceWithText ("old");
+    ScopedUnwritableFolder unwritable (target().getParentDirectory());
+
+    if (! unwritable.isUnwritable())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+    auto job = make (wav (false), juce::URL (target()));
+    EXPECT_EQ (job->getState(), ExportJobState::failed);
+    EXPECT_EQ (job->getErrorMessage(), "Failed to write to the target file.");
+    EXPECT_EQ (job->getRenderJob(), nullptr);
+    run (*job);
+    EXPECT_EQ (target().loadFileAsString(), "old");
+}
+
+TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)
+{
+    TestEngine brokenEngine;
+    auto missing = folder.getChildFile ("no-encoder");
+    brokenEngine->getAudioFileFormatManager().addLameFormat (std::make_unique<juce::LAMEEncoderAudioFormat> (missing),
+                                                             std::make_unique<juce::LAMEEncoderAudioFormat> (missing));
+    te::Edit other (te::Edit::Options { *brokenEngine, {}, te::ProjectItemID (0, 2) });
+    other.ensureNumberOfAudioTracks (1);
+    te::getAudioTracks (other)[0]->insertWaveClip ("t", folder.getChildFile ("t0.wav"), { { 0.0, 5.0 }, 0.0 }, false);
+
+    auto file = target ("Show.mp3");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("old");
+
+    auto o = wav (true);
+    o.stereoMixFormat = ExportOption::mp3;
+    StereoMixExportJob job (other, juce::URL (file), o);
+    brokenEngine->getBackgroundJobs().addJob (&job, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return job.finished.load(); }, 60000));
+    brokenEngine->getBackgroundJobs().pool.removeJob (&job, false, 10000);
+
+    EXPECT_EQ (job.getErrorMessage(), "Failed to convert the file format of the postProcess file.");
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+    pumpMessagesUntil ([&] { return brokenEngine->getRenderManager().getJobs().isEmpty(); }, 10000);
+}
