@@ -80,17 +80,27 @@ void applyAutomaticEffect (EditPanel& panel)
                                         });
 }
 
-bool finishTimeStretchRender (te::Edit& edit, EditViewState& view)
+juce::Result finishTimeStretchRender (te::Edit& edit, EditViewState& view)
 {
-    // A render that failed or was cancelled leaves the regions as they were, and
-    // the mode would then work on regions it cannot handle.
-    if (EditOperations::needsTrackRender (edit))
-        return false;
+    // A track the flattening could not make one region from 0 (its file could
+    // not be placed) keeps the mode off: it would work on regions it cannot handle.
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        auto clips = EditOperations::getAudioClipsOfTrack (*track);
+
+        if (clips.size() >= 2)
+            return juce::Result::fail (TRANS ("Time Stretch Mode could not be turned on: the track \"XTRACKX\" still has more than one region.")
+                                           .replace ("XTRACKX", track->getName()));
+
+        if (clips.size() == 1 && clips.getFirst()->getPosition().getStart() != 0.0)
+            return juce::Result::fail (TRANS ("Time Stretch Mode could not be turned on: the region of the track \"XTRACKX\" does not start at the beginning.")
+                                           .replace ("XTRACKX", track->getName()));
+    }
 
     view.setTimeStretchModeUndoable (true);
     view.timeStretchMode = true;
     view.setTimeStretchModeUndoable (false);
-    return true;
+    return juce::Result::ok();
 }
 
 void toggleTimeStretchMode (EditPanel& panel)
@@ -123,15 +133,25 @@ void toggleTimeStretchMode (EditPanel& panel)
         if (! ok || safePanel == nullptr || weakEdit == nullptr || safePanel->edit.get() != weakEdit.get())
             return;
 
-        EditOperations::renderTracksForTimeStretch (*weakEdit, *safePanel->selectionManager, [safePanel, weakEdit]
+        EditOperations::renderTracksForTimeStretch (*weakEdit, *safePanel->selectionManager,
+                                                    [safePanel, weakEdit] (const juce::Result& rendered)
         {
             if (safePanel == nullptr || weakEdit == nullptr || safePanel->edit.get() != weakEdit.get())
                 return;
 
-            if (auto* component = safePanel->getEditComponent())
-                finishTimeStretchRender (*weakEdit, component->getEditViewState());
+            auto outcome = rendered;
+
+            if (rendered == ProgressableJob::getCanceledResult())
+                outcome = juce::Result::fail (TRANS ("Time Stretch Mode was not turned on: the processing was cancelled."));
+            else if (rendered.failed())
+                outcome = juce::Result::fail (TRANS ("Time Stretch Mode could not be turned on.") + "\n" + rendered.getErrorMessage());
+            else if (auto* component = safePanel->getEditComponent())
+                outcome = finishTimeStretchRender (*weakEdit, component->getEditViewState());
 
             safePanel->attachMasterLevelClient();
+
+            if (outcome.failed())
+                EditPanel::showMessage (juce::MessageBoxIconType::WarningIcon, {}, outcome.getErrorMessage());
         });
     });
 }

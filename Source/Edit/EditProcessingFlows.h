@@ -22,12 +22,14 @@ namespace EditFlows
         turns on at once when every track is ready for it (at most one region,
         starting at 0); otherwise after the user agrees and every track has been
         flattened into one region. A render that fails or is cancelled leaves the
-        mode off. */
+        mode off, and so does a flattening after which some track is still not
+        ready; the user is told which of these happened. */
     void toggleTimeStretchMode (EditPanel&);
 
     /** The end of the time-stretch flattening: the mode goes on, as one undoable
-        change, only when the edit is now ready for it. Returns whether it went on. */
-    bool finishTimeStretchRender (tracktion_engine::Edit&, EditViewState&);
+        change, only when the edit is now ready for it. Otherwise a failure whose
+        text says which track keeps the mode off, and why. */
+    juce::Result finishTimeStretchRender (tracktion_engine::Edit&, EditViewState&);
 
     /** "Kettora - Save Config": reads the card into the project's configuration folder. */
     void saveMixerConfig (EditPanel&);

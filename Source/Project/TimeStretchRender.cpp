@@ -2,6 +2,7 @@
 #include "EditOperations.h"
 #include "TracksRenderJob.h"
 #include "App/Files/ProjectFiles.h"
+#include <optional>
 
 namespace te = tracktion_engine;
 
@@ -21,7 +22,7 @@ bool needsTrackRender (const Edit& edit)
     return false;
 }
 
-void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::function<void()> onDone,
+void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::function<void (const juce::Result&)> onDone,
                                  std::shared_ptr<ProgressableJob>& runningJob)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -59,6 +60,13 @@ void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::f
         params.items.add (item);
     }
 
+    // One undo step: the preparation, the new regions and the restoring all undo
+    // together, however long the render takes (the edit would otherwise close
+    // the step while the render runs, and an undo would leave the tracks as
+    // prepared: unmuted, unsoloed, at 0 dB and with every effect off).
+    edit.getUndoManager().beginNewTransaction();
+    auto holdUndoStep = std::make_shared<std::optional<te::Edit::UndoTransactionInhibitor>> (edit);
+
     auto snapshot = captureTrackStates (edit);
     prepareTracksForRender (edit);
 
@@ -66,7 +74,7 @@ void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::f
     juce::WeakReference<Edit> weakEdit (&edit);
     auto* selectionPtr = &selection;
 
-    auto onFinished = [weakEdit, selectionPtr, items, snapshot, onDone] (const juce::Result& result)
+    auto onFinished = [weakEdit, selectionPtr, items, snapshot, holdUndoStep, onDone] (const juce::Result& result)
     {
         auto* e = weakEdit.get();
 
@@ -86,10 +94,17 @@ void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::f
         {
             e->getTransport().ensureContextAllocated (false);
             restoreTrackStates (*e, snapshot);
+
+            // Preparing and restoring add up to nothing: a run that placed nothing
+            // takes its step out again, so the next undo is the user's last edit.
+            if (result.failed())
+                e->getUndoManager().undoCurrentTransactionOnly();
         }
 
+        holdUndoStep->reset();
+
         if (onDone != nullptr)
-            onDone();
+            onDone (result);
     };
 
     startJobWithProgressDialog (edit.engine, runningJob,
@@ -100,7 +115,7 @@ void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::f
                                 std::move (onFinished));
 }
 
-void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::function<void()> onDone)
+void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::function<void (const juce::Result&)> onDone)
 {
     renderTracksForTimeStretch (edit, selection, std::move (onDone), currentRenderJob);
 }

@@ -17,13 +17,18 @@ bool needsTrackRender (const tracktion_engine::Edit&);
     pointer). When the run has ended, on the message thread: on success each
     file becomes its track's one region from 0 (selected, trimming what it
     covers); on failure or cancel the new files are deleted and the regions stay.
-    The track states are restored in every case, then onDone is called. */
+    The track states are restored in every case, then onDone gets the run's
+    result (a cancel gives ProgressableJob::getCanceledResult()).
+
+    The whole flattening is one undo step, however long the render takes, and
+    what onDone changes at once joins it. A run that changed nothing (failed or
+    cancelled) leaves no step behind. */
 void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,
-                                 std::function<void()> onDone,
+                                 std::function<void (const juce::Result&)> onDone,
                                  std::shared_ptr<ProgressableJob>& runningJob);
 
 /** The same with the edit operations' one render-job pointer, currentRenderJob. */
 void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,
-                                 std::function<void()> onDone);
+                                 std::function<void (const juce::Result&)> onDone);
 
 } // namespace Brevane::EditOperations

@@ -5,6 +5,7 @@
 #include "Edit/EditProcessingFlows.h"
 #include "Project/EditOperations.h"
 #include "Project/ProgressableJob.h"
+#include "Support/FileSizeLimit.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
@@ -178,21 +179,98 @@ TEST_F (ProcessingFlows, AfterTheFlatteningTheModeIsOnAndOneUndoTakesBothBack)
     EXPECT_TRUE (mode());
 }
 
-TEST_F (ProcessingFlows, ACancelledFlatteningLeavesTheModeOff)
+TEST_F (ProcessingFlows, AFlatteningThatEndsWithoutTheModeSaysWhy)
 {
-    addRegion (0, "a", 0.0);
-    addRegion (0, "b", 2.0, 20.0);
-
-    clickTimeStretch();
-    answer (true, []
+    struct Case
     {
-        if (auto job = EditOperations::currentRenderJob)
-            job->cancel();
-    });
+        const char* situation;
+        bool fullDisk;
+        std::function<void()> afterStart;
+        juce::String message;       // its first line
+    };
 
-    EXPECT_EQ (regions(), "0,2 | ");
-    EXPECT_FALSE (mode());
-    EXPECT_FALSE (panel->timeStretchButton.getToggleState());
+    const Case cases[] = {
+        { "cancelled", false, []
+          {
+              if (auto job = EditOperations::currentRenderJob)
+                  job->cancel();
+          },
+          "Time Stretch Mode was not turned on: the processing was cancelled." },
+        { "the disk is full", true, {}, "Time Stretch Mode could not be turned on." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+
+        for (auto* t : tracks())
+            for (auto& clip : t->getClips())
+                clip->removeFromParentTrack();
+
+        addRegion (0, juce::String ("a") + c.situation, 0.0);
+        addRegion (0, juce::String ("b") + c.situation, 2.0, 20.0);
+        messages.clear();
+
+        {
+            // Room for the sources as they are, not for 20 s at 96 kHz.
+            std::unique_ptr<ScopedFileSizeLimit> disk;
+
+            if (c.fullDisk)
+            {
+                disk = std::make_unique<ScopedFileSizeLimit> (400000);
+                ASSERT_TRUE (disk->isApplied());
+            }
+
+            clickTimeStretch();
+            answer (true, c.afterStart);
+        }
+
+        EXPECT_EQ (regions(), "0,2 | ");
+        EXPECT_FALSE (mode());
+        EXPECT_FALSE (panel->timeStretchButton.getToggleState());
+
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (messages[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (messages[0].text.upToFirstOccurrenceOf ("\n", false, false), c.message);
+    }
+
+    EXPECT_TRUE (messages[0].text.contains ("\nThe render did not complete: ")) << "and why";
+}
+
+TEST_F (ProcessingFlows, TheModeStaysOffWhileATrackIsNotOneRegionFromZeroAndTheTextNamesIt)
+{
+    struct Case
+    {
+        std::vector<std::pair<int, double>> regions;    // track, start
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { { { 0, 0.0 }, { 1, 0.0 }, { 1, 2.0 } },
+          "Time Stretch Mode could not be turned on: the track \"Mic2\" still has more than one region." },
+        { { { 0, 0.0 }, { 2, 0.5 } },
+          "Time Stretch Mode could not be turned on: the region of the track \"Mic3\" does not start at the beginning." },
+        { { { 0, 0.0 }, { 2, 0.0 } }, {} },
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+
+        for (auto* t : tracks())
+            for (auto& clip : t->getClips())
+                clip->removeFromParentTrack();
+
+        for (auto& [track, start] : c.regions)
+            addRegion (track, "take" + juce::String (++n), start);
+
+        view().timeStretchMode = false;
+        auto result = EditFlows::finishTimeStretchRender (edit(), view());
+        EXPECT_EQ (result.getErrorMessage(), c.text);
+        EXPECT_EQ (mode(), c.text.isEmpty());
+    }
 }
 
 TEST_F (ProcessingFlows, TheAutomaticButtonRunsThePassOnThePanelsEditAndFreesItsSlot)

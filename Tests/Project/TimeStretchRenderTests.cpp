@@ -98,10 +98,14 @@ protected:
     }
 
     /** Runs the flattening and waits for its onDone; false when it never came. */
-    bool flatten()
+    bool flatten (std::function<void()> afterStart = {})
     {
         int done = 0;
-        ops::renderTracksForTimeStretch (*edit, selection, [&done] { ++done; }, runningJob);
+        ops::renderTracksForTimeStretch (*edit, selection, [&done] (const juce::Result&) { ++done; }, runningJob);
+
+        if (afterStart != nullptr)
+            afterStart();
+
         auto finished = pumpMessagesUntil ([&] { return done > 0; }, 30000);
         pumpMessagesFor (50);
         EXPECT_LE (done, 1);
@@ -248,6 +252,27 @@ TEST_F (TimeStretchRenderTest, HalfSpeedRegionBecomesOneRegionFromZeroOfDoubleLe
     EXPECT_TRUE (track (1).getClips().isEmpty());
 }
 
+TEST_F (TimeStretchRenderTest, OneUndoTakesTheWholeFlatteningBackHoweverLongTheRenderTakes)
+{
+    auto sine = writeSineWav (podcast().getChildFile ("take.wav"), { rate, 1, 24, 1.0 });
+    addClip (track (0), sine, 0.5, 1.5);
+    track (0).setMute (true);
+    track (1).setSolo (true);
+    track (2).getVolumePlugin()->setVolumeDb (-6.0f);
+    edit->getUndoManager().beginNewTransaction();
+    auto before = edit->state.toXmlString();
+
+    // As if the render took longer than the edit waits before it closes an undo step.
+    ASSERT_TRUE (flatten ([this] { edit->flushUndoTransactionTimer(); }));
+    ASSERT_EQ (1, track (0).getClips().size());
+    EXPECT_EQ (0.0, track (0).getClips()[0]->getPosition().getStart());
+
+    edit->undo();
+    EXPECT_EQ (before, edit->state.toXmlString()) << "the regions and the mute, solo and fader states, in one step";
+    EXPECT_TRUE (track (0).isMuted (false));
+    EXPECT_TRUE (track (1).isSolo (false));
+}
+
 TEST_F (TimeStretchRenderTest, ARenderThatCannotCompleteLeavesTheRegionsAndNoFiles)
 {
     auto noise = writeSineWav (podcast().getChildFile ("long.wav"), { rate, 1, 24, 20.0 }, 440.0, 0.5f);
@@ -273,12 +298,14 @@ TEST_F (TimeStretchRenderTest, ARenderThatCannotCompleteLeavesTheRegionsAndNoFil
 TEST_F (TimeStretchRenderTest, CancelStopsTheRenderLeavesTheRegionsAndDeletesTheReservedFiles)
 {
     auto sine = writeSineWav (podcast().getChildFile ("long.wav"), { rate, 1, 24, 30.0 }, 440.0, 0.5f);
+    edit->getUndoManager().beginNewTransaction();
     addClip (track (0), sine, 1.0, 30.0);
+    track (0).setMute (true);
     edit->getUndoManager().beginNewTransaction();
     auto before = tracksSummary();
 
     int done = 0;
-    ops::renderTracksForTimeStretch (*edit, selection, [&done] { ++done; }, runningJob);
+    ops::renderTracksForTimeStretch (*edit, selection, [&done] (const juce::Result&) { ++done; }, runningJob);
     ASSERT_NE (nullptr, runningJob);
 
     runningJob->cancel();
@@ -290,6 +317,12 @@ TEST_F (TimeStretchRenderTest, CancelStopsTheRenderLeavesTheRegionsAndDeletesThe
     EXPECT_EQ (0, numHiddenFiles());
     EXPECT_EQ (before, tracksSummary());
     EXPECT_TRUE (engine->getRenderManager().getJobs().isEmpty()) << "the render was stopped";
+
+    // The run left no step of its own: the next undo takes back what was done before it.
+    edit->flushUndoTransactionTimer();
+    edit->undo();
+    EXPECT_TRUE (track (0).getClips().isEmpty());
+    EXPECT_FALSE (track (0).isMuted (false));
 }
 
 TEST_F (TimeStretchRenderTest, AnEditWithoutRegionsEndsAtOnceAndChangesNothing)
