@@ -899,6 +899,17 @@ void trimClipsUnderSelection (Edit&, SelectionManager& sm)
             if (d != c && ! sm.isSelected (d) && covered.getEnd() > d->getPosition().getStart()
                  && covered.getStart() < d->getPosition().getEnd())
                 te::deleteRegionOfClip (d, covered);
+
+        // A render is a whole number of samples, so the region placed from it can
+        // stop a few microseconds short of what it was meant to cover. What is
+        // left of a region beside it then is no region anyone could see or hear,
+        // yet it would count as one (a track with it is never a single region).
+        auto reach = covered.expanded (te::Clip::minimumLength);
+
+        for (auto* d : track->getClips())
+            if (d != c && ! sm.isSelected (d) && d->getPosition().getLength() < te::Clip::minimumLength
+                 && reach.overlaps (d->getPosition().time))
+                d->removeFromParentTrack();
     }
 }
 

@@ -189,7 +189,9 @@ juce::Array<AudioTrack*> getClipboardTargetTracks (const Edit&, const std::vecto
     repointed (as an undo step of its own) when its copy is complete. */
 void matchClipChannelsToTracks (Edit&, SelectionManager&);
 
-/** Cuts what each selected audio clip covers out of the unselected clips under it. */
+/** Cuts what each selected audio clip covers out of the unselected clips under it.
+    An unselected clip left shorter than Clip::minimumLength at or within that
+    length of a selected clip goes altogether. */
 void trimClipsUnderSelection (Edit&, SelectionManager&);
 
 /** Adds a clip playing the whole file at startTime and adds it to the selection;

@@ -9,6 +9,7 @@
 #include "Effects/NoiseGatePlugin.h"
 #include "Project/AutomaticEffectJob.h"
 #include "Project/EditOperations.h"
+#include "Project/TimeStretchRender.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
@@ -350,6 +351,22 @@ TEST_F (AutomaticEffectTest, OnlyLaterTracksAreMovedAsRenderedAndProgressEndsAtE
     auto guest = readWav (items[0].destination);
     EXPECT_EQ (2, guest.getNumChannels());
     EXPECT_NEAR (-20.0, toDb (guest.getMagnitude (0, 0, guest.getNumSamples())), 0.01);
+}
+
+TEST_F (AutomaticEffectTest, ARegionEndingBetweenTwoSamplesLeavesOnlyTheNewRegion)
+{
+    // 2.0000031 s is 192000.3 samples at 96 kHz: the render has 192000 of them,
+    // 3.1 microseconds fewer than the region it replaces.
+    addRecording (0, "mic1", -20.0f);
+    auto& clip = *track (0).getClips()[0];
+    clip.setLength (2.0 + 0.3 / 96000.0, true);
+    edit->getUndoManager().beginNewTransaction();
+
+    ASSERT_EQ (juce::String ("ok"), runPass());
+
+    ASSERT_EQ (1, track (0).getClips().size()) << clipSummary();
+    EXPECT_EQ (juce::String ("mic1(2).wav@0"), clipSummary().upToFirstOccurrenceOf (" ", false, false));
+    EXPECT_FALSE (ops::needsTrackRender (*edit)) << "the time-stretch mode can go on";
 }
 
 TEST_F (AutomaticEffectTest, StaleFilesInTheWorkFolderAreClearedAndAnEmptyEditEndsAtOnce)

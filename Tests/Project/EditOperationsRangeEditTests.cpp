@@ -262,6 +262,47 @@ TEST (EditOperations, AudioFileInsertedAsAClipCutsWhatItCovers)
     }
 }
 
+TEST (EditOperations, APlacedRegionLeavesNoRegionShorterThanAMillisecondBesideIt)
+{
+    // A render of 0 to 10.0000011 s is 960000 samples at 96 kHz, 1.1 microseconds short.
+    constexpr double end = 10.0 + 1.1e-6;
+
+    struct Case
+    {
+        const char* situation;
+        std::vector<std::tuple<const char*, double, double>> clips;     // the last one is placed
+        const char* layout;
+    };
+
+    const Case cases[] =
+    {
+        { "covered but for 1.1 microseconds", { { "Old", 0.0, end }, { "New", 0.0, 10.0 } }, "New 0-10" },
+        { "covered but for half a millisecond", { { "Old", 0.0, 10.0005 }, { "New", 0.0, 10.0 } }, "New 0-10" },
+        { "two millisecond left", { { "Old", 0.0, 10.002 }, { "New", 0.0, 10.0 } }, "New 0-10, Old 10-10.002" },
+        { "slivers on both sides of a split", { { "Old", 4.9999, 10.0001 }, { "New", 5.0, 10.0 } }, "New 5-10" },
+        { "a sliver left earlier, touching", { { "Sliver", 10.0, end }, { "New", 0.0, 10.0 } }, "New 0-10" },
+        { "a short region further away", { { "Short", 10.5, 10.5005 }, { "New", 0.0, 10.0 } }, "New 0-10, Short 10.5-10.5005" },
+        { "a region beside it", { { "Next", 10.0, 12.0 }, { "New", 0.0, 10.0 } }, "New 0-10, Next 10-12" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        EditOperationsFixture f (1);
+
+        for (auto& [name, start, clipEnd] : c.clips)
+            f.clip (0, name, start, clipEnd);
+
+        f.startNewUndoStep();
+        auto before = f.xml();
+        f.select ({ std::get<0> (c.clips.back()) });
+        EditOperations::trimClipsUnderSelection (*f.edit, f.selection);
+
+        EXPECT_EQ (f.layout(), c.layout);
+        f.expectUndoRestores (before);
+    }
+}
+
 TEST (EditOperations, AFileThatCannotBePlacedLeavesTheEditAndTheSelectionAlone)
 {
     voxlane_test::TemporaryFolder folder;

@@ -92,7 +92,7 @@ Clip* ClipTrack::splitClip (Clip& clip, double time)
     // the tolerance keeps rounding in the caller's arithmetic from deciding that.
     constexpr double tolerance = 1.0e-9;
     auto pos = clip.getPosition();
-    auto margin = juce::jmin (0.001, pos.getLength() * 0.5) - tolerance;
+    auto margin = juce::jmin (Clip::minimumLength, pos.getLength() * 0.5) - tolerance;
 
     if (time - pos.getStart() < margin || pos.getEnd() - time < margin)
         return nullptr;

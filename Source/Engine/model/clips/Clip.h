@@ -26,6 +26,11 @@ public:
 
     static bool isClipState (const juce::ValueTree&);
 
+    /** The shortest region a cut leaves where it can help it (1 ms): a split
+        leaves no shorter part, and placing a region removes a shorter one left
+        beside it. Far below anything audible or visible on the timeline. */
+    static constexpr double minimumLength = 0.001;
+
     TrackItem::Type getType() const noexcept        { return type; }
 
     juce::String getName() const;
