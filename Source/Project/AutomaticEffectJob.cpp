@@ -254,7 +254,14 @@ juce::Result AutomaticEffectJob::run()
             continue;
 
         auto file = renderItems.getReference (i).destination;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        // The reader must never be handed a stream that isn't there.
+        auto stream = file.createInputStream();
+
+        if (stream == nullptr)
+            return juce::Result::fail (TRANS ("A rendered file is missing: ") + file.getFullPathName());
+
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
         if (reader == nullptr)
             return juce::Result::fail (TRANS ("Cannot open a temporary file: ") + file.getFullPathName());
@@ -290,6 +297,10 @@ juce::Result AutomaticEffectJob::run()
 
             if (r.failed())
                 return r == getCanceledResult() ? r : juce::Result::fail (TRANS ("Failed to normalize: ") + r.getErrorMessage());
+        }
+        else if (! rendered.existsAsFile())
+        {
+            return juce::Result::fail (TRANS ("A rendered file is missing: ") + rendered.getFullPathName());
         }
         else if (! rendered.moveFileTo (item.destination))
         {

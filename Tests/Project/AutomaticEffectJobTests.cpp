@@ -369,6 +369,30 @@ TEST_F (AutomaticEffectTest, ARegionEndingBetweenTwoSamplesLeavesOnlyTheNewRegio
     EXPECT_FALSE (ops::needsTrackRender (*edit)) << "the time-stretch mode can go on";
 }
 
+TEST_F (AutomaticEffectTest, ARenderedFileThatIsMissingFailsThePassWithAText)
+{
+    // An item whose track is gone is never rendered, though the render job as a whole succeeds.
+    for (bool normalise : { true, false })
+    {
+        SCOPED_TRACE (normalise ? "normalised" : "moved");
+        Brevane::AutomaticEffectItem item;
+        item.normalise = normalise;
+        item.destination = podcast().getChildFile ("gone.wav");
+
+        juce::String outcome;
+        std::atomic<bool> done { false };
+        auto job = ops::createAutomaticEffectJob ({ edit.get(), { item } }, [] (float) {},
+                                                 [&] (const juce::Result& r) { outcome = r.wasOk() ? "ok" : r.getErrorMessage(); done = true; });
+        engine->getBackgroundJobs().addJob (job.get(), false);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return done.load(); }, 30000));
+        engine->getBackgroundJobs().pool.removeJob (job.get(), false, 10000);
+
+        EXPECT_EQ ("A rendered file is missing: "
+                     + Brevane::AutomaticEffectJob::getWorkFolder (*engine).getChildFile ("gone.wav").getFullPathName(), outcome);
+        EXPECT_FALSE (item.destination.exists());
+    }
+}
+
 TEST_F (AutomaticEffectTest, StaleFilesInTheWorkFolderAreClearedAndAnEmptyEditEndsAtOnce)
 {
     auto stale = Brevane::AutomaticEffectJob::getWorkFolder (*engine).getChildFile ("old.wav");
