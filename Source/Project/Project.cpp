@@ -159,6 +159,11 @@ juce::Result Project::saveWithResult()
     if (! isValid())
         return juce::Result::fail (TRANS ("The project file is invalid"));
 
+    // An effect's own settings reach the tree only when written there: a save
+    // with its window still open would otherwise store the settings it had before.
+    if (edit != nullptr)
+        edit->flushAllPluginStates();
+
     auto xml = state.createXml();
 
     if (xml == nullptr)

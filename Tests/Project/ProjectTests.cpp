@@ -2,6 +2,8 @@
 
 #include "Engine/model/tracks/AudioTrack.h"
 #include "Engine/model/Edit.h"
+#include "Engine/plugins/PluginCache.h"
+#include "Engine/plugins/VolumeAndPanPlugin.h"
 #include "Project/EditOperations.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
@@ -190,6 +192,27 @@ TEST_F (ProjectFixture, ChangedFollowsTheEditAndThePadsUntilSaved)
     EXPECT_TRUE (project->hasChanged());
     ASSERT_TRUE (project->save());
     EXPECT_FALSE (project->hasChanged());
+}
+
+TEST_F (ProjectFixture, ASaveWritesWhatEveryPluginHoldsOutsideTheTree)
+{
+    auto project = create();
+    auto* track = tracktion_engine::getAudioTracks (*project->getEdit()).getFirst();
+    auto volume = track->getVolumePlugin();
+    ASSERT_NE (volume, nullptr);
+    auto id = volume->itemID;
+
+    // Held by the plugin while its window is open, never reported as a change.
+    volume->windowState->lastWindowBounds = { 240, 130, 300, 200 };
+    ASSERT_TRUE (project->save());
+
+    auto file = project->getFile();
+    project.reset();
+    Project reloaded (file, *engine, &manager);
+    ASSERT_TRUE (reloaded.isValid());
+    auto plugin = reloaded.getEdit()->getPluginCache().findPluginFor (id);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->windowState->lastWindowBounds.getPosition(), juce::Point<int> (240, 130));
 }
 
 TEST_F (ProjectFixture, ReferencedFilesAreKeptOnceAndResolvedBelowTheProject)

@@ -492,6 +492,22 @@ void Edit::flushPluginStateIfNeeded (Plugin& plugin)
     }
 }
 
+void Edit::flushAllPluginStates()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Not only those marked: a plugin need not report every change of its own
+    // settings, and the report of the latest may still be on its way.
+    for (auto* plugin : pluginCache->getPlugins())
+    {
+        if (plugin->isDetached())
+            continue;
+
+        plugin->markAsDirty();
+        flushPluginStateIfNeeded (*plugin);
+    }
+}
+
 //==============================================================================
 void Edit::undo()
 {

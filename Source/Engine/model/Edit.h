@@ -144,6 +144,10 @@ public:
     /** Writes a changed plugin's outside state (chunk, window position) into its PLUGIN tree. */
     void flushPluginStateIfNeeded (Plugin&);
 
+    /** Writes the outside state of every plugin of the edit into its tree, changed
+        or not: what a save calls before it writes the tree. Message thread. */
+    void flushAllPluginStates();
+
     /** A new id, unique in this edit. */
     EditItemID createNewItemID();
 

@@ -259,3 +259,25 @@ TEST (ExternalPlugin, APluginThatCantBeLoadedKeepsItsStateAndPassesAudioThrough)
     f.edit->flushPluginStateIfNeeded (*external);
     EXPECT_EQ (plugin->state.toXmlString(), before);
 }
+
+TEST (ExternalPlugin, FlushingEveryPluginWritesEachChunkWhetherOrNotAChangeWasReported)
+{
+    ExternalFixture f;
+    auto plugin = f.plugins().insertPlugin (f.createExternal().get(), -1, nullptr);
+    auto* external = dynamic_cast<ExternalPlugin*> (plugin.get());
+    ASSERT_NE (external, nullptr);
+    f.edit->getUndoManager().clearUndoHistory();
+
+    // Changed, and the report of it not yet delivered (the window still open).
+    ExternalFixture::processorOf (*external).setGain (0.25f);
+    f.edit->flushAllPluginStates();
+    auto chunk = plugin->state[IDs::state].toString();
+    EXPECT_TRUE (chunk.isNotEmpty());
+    EXPECT_FALSE (plugin->isDirty());
+
+    // Not marked at all: written all the same.
+    plugin->state.setProperty (IDs::state, "stale", nullptr);
+    f.edit->flushAllPluginStates();
+    EXPECT_EQ (plugin->state[IDs::state].toString(), chunk);
+    EXPECT_FALSE (f.edit->getUndoManager().canUndo());
+}
