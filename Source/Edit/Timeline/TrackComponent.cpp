@@ -333,45 +333,77 @@ int TrackComponent::insertAudioFiles (te::Edit& edit, te::SelectionManager& sele
 {
     auto& engine = edit.engine;
 
-    // The track the i-th file is meant for: the i-th next one under the same parent.
+    // The track the n-th file is meant for: the n-th next one under the same parent.
     auto targetFor = [&dropTrack] (int offset) -> te::AudioTrack*
     {
         return dynamic_cast<te::AudioTrack*> (dropTrack.getSiblingTrack (offset, true));
     };
 
-    // Each file is checked against the track it is meant for, so that no stereo
-    // file reaches a mono track, whether it is dropped on it or spreads onto it.
-    juce::Array<ImportItem> items;
-
-    for (int i = 0; i < paths.size(); ++i)
+    // Each file that can be read is meant for the next track in turn (one that
+    // can't takes no track). The file is checked against that track, brought in
+    // for it and placed on it, so that no stereo file reaches a mono track and a
+    // file that fails on the way moves no other file onto another track.
+    struct Planned
     {
-        auto* target = targetFor (i);
-        auto stereo = target != nullptr ? EditOperations::isTrackStereo (*target) : EditOperations::isTrackStereo (dropTrack);
+        juce::File file;
+        te::AudioTrack* target = nullptr;
+        juce::File imported;
+    };
 
-        if (! stereo && te::AudioFile (engine, juce::File (paths[i])).getNumChannels() >= 2)
+    juce::Array<Planned> planned;
+    int numTargets = 0;
+
+    for (auto& path : paths)
+    {
+        Planned p;
+        p.file = juce::File (path);
+        te::AudioFile audioFile (engine, p.file);
+
+        if (audioFile.getSampleRate() > 0.0)
         {
-            engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Stereo files cannot be inserted / pasted into Mono tracks."));
-            return 0;
+            p.target = targetFor (numTargets);
+
+            if (p.target == nullptr)
+                continue;     // no track left for it
+
+            if (! EditOperations::isTrackStereo (*p.target) && audioFile.getNumChannels() >= 2)
+            {
+                engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Stereo files cannot be inserted / pasted into Mono tracks."));
+                return 0;
+            }
+
+            ++numTargets;
         }
 
-        items.add ({ juce::File (paths[i]), stereo ? 2 : 1 });
+        planned.add (p);
     }
 
+    // One at a time, so that each file that arrives is known to be that item's;
+    // the files that can't be read are brought along only to be reported.
     auto podcastFolder = edit.editFileRetriever != nullptr ? edit.editFileRetriever().getSiblingFile ("Podcast") : juce::File();
-    auto result = importFilesForTracks (engine, podcastFolder, items);
-    reportImportProblems (engine, result);
+    ImportResult all;
+
+    for (auto& p : planned)
+    {
+        auto stereo = EditOperations::isTrackStereo (p.target != nullptr ? *p.target : dropTrack);
+        auto result = importFilesForTracks (engine, podcastFolder, { { p.file, stereo ? 2 : 1 } });
+        all.problems.addArray (result.problems);
+
+        if (! result.files.isEmpty())
+            p.imported = result.files.getFirst();
+    }
+
+    reportImportProblems (engine, all);
 
     selection.deselectAll();
     int offset = 0;
 
-    for (auto& file : result.files)
+    for (auto& p : planned)
     {
-        auto* target = targetFor (offset);
-
-        if (target == nullptr)
+        if (p.target == nullptr || p.imported == juce::File())
             continue;
 
-        te::AudioFile audioFile (engine, file);
+        te::AudioFile audioFile (engine, p.imported);
 
         // A file the engine can't read after all is passed over; the others still go in.
         if (audioFile.getHash() == 0 || ! (audioFile.getSampleRate() > 0.0))
@@ -379,7 +411,7 @@ int TrackComponent::insertAudioFiles (te::Edit& edit, te::SelectionManager& sele
 
         auto length = (double) audioFile.getLengthInSamples() / audioFile.getSampleRate();
 
-        if (auto clip = target->insertWaveClip (file.getFileNameWithoutExtension(), file, { { time, time + length }, 0.0 }, false))
+        if (auto clip = p.target->insertWaveClip (p.imported.getFileNameWithoutExtension(), p.imported, { { time, time + length }, 0.0 }, false))
         {
             selection.select (clip.get(), true);
             ++offset;

@@ -109,6 +109,7 @@ TEST_F (RowFixture, DropsFindTheirTracksOrAreRefused)
         juce::Array<int> clipsPerTrack;     // of all 12, after the drop
         bool warned;                        // about stereo on mono
         int stereoTrack = -1;               // a track made stereo for the case
+        int dropTrackChannels = 0;          // of the region on the drop track, when not 0
     };
 
     const Case cases[] =
@@ -118,6 +119,11 @@ TEST_F (RowFixture, DropsFindTheirTracksOrAreRefused)
           { 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
         { "a stereo file on a mono track: nothing", 1, { stereo }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, true },
         { "a stereo file that would spread onto a mono track: nothing", 1, { stereo, stereo }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, true, 1 },
+        // The file that can't be read takes no track: the next one is checked against the track it lands on.
+        { "an unusable file, then a stereo file that would land on the mono drop track: nothing", 3, { broken.getFullPathName(), stereo },
+          { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, true },
+        { "an unusable file, then a mono file: it lands on the mono drop track in mono", 3, { broken.getFullPathName(), a },
+          { 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 }, false, -1, 1 },
         { "stereo and mono on stereo tracks", 4, { stereo, a }, { 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0 }, false },
     };
 
@@ -139,6 +145,13 @@ TEST_F (RowFixture, DropsFindTheirTracksOrAreRefused)
             counts.add (t->getClips().size());
 
         EXPECT_EQ (counts, c.clipsPerTrack);
+
+        if (c.dropTrackChannels != 0)
+        {
+            auto* placed = dynamic_cast<te::WaveAudioClip*> (tracks()[c.dropTrack]->getClips().getFirst().get());
+            EXPECT_EQ (placed != nullptr ? placed->getAudioFile().getNumChannels() : 0, c.dropTrackChannels);
+        }
+
         auto all = warnings();
         all.removeRange (0, before);
         EXPECT_EQ (all.contains ("Stereo files cannot be inserted / pasted into Mono tracks."), c.warned);
