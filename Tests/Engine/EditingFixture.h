@@ -23,9 +23,15 @@ namespace voxlane_test
 struct RecordingUIBehaviour  : public tracktion_engine::UIBehaviour
 {
     void showWarningMessage (const juce::String& message) override    { warnings.add (message); }
-    void showWarningAlert (const juce::String&, const juce::String& message) override    { warnings.add (message); }
 
-    juce::StringArray warnings;
+    void showWarningAlert (const juce::String&, const juce::String& message) override
+    {
+        warnings.add (message);
+        alerts.add (message);
+    }
+
+    juce::StringArray warnings;     // every warning, however shown
+    juce::StringArray alerts;       // those shown in a box that waits for the user
 };
 
 /** Where a clip lies: what the tests compare. */

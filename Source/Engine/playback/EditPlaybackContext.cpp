@@ -283,7 +283,8 @@ int EditPlaybackContext::startRecording (EditTimeRange punchRange)
 
         if (auto result = recorder->getOpenResult(); result.failed())
         {
-            edit.engine.getUIBehaviour().showWarningMessage (result.getErrorMessage());
+            // That input records nothing: the user must see it, wherever the pointer is.
+            edit.engine.getUIBehaviour().showWarningAlert ({}, result.getErrorMessage());
             continue;
         }
 

@@ -203,7 +203,8 @@ void TransportControl::finishTakes (bool discard)
 
     undoManager.beginNewTransaction();
 
-    // Audio that never reached a take's file is said out loud, never lost in silence.
+    // Audio that never reached a take's file is said out loud, never lost in
+    // silence: in a box that waits for the user, not a note that fades away.
     juce::StringArray incomplete;
 
     for (auto& take : takes)
@@ -211,8 +212,8 @@ void TransportControl::finishTakes (bool discard)
             incomplete.add (take.file.getFileName());
 
     if (! incomplete.isEmpty())
-        edit.engine.getUIBehaviour().showWarningMessage (TRANS ("Part of the recording could not be written to disk and is missing from:")
-                                                          + "\n" + incomplete.joinIntoString ("\n"));
+        edit.engine.getUIBehaviour().showWarningAlert ({}, TRANS ("Part of the recording could not be written to disk and is missing from:")
+                                                               + "\n" + incomplete.joinIntoString ("\n"));
 }
 
 void TransportControl::timerCallback()

@@ -1,4 +1,5 @@
 #include "Engine/PlaybackFixture.h"
+#include "Support/UnwritableFolder.h"
 
 #include <cstdlib>
 
@@ -332,9 +333,38 @@ TEST (Recording, AudioThatNeverReachedTheTakeIsReported)
     t.stop (false, false);
     writerThread->removeTimeSliceClient (&stall);
 
+    // In a box: a note beside the pointer goes unseen when the pointer is elsewhere.
     ASSERT_EQ (f.ui->warnings.size(), 1);
-    EXPECT_TRUE (f.ui->warnings[0].startsWith ("Part of the recording could not be written to disk and is missing from:"));
-    EXPECT_TRUE (f.ui->warnings[0].contains (f.track (0).getClips().getFirst()->getName()));
+    ASSERT_EQ (f.ui->alerts, f.ui->warnings);
+    EXPECT_TRUE (f.ui->alerts[0].startsWith ("Part of the recording could not be written to disk and is missing from:"));
+    EXPECT_TRUE (f.ui->alerts[0].contains (f.track (0).getClips().getFirst()->getName()));
+}
+
+TEST (Recording, ATakeThatCannotBeOpenedIsToldInABox)
+{
+    PlaybackFixture f (2);
+    auto takes = f.project.getChildFile ("Podcast");
+    ASSERT_TRUE (takes.createDirectory());
+    setUpInputs (f, { 0, 1 }, InputDevice::overlay);
+
+    ScopedUnwritableFolder unwritable (takes);
+
+    if (! unwritable.isUnwritable())
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+
+    auto& t = f.transport();
+    t.setCurrentPosition (0.0);
+    t.setLoopIn (0.0);
+    t.record (false);
+    EXPECT_FALSE (t.isRecording());
+    t.stop (false, false);
+
+    // One box per input that records nothing, naming its file.
+    ASSERT_EQ (f.ui->alerts.size(), 2);
+    EXPECT_EQ (f.ui->alerts, f.ui->warnings);
+
+    for (auto& alert : f.ui->alerts)
+        EXPECT_TRUE (alert.startsWith ("Couldn't create the file \"" + takes.getFullPathName())) << alert;
 }
 
 TEST (RecordingChild, DISABLED_RecordsUntilKilled)
