@@ -17,7 +17,7 @@ static juce::File fileFromPath (const juce::String& path)
 }
 
 /** Copies a project folder with everything in it except what killed saves left
-    behind (a duplicate starts clean). */
+    behind (a duplicate starts clean). Symbolic links are copied as links. */
 static bool copyProjectFolder (const juce::File& source, const juce::File& dest)
 {
     if (! dest.createDirectory())
@@ -25,11 +25,16 @@ static bool copyProjectFolder (const juce::File& source, const juce::File& dest)
 
     bool ok = true;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
     {
         auto f = entry.getFile();
 
-        if (entry.isDirectory())
+        // Followed, a link could copy a tree from anywhere on the disk into the
+        // duplicate, or the project folder into itself again and again.
+        if (f.isSymbolicLink())
+            ok = juce::File::createSymbolicLink (dest.getChildFile (f.getFileName()), f.getNativeLinkedTarget(), false) && ok;
+        else if (entry.isDirectory())
             ok = copyProjectFolder (f, dest.getChildFile (f.getFileName())) && ok;
         else if (! tracktion_engine::TemporaryFileManager::isTemporaryFileBeside (f))
             ok = f.copyFileTo (dest.getChildFile (f.getFileName())) && ok;

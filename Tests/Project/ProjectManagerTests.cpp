@@ -232,6 +232,37 @@ TEST_F (ManagerFixture, DuplicatesAreListedNotOpenedAndNeverCopiedIntoThemselves
     EXPECT_FALSE (file.getSiblingFile ("Nested").exists());
 }
 
+TEST_F (ManagerFixture, ADuplicateCopiesSymbolicLinksAsLinksAndNeverWhatTheyPointAt)
+{
+    auto file = createProjectFile ("Original");
+    auto project = file.getParentDirectory();
+    auto elsewhere = folder.getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.getChildFile ("library.wav").create());
+
+    struct Link { const char* name; juce::String target; };
+    const Link links[] = {
+        { "Podcast/library", elsewhere.getFullPathName() },    // a tree outside the project
+        { "Podcast/again", ".." },                              // the project folder itself
+        { "take.wav", "Podcast/missing.wav" },                  // a file, not there
+    };
+
+    for (auto& link : links)
+        ASSERT_TRUE (juce::File::createSymbolicLink (project.getChildFile (link.name), link.target, false)) << link.name;
+
+    ASSERT_TRUE (manager.duplicateProject ("Copy", folder.getFolder().getFullPathName(), file).wasOk());
+
+    for (auto& link : links)
+    {
+        SCOPED_TRACE (link.name);
+        auto copied = folder.getChildFile ("Copy").getChildFile (link.name);
+        EXPECT_TRUE (copied.isSymbolicLink());
+        EXPECT_EQ (copied.getNativeLinkedTarget(), link.target);
+    }
+
+    EXPECT_TRUE (folder.getChildFile ("Copy/Copy.vxe").existsAsFile());
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F (ManagerFixture, RecentProjectsAreNewestFirstWhateverTheTimeZone)
 {
     auto existing = folder.getChildFile ("existing.vxe");
