@@ -24,35 +24,44 @@ inline double median (std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
 }
 
-/** A new folder name in the system's temporary folder, e.g. "voxlane-render-benchmark-1a2b3c". */
+/** A folder name that nothing in the parent uses yet, e.g. "voxlane-render-benchmark-1a2b3c". */
+inline juce::File newFolderIn (const juce::File& parent, const juce::String& prefix)
+{
+    return parent.getNonexistentChildFile (prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
+                                           {}, false);
+}
+
+/** A new folder name in the system's temporary folder. */
 inline juce::File newTemporaryFolder (const juce::String& prefix)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getChildFile (prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    return newFolderIn (juce::File::getSpecialLocation (juce::File::tempDirectory), prefix);
 }
 
 /** The options every benchmark takes: --runs R, --folder DIR (from the working
     folder) and --keep. Any other option goes to parseOwn (settings, option, next),
-    where next() returns the option's value. Without --folder, a new temporary
-    folder named from folderPrefix. */
+    where next() returns the option's value.
+
+    The benchmark works in a folder of its own that doesn't exist yet, named
+    from folderPrefix: inside DIR with --folder, else in the temporary folder.
+    Removing that folder afterwards (without --keep) therefore removes only
+    what the benchmark made, never what DIR held before. */
 template <typename Settings, typename ParseOwn>
 Settings parseBenchmarkArguments (const juce::StringArray& args, const juce::String& folderPrefix, ParseOwn&& parseOwn)
 {
     Settings s;
+    juce::File parent = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
     for (int i = 0; i < args.size(); ++i)
     {
         auto next = [&] { return args[++i]; };
 
         if (args[i] == "--runs")            s.numRuns = juce::jmax (1, next().getIntValue());
-        else if (args[i] == "--folder")     s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (args[i] == "--folder")     parent = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else if (args[i] == "--keep")       s.keep = true;
         else                                parseOwn (s, args[i], next);
     }
 
-    if (s.folder == juce::File())
-        s.folder = newTemporaryFolder (folderPrefix);
-
+    s.folder = newFolderIn (parent, folderPrefix);
     return s;
 }
 

@@ -2,7 +2,7 @@
 // 16 bit) and a picture written into an MP4 by the still-picture writer, at each
 // of the export's three video sizes, with 192 kbit/s AAC.
 //
-//   Mp4ExportBenchmark [--minutes M] [--runs R] [--folder DIR]
+//   Mp4ExportBenchmark [--minutes M] [--runs R] [--folder DIR] [--keep]
 //
 // Prints the median wall time of R runs (default 1) per size and the seconds
 // it takes per minute of audio.
@@ -22,23 +22,15 @@ struct Settings
     double minutes = 60.0;
     int numRuns = 1;
     juce::File folder;
+    bool keep = false;
 };
 
 Settings parse (const juce::StringArray& args)
 {
-    Settings s;
-
-    for (int i = 0; i < args.size() - 1; ++i)
+    return parseBenchmarkArguments<Settings> (args, "voxlane-mp4-benchmark-", [] (Settings& s, const juce::String& option, auto&& next)
     {
-        if (args[i] == "--minutes")     s.minutes = juce::jmax (0.1, args[i + 1].getDoubleValue());
-        if (args[i] == "--runs")        s.numRuns = juce::jmax (1, args[i + 1].getIntValue());
-        if (args[i] == "--folder")      s.folder = juce::File (args[i + 1]);
-    }
-
-    if (s.folder == juce::File())
-        s.folder = newTemporaryFolder ("voxlane-mp4-benchmark-");
-
-    return s;
+        if (option == "--minutes")      s.minutes = juce::jmax (0.1, next().getDoubleValue());
+    });
 }
 
 /** Speech-like material: two tones whose level moves, with a little noise. */
@@ -137,8 +129,8 @@ int main (int argc, char** argv)
     const auto settings = parse (argumentsOf (argc, argv));
     settings.folder.createDirectory();
 
-    std::printf ("MP4 export benchmark: %.1f minutes of 48 kHz stereo, 192 kbit/s AAC, %d run(s)\n",
-                 settings.minutes, settings.numRuns);
+    std::printf ("MP4 export benchmark: %.1f minutes of 48 kHz stereo, 192 kbit/s AAC, %d run(s), in %s\n",
+                 settings.minutes, settings.numRuns, settings.folder.getFullPathName().toRawUTF8());
 
     const auto audio = writeMix (settings.folder.getChildFile ("mix.wav"), settings.minutes);
     const auto picture = writePicture (settings.folder.getChildFile ("cover.png"));
@@ -169,6 +161,8 @@ int main (int argc, char** argv)
                      m / settings.minutes, (double) output.getSize() / 1.0e6);
     }
 
-    settings.folder.deleteRecursively();
+    if (! settings.keep)
+        settings.folder.deleteRecursively();
+
     return status;
 }

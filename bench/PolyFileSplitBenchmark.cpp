@@ -148,7 +148,8 @@ int main (int argc, char* argv[])
     auto input = settings.folder.getChildFile ("REC001_01.wav");
     auto outputFolder = settings.folder.getChildFile ("Podcast");
 
-    std::printf ("Generating a %d-channel, 48 kHz, 24-bit part of %.1f minutes...\n", settings.numChannels, settings.minutes);
+    std::printf ("Generating a %d-channel, 48 kHz, 24-bit part of %.1f minutes in %s...\n", settings.numChannels, settings.minutes,
+                 settings.folder.getFullPathName().toRawUTF8());
 
     if (! writeRecording (input, settings.numChannels, settings.minutes * 60.0))
     {
