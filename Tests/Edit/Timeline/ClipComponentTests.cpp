@@ -366,6 +366,41 @@ TEST (ClipComponent, CtrlClickTogglesAndAPlainClickKeepsAMultipleSelection)
     EXPECT_EQ (f.selection.getNumObjectsSelected(), 0);
 }
 
+TEST (ClipComponent, ARangeMarkedOnARegionOutlivesAClickOnAnotherAndBoundsWhatCopyAndDeleteTake)
+{
+    ClipFixture f (1);
+    auto& a = f.addClip (f.track (0), 10.0, 10.0, 0.0, "A");
+    auto& b = f.addClip (f.track (0), 30.0, 10.0, 0.0, "B");
+    auto& timeline = f.show();
+
+    auto click = [&] (te::Clip& clip)
+    {
+        Gesture g (timeline, f.componentFor (clip), ClipFixture::at (clip.getPosition().getStart() + 1.0, 0, 10));
+        g.release (g.down);
+    };
+
+    // Dragging across the lower half of a region marks a range.
+    Gesture (timeline, f.componentFor (a), ClipFixture::at (12.0, 0, 50)).dragAndRelease (ClipFixture::at (15.0, 0, 50));
+    auto range = EditOperations::getSelectedRange (*f.edit);
+    EXPECT_NEAR (range.getStart(), 12.0, 1.0e-9);
+    EXPECT_NEAR (range.getEnd(), 15.0, 1.0e-9);
+
+    // A click on a region selects it and leaves the range; only the ruler clears
+    // it. The range bounds what the commands take, and none of it lies in B.
+    click (b);
+    EXPECT_TRUE (f.selection.isSelected (b));
+    EXPECT_FALSE (f.selection.isSelected (a));
+    EXPECT_FALSE (EditOperations::getSelectedRange (*f.edit).isEmpty());
+    EXPECT_FALSE (EditOperations::canCopy (*f.edit, f.selection));
+    EXPECT_FALSE (EditOperations::canDelete (*f.edit, f.selection));
+
+    click (a);
+    ASSERT_TRUE (EditOperations::canDelete (*f.edit, f.selection));
+    EXPECT_TRUE (EditOperations::canCopy (*f.edit, f.selection));
+    EditOperations::deleteSelectedRange (*f.edit, f.selection, false, false);
+    ClipFixture::expectSpans (f.track (0), { { 10.0, 12.0, 0.0 }, { 15.0, 20.0, 5.0 }, { 30.0, 40.0, 0.0 } });
+}
+
 TEST (ClipComponent, LongPressAndRightClickEnterLevelMode)
 {
     ClipFixture f (1);
