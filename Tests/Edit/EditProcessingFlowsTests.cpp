@@ -42,6 +42,17 @@ namespace
             edit().getUndoManager().clearUndoHistory();
         }
 
+        /** Empties every track, then adds a second-long region at each (track, start). */
+        void replaceRegions (const std::vector<std::pair<int, double>>& newRegions)
+        {
+            for (auto* t : tracks())
+                for (auto& clip : t->getClips())
+                    clip->removeFromParentTrack();
+
+            for (auto& [track, start] : newRegions)
+                addRegion (track, "take" + juce::String (++numRegionsMade), start);
+        }
+
         EditViewState& view()       { return panel->getEditComponent()->getEditViewState(); }
         bool mode()                 { return view().timeStretchMode.get(); }
 
@@ -87,6 +98,7 @@ namespace
 
         juce::StringArray questions;
         std::function<void (bool)> pendingAnswer;
+        int numRegionsMade = 0;
     };
 }
 
@@ -108,19 +120,10 @@ TEST_F (ProcessingFlows, TimeStretchGoesOnWithoutAQuestionOnlyWhenEveryTrackIsRe
         { "two regions on a track",             { { 0, 0.0 }, { 0, 2.0 } },           true },
     };
 
-    int n = 0;
-
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-
-        for (auto* t : tracks())
-            for (auto& clip : t->getClips())
-                clip->removeFromParentTrack();
-
-        for (auto& [track, start] : c.regions)
-            addRegion (track, "take" + juce::String (++n), start);
-
+        replaceRegions (c.regions);
         edit().getUndoManager().clearUndoHistory();
         view().timeStretchMode = false;
         questions.clear();
@@ -202,11 +205,7 @@ TEST_F (ProcessingFlows, AFlatteningThatEndsWithoutTheModeSaysWhy)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.situation);
-
-        for (auto* t : tracks())
-            for (auto& clip : t->getClips())
-                clip->removeFromParentTrack();
-
+        replaceRegions ({});
         addRegion (0, juce::String ("a") + c.situation, 0.0);
         addRegion (0, juce::String ("b") + c.situation, 2.0, 20.0);
         messages.clear();
@@ -253,19 +252,10 @@ TEST_F (ProcessingFlows, TheModeStaysOffWhileATrackIsNotOneRegionFromZeroAndTheT
         { { { 0, 0.0 }, { 2, 0.0 } }, {} },
     };
 
-    int n = 0;
-
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-
-        for (auto* t : tracks())
-            for (auto& clip : t->getClips())
-                clip->removeFromParentTrack();
-
-        for (auto& [track, start] : c.regions)
-            addRegion (track, "take" + juce::String (++n), start);
-
+        replaceRegions (c.regions);
         view().timeStretchMode = false;
         auto result = EditFlows::finishTimeStretchRender (edit(), view());
         EXPECT_EQ (result.getErrorMessage(), c.text);
