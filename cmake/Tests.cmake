@@ -17,6 +17,7 @@ target_include_directories(voxlane_test_support PUBLIC "${CMAKE_SOURCE_DIR}/Test
 target_link_libraries(voxlane_test_support
     PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11
     PRIVATE voxlane_flags)
+voxlane_use_precompiled_headers(voxlane_test_support)
 
 # Every program of the "unit" label, so that a tree which runs only those (the
 # sanitized one) need not build and link the rest.
@@ -28,6 +29,7 @@ function(voxlane_add_test_program name label)
         add_dependencies(voxlane_unit_tests ${name})
     endif()
     target_link_libraries(${name} PRIVATE voxlane_test_support voxlane_flags)
+    voxlane_use_precompiled_headers(${name})
     add_dependencies(${name} voxlane_shared_assets)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120
