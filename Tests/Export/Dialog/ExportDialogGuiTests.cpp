@@ -1,6 +1,7 @@
 // The export dialog on screen: every tab and sub-tab drawn in each language
 // into PNG files for a person to look at ($VOXLANE_TEST_ARTIFACTS/export-dialog,
-// or "export-dialog" beside the test program), and the hand-over closing it.
+// or "export-dialog" beside the test program), the hand-over closing it, and
+// the picture chooser over it.
 
 #include "App/UiTestSupport.h"
 #include "App/AssetManager.h"
@@ -123,6 +124,54 @@ TEST_F (ExportDialogWindow, DrawsEveryTabInEachLanguage)
 
         auto pictures = folder.findChildFiles (juce::File::findFiles, false, "*.png");
         EXPECT_EQ (pictures.size(), 7);
+    }
+}
+
+TEST_F (ExportDialogWindow, ThePictureChooserOpensModallyOverTheDialog)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own chooser would open in a program of its own";
+
+    for (auto language : { "English", "Japanese" })
+    {
+        SCOPED_TRACE (language);
+        assets->setLanguageByName (language);
+
+        BrevaneDialogWindow window (TRANS ("Export"), false);
+        window.setCompositorState (std::make_shared<FakeCompositorState> (true));
+        window.setContent (std::make_unique<TabbedExportDialogComponent> (*edit, nullptr, services (1)));
+        auto& dialog = *dynamic_cast<TabbedExportDialogComponent*> (window.getContent());
+        window.setVisible (true);
+        dialog.getStereoMixPage().getTabBar().getTabbedButtonBar().setCurrentTabIndex (2);
+        pumpMessagesFor (50);
+
+        auto& picker = dialog.getStereoMixPage().mp4.picker;
+        ASSERT_TRUE (picker.isShowing());
+        juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                                1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &picker, &picker, juce::Time(), {}, juce::Time(), 1, false);
+        picker.mouseDown (click);
+
+        juce::Component::SafePointer<juce::FileChooserDialogBox> chooser;
+        pumpMessagesUntil ([&chooser]
+        {
+            chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return chooser != nullptr;
+        }, 3000);
+
+        ASSERT_NE (chooser, nullptr);
+        EXPECT_EQ (chooser->getParentComponent(), &dialog);
+        EXPECT_TRUE (dialog.getLocalBounds().contains (chooser->getBounds()));
+        EXPECT_GE (chooser->getWidth(), 300);
+        EXPECT_GE (chooser->getHeight(), 300);
+        EXPECT_EQ (chooser->getName(), TRANS ("Select Image File"));
+
+        auto folder = getPicturesFolder ("export-picture-chooser");
+        folder.createDirectory();
+        savePicture (onBackdrop (window), folder.getChildFile (juce::String (language) + ".png"));
+
+        chooser->exitModalState (0);
+        pumpMessagesUntil ([&chooser] { return chooser == nullptr; }, 3000);
+        EXPECT_EQ (chooser, nullptr);
     }
 }
 

@@ -286,6 +286,31 @@ TEST (ExportDialog, ToTheCardTheConnectedModelMustMatchAndOldPartsNeedConsent)
     EXPECT_EQ (f.exportedOptions[0].polyFileFormat, 0);
 }
 
+TEST (ExportDialog, EveryChooserOpensOverTheDialogTheMp4PicturesToo)
+{
+    DialogFixture f;
+    auto& picker = f.dialog->getStereoMixPage().mp4.picker;
+    juce::Array<ExportFileChoice> asked;
+    picker.chooseFile = [&asked] (const ExportFileChoice& c, std::function<void (const juce::URL&)> done)
+    {
+        asked.add (c);
+        done ({});
+    };
+
+    juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &picker, &picker, juce::Time(), {}, juce::Time(), 1, false);
+    picker.mouseDown (click);
+
+    // The chooser is laid into its parent: the 121 x 68 picture box cannot hold it.
+    ASSERT_EQ (asked.size(), 1);
+    EXPECT_EQ (asked[0].parent, f.dialog.get());
+
+    f.chosen = juce::URL (f.file ("Show.wav"));
+    f.dialog->onExecute();
+    ASSERT_EQ (f.choices.size(), 1);
+    EXPECT_EQ (f.choices[0].parent, f.dialog.get());
+}
+
 TEST (ExportDialog, WavFilesAreCheckedBeforeTheyAreOverwritten)
 {
     {
