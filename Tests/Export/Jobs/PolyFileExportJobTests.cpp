@@ -296,6 +296,33 @@ TEST_F (PolyFileExportTest, AFailedCopyLeavesTheEarlierPartsAsTheyWere)
     EXPECT_FALSE (exportFolder().exists());
 }
 
+TEST_F (PolyFileExportTest, APartThatCannotBeReplacedPutsTheEarlierPartsBack)
+{
+    addEightTracks (0.5);
+
+    // Three parts: the first replaces an earlier one, the second meets a folder
+    // of its name (nobody's part to replace) once every copy is complete.
+    const auto out = target.getParentDirectory();
+    ASSERT_TRUE (out.getChildFile ("Show_02.wav").createDirectory());
+    ASSERT_TRUE (out.getChildFile ("Show_02.wav/keep.txt").replaceWithText ("someone's"));
+    for (auto* name : { "Show_01.wav", "Show_04.wav" })
+        ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 3);
+    run (job);
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+
+    EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_04.wav" }));
+    for (auto* name : { "Show_01.wav", "Show_04.wav" })
+        EXPECT_EQ (out.getChildFile (name).loadFileAsString(), "earlier") << name;
+
+    EXPECT_EQ (out.getChildFile ("Show_02.wav/keep.txt").loadFileAsString(), "someone's");
+    EXPECT_FALSE (exportFolder().exists());
+}
+
 TEST_F (PolyFileExportTest, ACancelWhileCopyingLeavesTheEarlierParts)
 {
     addEightTracks (0.5);
