@@ -37,10 +37,11 @@ namespace
         KettoraManager& kettora;
     };
 
-    void releaseCardOnPool (tracktion_engine::Engine& engine, KettoraManager& manager)
-    {
-        engine.getBackgroundJobs().addJob (new ReleaseCardJob (manager), true);
-    }
+}
+
+void releaseCardInBackground (tracktion_engine::Engine& engine, KettoraManager& manager)
+{
+    engine.getBackgroundJobs().addJob (new ReleaseCardJob (manager), true);
 }
 
 ExportCardPreparation::ExportCardPreparation (tracktion_engine::Engine& e, KettoraManager& m,
@@ -75,7 +76,7 @@ void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onR
             if (safeThis == nullptr)
             {
                 // The dialog went while the card was being prepared.
-                releaseCardOnPool (*enginePtr, *managerPtr);
+                releaseCardInBackground (*enginePtr, *managerPtr);
                 return;
             }
 
@@ -85,7 +86,7 @@ void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onR
             if (result.failed())
             {
                 // The preparation may have got the card half way; the mixer gets it back.
-                releaseCardOnPool (*enginePtr, *managerPtr);
+                releaseCardInBackground (*enginePtr, *managerPtr);
 
                 if (safeThis->showWarning != nullptr)
                     safeThis->showWarning (result.getErrorMessage());
@@ -109,7 +110,7 @@ void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onR
 
 void ExportCardPreparation::release()
 {
-    releaseCardOnPool (engine, manager);
+    releaseCardInBackground (engine, manager);
 }
 
 } // namespace Brevane

@@ -22,6 +22,10 @@ private:
     KettoraManager& kettora;
 };
 
+/** Gives the card back to the mixer on the engine's pool, so that nothing
+    waits for the mixer on the calling thread. */
+void releaseCardInBackground (tracktion_engine::Engine&, KettoraManager&);
+
 /** The export dialog's way to the card: prepares it in a KettoraThread and
     tells the caller, on the message thread, the card's root folder (or an
     empty file after telling the user "Cannot write to the file."), and gives

@@ -6,6 +6,7 @@
 #include "Export/Jobs/PolyFileExportJob.h"
 #include "MIDI/TransferJobs/TransferFixture.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/UnwritableFolder.h"
 
 namespace voxlane_test
 {
@@ -442,6 +443,51 @@ TEST_F (PolyFileToCardTest, AFullCardSaysSoAndIsHandedBack)
     EXPECT_EQ (job.getErrorMessage(), "There is not enough SD capacity.");
     expectCardHandedBack();
     EXPECT_TRUE (listFileNames (card ("PODCAST")).isEmpty());
+}
+
+TEST_F (PolyFileToCardTest, AJobThatNeverRanStillHandsTheCardBackAndLeavesNoScratchFolder)
+{
+    const struct { const char* name; bool failsAtCreation; } cases[] = {
+        { "cancelled while queued", false },
+        { "failed at creation", true },
+    };
+
+    const auto scratch = engine->getTemporaryFileManager().getTempDirectory();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+        const juce::URL target (manager->getDeviceRoot().getLocalFile().getChildFile ("PODCAST/Show.wav"));
+
+        if (c.failsAtCreation)
+        {
+            // Its scratch folder cannot be made.
+            scratch.createDirectory();
+            ScopedUnwritableFolder unwritable (scratch);
+
+            if (! unwritable.isUnwritable())
+                GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+            auto job = std::make_shared<PolyFileExportJob> (*edit, target, polyFileOption(), manager.get());
+            EXPECT_EQ (job->getErrorMessage(), "Failed to create the export directory");
+        }
+        else
+        {
+            BusyPool busy (engine->getBackgroundJobs().pool);
+            auto job = std::make_shared<PolyFileExportJob> (*edit, target, polyFileOption(), manager.get());
+            engine->getBackgroundJobs().addJob (job.get(), false);
+            job->cancel();
+
+            EXPECT_TRUE (job->finished.load());
+            EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+            EXPECT_FALSE (scratch.getChildFile ("export").exists());
+        }
+
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+        expectCardHandedBack();
+        EXPECT_FALSE (scratch.getChildFile ("export").exists());
+    }
 }
 
 TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)

@@ -123,6 +123,33 @@ TEST_F (WavFilesExportTest, AnEditWithoutClipsFailsBeforeItIsQueued)
     EXPECT_FALSE (target.exists());
 }
 
+TEST_F (WavFilesExportTest, AJobThatNeverRanLeavesNoScratchFolder)
+{
+    {
+        // Cancelled while still queued.
+        addTrack ("Host", 0.1f);
+        BusyPool busy (engine->getBackgroundJobs().pool);
+        WavFilesExportJob job (*edit, juce::URL (target), wavFilesOption(), "Show");
+        engine->getBackgroundJobs().addJob (&job, false);
+        ASSERT_TRUE (exportFolder().isDirectory());
+        job.cancel();
+
+        EXPECT_TRUE (job.finished.load());
+        EXPECT_EQ (job.getState(), ExportJobState::cancelled);
+        EXPECT_FALSE (exportFolder().exists());
+    }
+    {
+        // Failed at creation, and never queued as the export launch does.
+        tracktion_engine::Edit empty (tracktion_engine::Edit::Options { *engine, {}, tracktion_engine::ProjectItemID (0, 2) });
+        empty.ensureNumberOfAudioTracks (2);
+        auto job = std::make_unique<WavFilesExportJob> (empty, juce::URL (target), wavFilesOption(), "Show");
+        ASSERT_EQ (job->getErrorMessage(), "There's no tracks to export.");
+        ASSERT_TRUE (exportFolder().isDirectory());
+        job.reset();
+        EXPECT_FALSE (exportFolder().exists());
+    }
+}
+
 TEST_F (WavFilesExportTest, AFailedCopyLeavesTheEarlierFilesAndNoPartialOnes)
 {
     addTrack ("Host", 0.1f);
