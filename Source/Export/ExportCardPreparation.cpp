@@ -11,6 +11,9 @@ KettoraThread::KettoraThread (KettoraManager& m)
 
 juce::ThreadPoolJob::JobStatus KettoraThread::runJob()
 {
+    if (beforePreparing != nullptr)
+        beforePreparing();
+
     complete (kettora.prepareForWriting() ? juce::Result::ok()
                                           : juce::Result::fail (TRANS ("Cannot write to the file.")));
     return jobHasFinished;
@@ -59,19 +62,25 @@ ExportCardPreparation::~ExportCardPreparation()
         removeAndReleaseJob (job, 0);
 }
 
-void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onReady)
+bool ExportCardPreparation::prepare (std::function<void (const juce::File&)> onReady)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A second preparation would hand the same card to a second export, and the
+    // one whose dialog had gone meanwhile would give it back under the other.
     if (job != nullptr)
-        removeAndReleaseJob (job, removalTimeoutMs);
+        return false;
 
     auto newJob = std::make_shared<KettoraThread> (manager);
+    newJob->beforePreparing = beforePreparing;
     juce::WeakReference<ExportCardPreparation> safeThis (this);
+    std::weak_ptr<ProgressableJob> ownJob (newJob);
     auto* enginePtr = &engine;
     auto* managerPtr = &manager;
 
-    newJob->completionCallback = [safeThis, enginePtr, managerPtr, onReady] (const juce::Result& result)
+    newJob->completionCallback = [safeThis, ownJob, enginePtr, managerPtr, onReady] (const juce::Result& result)
     {
-        juce::MessageManager::callAsync ([safeThis, enginePtr, managerPtr, onReady, result]
+        juce::MessageManager::callAsync ([safeThis, ownJob, enginePtr, managerPtr, onReady, result]
         {
             if (safeThis == nullptr)
             {
@@ -80,7 +89,7 @@ void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onR
                 return;
             }
 
-            if (safeThis->job != nullptr)
+            if (safeThis->job != nullptr && safeThis->job == ownJob.lock())
                 removeAndReleaseJob (safeThis->job, safeThis->removalTimeoutMs);
 
             if (result.failed())
@@ -106,6 +115,7 @@ void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onR
 
     job = newJob;
     engine.getBackgroundJobs().addJob (job.get(), false);
+    return true;
 }
 
 void ExportCardPreparation::release()
