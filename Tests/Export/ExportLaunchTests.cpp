@@ -22,26 +22,34 @@ namespace
     {
     public:
         ScriptedJob (ExportJobState initial, ExportJobState end, juce::String text)
-            : IExportJobBase ("Scripted"), state (initial), endState (end), message (std::move (text)) {}
+            : IExportJobBase ("Scripted"), endState (end), message (std::move (text))
+        {
+            status.set (initial);
+        }
+
+        ~ScriptedJob() override                         { cleanUpOnce(); }
 
         float getCurrentTaskProgress() override         { return 0.5f; }
-        ExportJobState getState() const override        { return state.load(); }
-        juce::String getErrorMessage() const override   { return state.load() == ExportJobState::failed ? message : juce::String(); }
+        ExportJobState getState() const override        { return status.getState(); }
+        juce::String getErrorMessage() const override   { return getState() == ExportJobState::failed ? message : juce::String(); }
 
         juce::WaitableEvent release;
 
     private:
-        std::atomic<ExportJobState> state;
+        ExportJobStatus status;
         ExportJobState endState;
         juce::String message;
 
+        ExportJobStatus& getStatus() override           { return status; }
+        void cleanUp() override                         {}
+
         void run() override
         {
-            if (state.load() == ExportJobState::failed)
+            if (getState() == ExportJobState::failed)
                 return;
 
             release.wait (10000);
-            state = endState;
+            status.set (endState);
         }
     };
 

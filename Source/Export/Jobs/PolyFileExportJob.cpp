@@ -1,6 +1,7 @@
 #include "PolyFileExportJob.h"
 #include "ExportRenderSupport.h"
 #include "WavFilesExportJob.h"
+#include "Export/ExportCardPreparation.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 
 namespace te = tracktion_engine;
@@ -169,10 +170,18 @@ juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReferen
 
 //==============================================================================
 PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const ExportOption& o, KettoraManager* m)
-    : IExportJobBase ("PolyFile Export Job"), edit (&e), target (t), option (o),
+    : IExportJobBase ("PolyFile Export Job"), engine (e.engine), edit (&e), target (t), option (o),
       mixer (m != nullptr ? m : findApplicationKettoraManager())
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Known before anything can fail: a job that fails here still hands the card back.
+    if (mixer != nullptr)
+    {
+        const auto root = mixer->getDeviceRoot();
+        targetIsOnCard = ! root.isEmpty() && target.isLocalFile()
+                          && target.getLocalFile().isAChildOf (root.getLocalFile());
+    }
 
     juce::Result made = juce::Result::ok();
     tempFolder = prepareExportFolder (e.engine, made);
@@ -202,13 +211,6 @@ PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const Exp
     mix->tempFile = tempFolder.getChildFile (base + juce::String (index) + ".wav").getFullPathName();
     fragments.push_back (std::move (mix));
 
-    if (mixer != nullptr)
-    {
-        const auto root = mixer->getDeviceRoot();
-        targetIsOnCard = ! root.isEmpty() && target.isLocalFile()
-                          && target.getLocalFile().isAChildOf (root.getLocalFile());
-    }
-
     postProcessFolder = tempFolder.getChildFile (base + "_postprocess");
 
     if (postProcessFolder.createDirectory().failed())
@@ -220,7 +222,10 @@ PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const Exp
     status.setRendering();
 }
 
-PolyFileExportJob::~PolyFileExportJob() = default;
+PolyFileExportJob::~PolyFileExportJob()
+{
+    cleanUpOnce();
+}
 
 float PolyFileExportJob::getCurrentTaskProgress()
 {
@@ -276,7 +281,6 @@ void PolyFileExportJob::run()
         return;
 
     runGuarded (status, [this] { renderFragments(); });
-    cleanUp();
 }
 
 void PolyFileExportJob::renderFragments()
@@ -508,7 +512,13 @@ void PolyFileExportJob::cleanUp()
 
     if (targetIsOnCard && mixer != nullptr && mixer->currentModelId.load() != -1
          && mixer->sdState.load() != KettoraManager::Idle)
-        mixer->releaseStorage();
+    {
+        // The release waits for the mixer, which the message thread must not do.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            releaseCardInBackground (engine, *mixer);
+        else
+            mixer->releaseStorage();
+    }
 
     removeExportFolder (tempFolder);
 }

@@ -18,7 +18,8 @@ class KettoraManager;
     The parts are copied beside the target under temporary names, and only once
     all are complete do they replace the parts of an earlier export of that name:
     a failed or cancelled export leaves those as they were. When the target lies
-    on the mixer's card, the card is handed back to the mixer at the end. */
+    on the mixer's card, the card is handed back to the mixer at the end, however
+    the job ends. */
 class PolyFileExportJob  : public IExportJobBase
 {
 public:
@@ -62,6 +63,7 @@ protected:
 private:
     using PartList = std::vector<std::unique_ptr<PartFileInfo>>;
 
+    tracktion_engine::Engine& engine;
     tracktion_engine::Edit* edit;
     juce::URL target;
     ExportOption option;
@@ -75,11 +77,12 @@ private:
     KettoraManager* mixer = nullptr;
     bool targetIsOnCard = false;
 
+    ExportJobStatus& getStatus() override       { return status; }
+    void cleanUp() override;
     void renderFragments();
     void writePolyFile();
     bool writePart (const juce::File&, juce::int64 start, juce::int64 end, int numChannels, juce::int64 totalFrames);
     void copyToTarget();
-    void cleanUp();
 };
 
 /** "<name>_01.wav", "<name>_02.wav"... beside the file (three digits from 100);

@@ -131,6 +131,8 @@ StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const E
 
 StereoMixExportJob::~StereoMixExportJob()
 {
+    cleanUpOnce();
+
     if (renderJob != nullptr)
     {
         renderJob->signalJobShouldExit();
@@ -239,15 +241,6 @@ void StereoMixExportJob::run()
         return;
 
     runGuarded (status, [this] { process(); });
-    cleanUp();
-}
-
-void StereoMixExportJob::cancelledBeforeRunning()
-{
-    if (getState() != ExportJobState::failed)
-        status.set (ExportJobState::cancelled);
-
-    cleanUp();
 }
 
 void StereoMixExportJob::process()

@@ -60,10 +60,10 @@ private:
     std::optional<double> loudnessMeasuredInRender;
 
     void run() override;
-    void cancelledBeforeRunning() override;
+    ExportJobStatus& getStatus() override       { return status; }
+    void cleanUp() override;
     void process();
     void copyToTarget();
-    void cleanUp();
     bool checkTarget();
     juce::int64 getLengthInFrames (const juce::File&) const;
     std::optional<double> takeLoudnessMeasuredInRender();

@@ -197,32 +197,43 @@ TEST (ExportDialog, APolyFileOfOnePartAsksForAFileAndOfSeveralForAFolder)
     }
 }
 
-TEST (ExportDialog, EarlierPartsAreDeletedOnlyAfterTheUserAgreed)
+TEST (ExportDialog, EarlierPartsAreListedForConsentAndLeftForTheExportToReplace)
 {
-    DialogFixture f;
-    f.option().exportType = 1;
-    f.parts = 2;
-    auto out = f.file ("out");
-    auto p3 = out.getChildFile ("Show_03.wav"), p12 = out.getChildFile ("Show_12.wav"), other = out.getChildFile ("Show.wav");
-    for (auto& p : { p3, p12, other })
-        p.create();
-    f.chosen = juce::URL (out);
+    // One part is asked for as a file, several as a folder; either way the
+    // export writes numbered parts beside "Show.wav" and replaces those there.
+    struct Case { const char* name; int parts; bool chooseFolder; };
+    const Case cases[] = { { "one part", 1, false }, { "several parts", 2, true } };
 
-    auto expectedQuestion = "Are you sure you want to overwrite or delete these files?\n  " + p3.getFullPathName()
-                          + "\n  " + p12.getFullPathName() + "\n";
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DialogFixture f;
+        f.option().exportType = 1;
+        f.parts = c.parts;
+        auto out = f.file ("out");
+        auto p1 = out.getChildFile ("Show_01.wav"), p12 = out.getChildFile ("Show_12.wav"), other = out.getChildFile ("Show.wav");
+        ASSERT_TRUE (out.createDirectory());
+        for (auto& p : { p1, p12, other })
+            ASSERT_TRUE (p.replaceWithText ("earlier"));
+        f.chosen = juce::URL (c.chooseFolder ? out : other);
 
-    f.answers = { false };
-    f.dialog->onExecute();
-    EXPECT_EQ (f.questions, juce::StringArray (expectedQuestion));
-    EXPECT_TRUE (p3.existsAsFile() && p12.existsAsFile());
-    EXPECT_TRUE (f.exported.isEmpty());
+        auto expectedQuestion = "Are you sure you want to overwrite or delete these files?\n  " + p1.getFullPathName()
+                              + "\n  " + p12.getFullPathName() + "\n";
 
-    f.answers = { true };
-    f.dialog->onExecute();
-    EXPECT_FALSE (p3.exists());
-    EXPECT_FALSE (p12.exists());
-    EXPECT_TRUE (other.existsAsFile());
-    EXPECT_EQ (f.exported, juce::Array<juce::URL> ({ juce::URL (out.getChildFile ("Show.wav")) }));
+        f.answers = { false };
+        f.dialog->onExecute();
+        EXPECT_EQ (f.questions, juce::StringArray (expectedQuestion));
+        EXPECT_TRUE (f.exported.isEmpty());
+
+        // Agreed: nothing is deleted yet; a failed or cancelled export must leave them.
+        f.answers = { true };
+        f.dialog->onExecute();
+        EXPECT_EQ (f.questions.size(), 2);
+        EXPECT_EQ (f.exported, juce::Array<juce::URL> ({ juce::URL (other) }));
+
+        for (auto& p : { p1, p12, other })
+            EXPECT_EQ (p.loadFileAsString(), "earlier") << p.getFileName();
+    }
 }
 
 TEST (ExportDialog, AFolderNamedLikeAPartIsNeverDeleted)
@@ -280,10 +291,35 @@ TEST (ExportDialog, ToTheCardTheConnectedModelMustMatchAndOldPartsNeedConsent)
 
     f.answers = { true };
     f.dialog->onExecute();
-    EXPECT_FALSE (recording.exists());
+    EXPECT_TRUE (recording.existsAsFile());     // the export replaces it once its own parts are complete
     EXPECT_EQ (f.cardReleases, 1);
     EXPECT_EQ (f.exported, juce::Array<juce::URL> ({ juce::URL (podcast.getChildFile ("Show.wav")) }));
     EXPECT_EQ (f.exportedOptions[0].polyFileFormat, 0);
+}
+
+TEST (ExportDialog, EveryChooserOpensOverTheDialogTheMp4PicturesToo)
+{
+    DialogFixture f;
+    auto& picker = f.dialog->getStereoMixPage().mp4.picker;
+    juce::Array<ExportFileChoice> asked;
+    picker.chooseFile = [&asked] (const ExportFileChoice& c, std::function<void (const juce::URL&)> done)
+    {
+        asked.add (c);
+        done ({});
+    };
+
+    juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &picker, &picker, juce::Time(), {}, juce::Time(), 1, false);
+    picker.mouseDown (click);
+
+    // The chooser is laid into its parent: the 121 x 68 picture box cannot hold it.
+    ASSERT_EQ (asked.size(), 1);
+    EXPECT_EQ (asked[0].parent, f.dialog.get());
+
+    f.chosen = juce::URL (f.file ("Show.wav"));
+    f.dialog->onExecute();
+    ASSERT_EQ (f.choices.size(), 1);
+    EXPECT_EQ (f.choices[0].parent, f.dialog.get());
 }
 
 TEST (ExportDialog, WavFilesAreCheckedBeforeTheyAreOverwritten)

@@ -6,6 +6,7 @@
 #include "Export/Jobs/PolyFileExportJob.h"
 #include "MIDI/TransferJobs/TransferFixture.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/UnwritableFolder.h"
 
 namespace voxlane_test
 {
@@ -296,6 +297,33 @@ TEST_F (PolyFileExportTest, AFailedCopyLeavesTheEarlierPartsAsTheyWere)
     EXPECT_FALSE (exportFolder().exists());
 }
 
+TEST_F (PolyFileExportTest, APartThatCannotBeReplacedPutsTheEarlierPartsBack)
+{
+    addEightTracks (0.5);
+
+    // Three parts: the first replaces an earlier one, the second meets a folder
+    // of its name (nobody's part to replace) once every copy is complete.
+    const auto out = target.getParentDirectory();
+    ASSERT_TRUE (out.getChildFile ("Show_02.wav").createDirectory());
+    ASSERT_TRUE (out.getChildFile ("Show_02.wav/keep.txt").replaceWithText ("someone's"));
+    for (auto* name : { "Show_01.wav", "Show_04.wav" })
+        ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 3);
+    run (job);
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+
+    EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_04.wav" }));
+    for (auto* name : { "Show_01.wav", "Show_04.wav" })
+        EXPECT_EQ (out.getChildFile (name).loadFileAsString(), "earlier") << name;
+
+    EXPECT_EQ (out.getChildFile ("Show_02.wav/keep.txt").loadFileAsString(), "someone's");
+    EXPECT_FALSE (exportFolder().exists());
+}
+
 TEST_F (PolyFileExportTest, ACancelWhileCopyingLeavesTheEarlierParts)
 {
     addEightTracks (0.5);
@@ -415,6 +443,51 @@ TEST_F (PolyFileToCardTest, AFullCardSaysSoAndIsHandedBack)
     EXPECT_EQ (job.getErrorMessage(), "There is not enough SD capacity.");
     expectCardHandedBack();
     EXPECT_TRUE (listFileNames (card ("PODCAST")).isEmpty());
+}
+
+TEST_F (PolyFileToCardTest, AJobThatNeverRanStillHandsTheCardBackAndLeavesNoScratchFolder)
+{
+    const struct { const char* name; bool failsAtCreation; } cases[] = {
+        { "cancelled while queued", false },
+        { "failed at creation", true },
+    };
+
+    const auto scratch = engine->getTemporaryFileManager().getTempDirectory();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+        const juce::URL target (manager->getDeviceRoot().getLocalFile().getChildFile ("PODCAST/Show.wav"));
+
+        if (c.failsAtCreation)
+        {
+            // Its scratch folder cannot be made.
+            scratch.createDirectory();
+            ScopedUnwritableFolder unwritable (scratch);
+
+            if (! unwritable.isUnwritable())
+                GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+            auto job = std::make_shared<PolyFileExportJob> (*edit, target, polyFileOption(), manager.get());
+            EXPECT_EQ (job->getErrorMessage(), "Failed to create the export directory");
+        }
+        else
+        {
+            BusyPool busy (engine->getBackgroundJobs().pool);
+            auto job = std::make_shared<PolyFileExportJob> (*edit, target, polyFileOption(), manager.get());
+            engine->getBackgroundJobs().addJob (job.get(), false);
+            job->cancel();
+
+            EXPECT_TRUE (job->finished.load());
+            EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+            EXPECT_FALSE (scratch.getChildFile ("export").exists());
+        }
+
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+        expectCardHandedBack();
+        EXPECT_FALSE (scratch.getChildFile ("export").exists());
+    }
 }
 
 TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)

@@ -379,6 +379,9 @@ TEST_F (StereoMixTest, AnUnwritableFolderFailsAtOnceAndKeepsTheTarget)
     EXPECT_EQ (job->getRenderJob(), nullptr);
     run (*job);
     EXPECT_EQ (target().loadFileAsString(), "old");
+
+    job.reset();
+    EXPECT_FALSE (engine->getTemporaryFileManager().getTempDirectory().getChildFile ("export").exists());
 }
 
 TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)
