@@ -227,3 +227,28 @@ TEST_F (ExportLaunchTest, TheRealExportHearsTracksThatSoloWouldHide)
     EXPECT_NEAR (mix.getMagnitude (0, 0, mix.getNumSamples()), 0.5f, 0.01f);
     pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
 }
+
+TEST_F (ExportLaunchTest, AnExportWithAudioFilesMissingIsNoPlainSuccess)
+{
+    voxlane_test::TemporaryFolder folder;
+    auto sound = voxlane_test::writeSineWav (folder.getChildFile ("s.wav"), { 44100.0, 2, 16, 2.0 }, 440.0, 0.5f);
+    auto gone = voxlane_test::writeSineWav (folder.getChildFile ("gone.wav"), { 44100.0, 2, 16, 2.0 }, 440.0, 0.5f);
+    te::getAudioTracks (*edit)[0]->insertWaveClip ("s", sound, { { 0.0, 2.0 }, 0.0 }, false);
+    te::getAudioTracks (*edit)[1]->insertWaveClip ("gone", gone, { { 1.0, 3.0 }, 0.0 }, false);
+    ASSERT_TRUE (gone.deleteFile());
+    edit->engine.getAudioFileManager().clearFiles();
+
+    ExportOption o;
+    o.loudnessNormalization = false;
+    launch.startExport (*edit, o, juce::URL (folder.getChildFile ("Show.wav")));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! launch.isExporting(); }, 30000));
+
+    // The export went through, and says which regions came out silent.
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (reports[0].text.startsWith ("Complete\n\n")) << reports[0].text;
+    EXPECT_TRUE (reports[0].text.contains (folder.getFolder().getFullPathName() + "\n    gone.wav: ")) << reports[0].text;
+    EXPECT_FALSE (reports[0].text.contains ("s.wav")) << reports[0].text;
+    EXPECT_TRUE (folder.getChildFile ("Show.wav").existsAsFile());
+    pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+}

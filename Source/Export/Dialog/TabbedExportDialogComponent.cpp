@@ -7,6 +7,7 @@
 #include "ExportSizeEstimate.h"
 #include "Export/Jobs/PolyFileExportJob.h"
 #include "Export/Jobs/WavFilesExportJob.h"
+#include "Project/MissingAudioFiles.h"
 #include "Project/Project.h"
 
 #include <sys/stat.h>
@@ -223,11 +224,25 @@ void TabbedExportDialogComponent::onExecute()
     }
 
     juce::WeakReference<TabbedExportDialogComponent> safeThis (this);
-    execute (service->option, [safeThis] (const ExportOption& option, const juce::URL& target)
+
+    auto go = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->handOverExport (option, target);
-    });
+            safeThis->execute (safeThis->service->option, [safeThis] (const ExportOption& option, const juce::URL& target)
+            {
+                if (safeThis != nullptr)
+                    safeThis->handOverExport (option, target);
+            });
+    };
+
+    // Regions whose audio files are gone would export as silence: the user decides.
+    const auto unreadable = findUnreadableAudioFiles (edit);
+
+    if (unreadable.isEmpty())
+        return go();
+
+    if (services.askOkCancel != nullptr)
+        services.askOkCancel (getUnreadableFilesQuestionBeforeExport (unreadable), [go] (bool ok) { if (ok) go(); });
 }
 
 void TabbedExportDialogComponent::handOverExport (const ExportOption& option, const juce::URL& target)

@@ -136,10 +136,10 @@ std::vector<juce::URL> makeNumberedFileURLs (const juce::URL& file, int count)
     return urls;
 }
 
-juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReference)
+juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 partStart, juce::int64 partEnd)
 {
     auto metadata = juce::WavAudioFormat::createBWAVMetadata ({}, "ORVANT Voxlane", {}, juce::Time::getCurrentTime(),
-                                                              timeReference, juce::String::repeatedString (" ", 512));
+                                                              partStart, juce::String::repeatedString (" ", 512));
     juce::Array<juce::int64> offsets;
     juce::StringArray labels;
 
@@ -147,7 +147,13 @@ juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReferen
     {
         for (auto* clip : markers->getClips())
         {
-            offsets.add ((juce::int64) (clip->getPosition().getStart() * 48000.0));
+            const auto offset = (juce::int64) (clip->getPosition().getStart() * 48000.0);
+            const bool inside = partStart == 0 ? offset <= partEnd : (offset > partStart && offset <= partEnd);
+
+            if (! inside)
+                continue;
+
+            offsets.add (offset - partStart);
             labels.add (clip->getName());
         }
     }
@@ -402,7 +408,8 @@ bool PolyFileExportJob::writePart (const juce::File& partFile, juce::int64 start
     if (! stream.openedOk())
         return fail (TRANS ("Failed to open the target file to write"));
 
-    PartWriter writer (stream, numChannels, layout, createBWFMetadata (*edit, start), end - start);
+    const auto metadata = end < totalFrames ? createBWFMetadata (*edit, start, end) : createBWFMetadata (*edit, start);
+    PartWriter writer (stream, numChannels, layout, metadata, end - start);
 
     if (! writer.isOk())
         return fail (TRANS ("Failed to open the target file to write"));

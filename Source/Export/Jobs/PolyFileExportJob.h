@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "ExportJob.h"
 #include <vector>
 
@@ -89,10 +91,16 @@ private:
     empty for a count of 0 or less. */
 std::vector<juce::URL> makeNumberedFileURLs (const juce::URL& file, int count);
 
-/** The broadcast-wave metadata of a part: originator "ORVANT Voxlane", the current
-    date and time, the part's first frame as time reference, 512 spaces of coding
-    history, and one cue point and label per marker of the edit (offsets at 48 kHz
-    from the start of the whole export). */
-juce::StringPairArray createBWFMetadata (tracktion_engine::Edit&, juce::int64 timeReference);
+/** The broadcast-wave metadata of the part holding frames [partStart, partEnd)
+    of the export: originator "ORVANT Voxlane", the current date and time,
+    partStart as time reference, 512 spaces of coding history, and a cue point and
+    label for each marker of the edit inside the part, its offset counted at
+    48 kHz from the part's first frame, as the mixer lays out its own recordings
+    (whose parts are read back one after the other). A marker on the boundary
+    between two parts goes at the end of the earlier one, since an offset of 0
+    reads as no marker; the last part (partEnd left out) also takes the markers
+    past the end of the export. */
+juce::StringPairArray createBWFMetadata (tracktion_engine::Edit&, juce::int64 partStart,
+                                         juce::int64 partEnd = std::numeric_limits<juce::int64>::max());
 
 } // namespace Brevane

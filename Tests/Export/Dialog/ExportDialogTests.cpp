@@ -2,16 +2,23 @@
 #include "Export/Dialog/TabbedExportDialogComponent.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
+#include "Support/WavFixtures.h"
 
 using namespace Brevane;
 namespace te = tracktion_engine;
 
 namespace
 {
+    // "SOURCES" becomes a folder holding a.wav and b.wav; c.wav is never there.
     const char* editWithClips = R"(<EDIT projectID="0_1">
-  <TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="/nowhere/a.wav" start="0" length="10" offset="0"/></TRACK>
-  <TRACK id="8" name="Guest"><AUDIOCLIP id="31" name="b" source="/nowhere/b.wav" start="5" length="20" offset="0"/></TRACK>
+  <TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="SOURCES/a.wav" start="0" length="10" offset="0"/></TRACK>
+  <TRACK id="8" name="Guest"><AUDIOCLIP id="31" name="b" source="SOURCES/b.wav" start="5" length="20" offset="0"/></TRACK>
   <TRACK id="9" name="Empty"/>
+</EDIT>)";
+
+    const char* editWithAMissingFile = R"(<EDIT projectID="0_1">
+  <TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="SOURCES/a.wav" start="0" length="10" offset="0"/>
+                            <AUDIOCLIP id="32" name="c" source="SOURCES/c.wav" start="12" length="3" offset="0"/></TRACK>
 </EDIT>)";
 
     const char* editWithoutClips = R"(<EDIT projectID="0_1"><TRACK id="7" name="Host"/></EDIT>)";
@@ -22,7 +29,13 @@ namespace
         explicit DialogFixture (const char* editXml = editWithClips, int model = -1)
             : connectedModel (model)
         {
-            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, juce::ValueTree::fromXml (editXml), te::ProjectItemID (0, 1) });
+            const auto sources = folder.getFolder().getChildFile ("sources");
+
+            for (auto name : { "a.wav", "b.wav" })
+                voxlane_test::writeConstantWav (sources.getChildFile (name), { 48000.0, 1, 16, 1.0 }, 0.25f);
+
+            const auto xml = juce::String (editXml).replace ("SOURCES", sources.getFullPathName());
+            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, juce::ValueTree::fromXml (xml), te::ProjectItemID (0, 1) });
 
             TabbedExportDialogComponent::Services s;
             s.showWarning = [this] (const juce::String& m) { warnings.add (m); };
@@ -94,6 +107,26 @@ TEST (ExportDialog, AnEmptyEditIsRefusedBeforeAnyQuestion)
     EXPECT_EQ (f.warnings, juce::StringArray ({ "There's no data to export" }));
     EXPECT_TRUE (f.choices.isEmpty());
     EXPECT_TRUE (f.exported.isEmpty());
+}
+
+TEST (ExportDialog, AudioFilesThatCannotBeReadAreNamedAndTheExportWaitsForTheAnswer)
+{
+    for (bool goOn : { false, true })
+    {
+        SCOPED_TRACE (goOn);
+        DialogFixture f (editWithAMissingFile);
+        f.answers.add (goOn);
+        f.chosen = juce::URL (f.file ("out/Show.wav"));
+        f.dialog->onExecute();
+
+        // Asked before anything else, naming the missing file and not the one that is there.
+        ASSERT_EQ (f.questions.size(), 1);
+        EXPECT_TRUE (f.questions[0].contains (f.file ("sources").getFullPathName() + "\n    c.wav: ")) << f.questions[0];
+        EXPECT_FALSE (f.questions[0].contains ("a.wav")) << f.questions[0];
+        EXPECT_TRUE (f.questions[0].endsWith ("Export anyway?"));
+        EXPECT_EQ (f.choices.size(), goOn ? 1 : 0);
+        EXPECT_EQ (f.exported.size(), goOn ? 1 : 0);
+    }
 }
 
 TEST (ExportDialog, TheStereoMixChooserProposesTheProjectNameWithTheFormatsExtension)
