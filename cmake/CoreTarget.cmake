@@ -16,4 +16,4 @@ add_library(voxlane_core STATIC ${VOXLANE_CORE_SOURCES})
 target_include_directories(voxlane_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
 target_link_libraries(voxlane_core
     PUBLIC voxlane_engine PkgConfig::EBUR128 PkgConfig::FFMPEG
-    PRIVATE PkgConfig::X11 voxlane_flags)
+    PRIVATE PkgConfig::X11 PkgConfig::GIO voxlane_flags)

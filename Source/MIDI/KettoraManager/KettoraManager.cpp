@@ -258,16 +258,14 @@ bool KettoraManager::sendMessage (const vzmsg_t& msg)
         return false;
     }
 
-    // Only an answer to this request counts: neither a report that came while
-    // nobody waited nor the late answer to an earlier request.
-    awaitedTag = msg.length > 0 ? msg.data[0] : -1;
+    // The mixer's next system-exclusive message is the answer, whatever it
+    // carries: the contract promises no more. A message that came while nobody
+    // waited answers nothing.
     replyEvent.reset();
 
     midiOutput->sendMessageNow (juce::MidiMessage (frame, (int) frameLength));
 
-    const bool answered = clock->wait (replyEvent, replyTimeoutMs);
-    awaitedTag = -1;
-    return answered;
+    return clock->wait (replyEvent, replyTimeoutMs);
 }
 
 bool KettoraManager::sendQuery (juce::uint8 tag)
@@ -313,6 +311,18 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
     if (size < 1 || raw[0] != 0xF0)
         return;
 
+    // Any system-exclusive message answers the request that waits, even one
+    // that fails to decode; the answer is signalled once its values are stored,
+    // so that the sender finds them when it goes on.
+    struct Answer
+    {
+        ~Answer()           { give(); }
+        void give()         { if (! given) event.signal(); given = true; }
+
+        juce::WaitableEvent& event;
+        bool given = false;
+    } answer { replyEvent };
+
     juce::uint8 payload[VZMSG_MIDI_MAX_PAYLOAD];
     size_t n = 0;
 
@@ -331,14 +341,12 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
 
     const auto previousThread = deliveringThread.exchange (juce::Thread::getCurrentThreadId());
 
-    const int awaited = awaitedTag;
-    bool isAnswer = false, cardReport = false;
+    bool cardReport = false;
     bool taken[std::size (items)] = {};
 
     for (int i = 0; i < numItems; ++i)
     {
         auto& item = items[i];
-        isAnswer = isAnswer || item.tag == awaited;
 
         if (taken[i])
             continue;
@@ -424,10 +432,8 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         }
     }
 
-    // The values are stored before the waiting sender goes on, and the
-    // listeners are called after it may: they cannot delay an answer.
-    if (isAnswer)
-        replyEvent.signal();
+    // The listeners are called after the sender may go on: they cannot delay an answer.
+    answer.give();
 
     if (cardReport)
     {

@@ -84,7 +84,8 @@ public:
     void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
 
     /** Frames and sends one item list and waits up to 100 ms for the mixer's
-        answer: a message carrying an item with the tag of the first item sent.
+        answer: the next system-exclusive message it sends, whatever it carries
+        (a report it sent unasked and a frame that fails to decode included).
         False without an output, and on the MIDI input thread, which would have to
         deliver the answer itself. */
     bool sendMessage (const vzmsg_t&);
@@ -186,7 +187,6 @@ private:
     std::unique_ptr<MidiPortProvider::Output> midiOutput;   // sendLock
 
     juce::WaitableEvent replyEvent;
-    std::atomic<int> awaitedTag { -1 };
     std::atomic<juce::Thread::ThreadID> deliveringThread { nullptr };
 
     std::atomic<bool> audioDeviceClosed { false };
