@@ -79,7 +79,10 @@ juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
             const bool prepared = access == CardAccess::forWriting ? manager.prepareForWriting()
                                                                     : manager.prepareForReading();
             if (! prepared)
-                fail (prepareFailureText);
+            {
+                const auto why = manager.getStorageProblem();
+                fail (why.isNotEmpty() ? prepareFailureText + "\n" + why : prepareFailureText);
+            }
         }
 
         work();
@@ -95,8 +98,14 @@ juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
     // The card goes back to the mixer whatever happened above.
     try
     {
-        if (access != CardAccess::none)
-            manager.releaseStorage();
+        // A card the computer could not let go of fails the job, whatever it did.
+        if (access != CardAccess::none && ! manager.releaseStorage())
+        {
+            const auto why = manager.getStorageProblem();
+
+            if (why.isNotEmpty())
+                result = juce::Result::fail (result.failed() ? result.getErrorMessage() + "\n" + why : why);
+        }
 
         afterRelease();
     }

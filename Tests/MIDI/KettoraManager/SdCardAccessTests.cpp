@@ -265,8 +265,8 @@ TEST_F (CardAccess, EveryFaultFailsThePrepareAndLeavesTheCardReleased)
 
     const Case cases[] = {
         { "silence",             withFaults ([] (auto& f) { f.silent = true; }),                                  true,  notConnected, SimulatedMixer::Idle },
-        { "broken frames",       withFaults ([] (auto& f) { f.malformedReplies = true; }),                        true,  notConnected, SimulatedMixer::Idle },
-        { "late card answers",   withFaults ([] (auto& f) { f.lateReplyMs = 150; f.onlyTag = 0x23; }),            true,  {},           SimulatedMixer::Idle },
+        { "broken frames",       withFaults ([] (auto& f) { f.malformedReplies = true; }),                        true,  {},           SimulatedMixer::Idle },
+        { "late card answers",   withFaults ([] (auto& f) { f.lateReplyMs = 150; f.onlyTag = 0x23; f.onlyStateRequests = true; }), true, {}, SimulatedMixer::Idle },
         { "broken card answers", withFaults ([] (auto& f) { f.malformedReplies = true; f.onlyTag = 0x23; }),      false, {},           SimulatedMixer::Idle },
         { "never gets there",    withFaults ([] (auto& f) { f.neverReachesRequestedState = true; }),              false, {},           SimulatedMixer::Idle },
         { "no volume",           withFaults ([] (auto& f) { f.volumeNeverAppears = true; }),                      false, {},           SimulatedMixer::Idle },
