@@ -113,6 +113,58 @@ TEST_F (JobFrame, EveryFailureReachesTheCompletionAndTheCardGoesBack)
     }
 }
 
+TEST_F (JobFrame, AVolumeThatCannotBeMountedOrEjectedFailsTheJobAndSaysSo)
+{
+    const juce::String mountRefused ("The SD card could not be mounted: Not authorized to perform operation");
+    const juce::String ejectRefused ("The SD card could not be ejected, so the mixer did not get it back: "
+                                     "Could not unmount /dev/sdb1: target is busy\n"
+                                     "Eject the card on this computer (in the file manager, for instance) before the mixer uses it again.");
+
+    struct Case
+    {
+        const char* name;
+        bool mountFails, ejectFails;
+        std::function<void (ProbeJob&)> work;
+        juce::String message;
+        std::vector<juce::uint8> statesRequested;
+    };
+
+    const Case cases[] = {
+        { "mount refused",             true,  false, [] (ProbeJob&) {},  juce::String (writingFailure) + "\n" + mountRefused, { appWrite, idle } },
+        { "eject refused",             false, true,  [] (ProbeJob&) {},  ejectRefused,                                       { appWrite } },
+        { "eject refused after a failure", false, true, [] (ProbeJob& j) { j.fail (TRANS ("Failed to transfer ppl file")); },
+                                                                          "Failed to transfer ppl file\n" + ejectRefused,    { appWrite } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedMixer::Faults faults;
+        faults.mountRefused = c.mountFails;
+        faults.ejectRefused = c.ejectFails;
+        mixer.setFaults (faults);
+        mixer.setAutomounted (! c.mountFails);
+        mixer.clearLog();
+
+        ProbeJob job (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, c.work);
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (std::count (r.progress.begin(), r.progress.end(), 1.0f), 0);
+        EXPECT_EQ (mixer.getStatesRequested(), c.statesRequested);
+        EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+        EXPECT_EQ (mixer.isVolumeShown(), c.ejectFails);
+        EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+
+        // Once the volume can go, the next job takes the card where it is and gives it back.
+        mixer.setFaults ({});
+        mixer.setAutomounted (true);
+        ProbeJob next (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, [] (ProbeJob&) {});
+        EXPECT_TRUE (run (next).result.wasOk());
+        expectCardHandedBack();
+    }
+}
+
 TEST_F (JobFrame, FailureTextsAreTranslated)
 {
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
