@@ -2,6 +2,7 @@
 #include "DeviceXmlDocument.h"
 #include "KettoraManager/KettoraManager.h"
 #include "Engine/core/TemporaryFileManager.h"
+#include "Platform/FileSync.h"
 #include "SoundPad/PadAssign.h"
 #include "SoundPad/PadVolumeSteps.h"
 
@@ -204,7 +205,7 @@ juce::Result writePadListFile (const PadAssign& pads, const juce::URL& destinati
             return cannotWrite ({});
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! replaceTargetAndSync (temp))
         return cannotWrite ({});
 
     return juce::Result::ok();

@@ -1,6 +1,7 @@
 #include "ExportRenderSupport.h"
 #include "App/Application.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
+#include "Platform/FileSync.h"
 
 namespace te = tracktion_engine;
 
@@ -224,6 +225,10 @@ BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, 
             return result;
         }
     }
+
+    // The target may be the mixer's card, handed back the moment after.
+    for (auto& d : destinations)
+        syncFolderToDisk (d.getParentDirectory());
 
     return result;
 }

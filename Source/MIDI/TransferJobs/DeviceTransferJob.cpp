@@ -1,5 +1,6 @@
 #include "DeviceTransferJob.h"
 #include "MIDI/DeviceXmlDocument.h"
+#include "Platform/FileSync.h"
 
 namespace Brevane
 {
@@ -250,7 +251,7 @@ bool DeviceTransferJob::writeCardDocument (const juce::URL& destination, const j
     }
 
     return partial.getFile().getSize() == (juce::int64) text.getDataSize()
-            && partial.overwriteTargetFileWithTemporary();
+            && replaceTargetAndSync (partial);
 }
 
 juce::URL DeviceTransferJob::getCardSoundPadFile (const juce::String& plainName) const
@@ -294,7 +295,7 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
     }
 
     if (written == sourceSize && partial.getFile().getSize() == sourceSize)
-        return partial.overwriteTargetFileWithTemporary();
+        return replaceTargetAndSync (partial);
 
     // A copy that came out short: a card the mixer last reported too full for
     // the file is the likely reason, and the user can act on that.

@@ -1,4 +1,5 @@
 #include "TransferFixture.h"
+#include "Platform/FileSync.h"
 #include "Support/FileSizeLimit.h"
 
 using namespace Brevane;
@@ -23,6 +24,7 @@ namespace
         }
 
         using DeviceTransferJob::fail;
+        using DeviceTransferJob::writeCardDocument;
 
         std::function<void (ProbeJob&)> workToDo;
         int workRuns = 0;
@@ -222,6 +224,27 @@ TEST_F (FileCopies, ACopyToTheCardReplacesTheFileOfThatName)
     EXPECT_TRUE (makeJob()->copyFileToDevice (cardUrl, source));
     EXPECT_EQ (bytesOf (cardFile), bytesOf (source));
     EXPECT_EQ (namesIn (cardFile.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST_F (FileCopies, EveryFileReplacedOnTheCardIsFollowedByASyncOfItsFolder)
+{
+    writeBytes (source, 40000, 1);
+    writeBytes (cardFile, 100, 7);
+    const auto list = cardFile.getSiblingFile ("kettora.ppl");
+    juce::StringArray seen;
+
+    // What the folder held when it was synced: the new file in place.
+    setFolderSyncObserver ([&] (const juce::File& folder)
+    {
+        seen.add (folder.getFileName() + ": " + juce::String (cardFile.getSize()) + " " + juce::String (list.getSize()));
+    });
+
+    auto job = makeJob();
+    EXPECT_TRUE (job->copyFileToDevice (cardUrl, source));
+    EXPECT_TRUE (job->writeCardDocument (juce::URL (list), juce::XmlElement ("ppl")));
+    setFolderSyncObserver (nullptr);
+
+    EXPECT_EQ (seen, juce::StringArray ({ "SOUNDPAD: 40000 0", "SOUNDPAD: 40000 8" }));
 }
 
 TEST_F (FileCopies, ACopyFromAMissingFileLeavesTheDestination)
