@@ -1,6 +1,9 @@
 #include "DeviceTransferJob.h"
 #include "MIDI/DeviceXmlDocument.h"
+#include "MIDI/PadListFile.h"
 #include "Platform/FileSync.h"
+
+#include <cstdlib>
 
 namespace Brevane
 {
@@ -52,6 +55,24 @@ namespace
 
         return url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
     }
+
+    /** The path with every link resolved; empty when it does not exist. */
+    juce::String resolvedPath (const juce::File& file)
+    {
+        char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+
+        if (resolved == nullptr)
+            return {};
+
+        auto path = juce::String::fromUTF8 (resolved);
+        std::free (resolved);
+        return path;
+    }
+}
+
+juce::String getLeadsOutOfTheCardText (const juce::File& file)
+{
+    return TRANS ("NNN on the SD card leads to a place outside the card and was not used.").replace ("NNN", file.getFullPathName());
 }
 
 //==============================================================================
@@ -226,9 +247,48 @@ float DeviceTransferJob::getUsableLevel (float decibels)
     return std::isfinite (decibels) ? juce::jlimit (-150.0f, 10.0f, decibels) : -150.0f;
 }
 
+bool DeviceTransferJob::isOnCard (const juce::File& file) const
+{
+    const auto root = manager.getDeviceRoot();
+
+    if (root.isEmpty())
+        return true;
+
+    const auto rootPath = resolvedPath (root.getLocalFile()), path = resolvedPath (file);
+    return rootPath.isNotEmpty() && (path == rootPath || path.startsWith (rootPath + "/"));
+}
+
+bool DeviceTransferJob::readCardPadList (std::unique_ptr<juce::XmlElement>& document)
+{
+    document.reset();
+    const auto file = manager.getPadListFile().getLocalFile();
+
+    // A folder of that name is no list, nor is a link to one.
+    if (file.isDirectory() || (! file.exists() && ! file.isSymbolicLink()))
+        return false;
+
+    if (! isOnCard (file))
+        fail (getLeadsOutOfTheCardText (file));
+
+    juce::String text;
+    const auto read = readPadListText (file, text);
+
+    if (read.failed())
+        fail (read.getErrorMessage());
+
+    document = DeviceXmlDocument::parse (text);
+    return true;
+}
+
+void DeviceTransferJob::requireCardSoundPadFolder()
+{
+    if (! manager.getDeviceSoundPadFolder().getLocalFile().isDirectory())
+        fail (TRANS ("The SD card has no folder NNN, so nothing was sent to it.").replace ("NNN", "\"SOUNDPAD\""));
+}
+
 bool DeviceTransferJob::writeCardDocument (const juce::URL& destination, const juce::XmlElement& document)
 {
-    if (! destination.isLocalFile())
+    if (! destination.isLocalFile() || ! isOnCard (destination.getLocalFile().getParentDirectory()))
         return false;
 
     juce::MemoryOutputStream text;
@@ -278,7 +338,7 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
 
     const auto target = destination.getLocalFile();
 
-    if (target.isDirectory())
+    if (target.isDirectory() || ! isOnCard (target.getParentDirectory()))
         return false;
 
     const juce::TemporaryFile partial (target, getPartialFileFor (target));
@@ -307,6 +367,9 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
 
 bool DeviceTransferJob::copyFileFromDevice (const juce::File& destination, const juce::URL& source)
 {
+    if (source.isLocalFile() && ! isOnCard (source.getLocalFile()))
+        return false;
+
     auto in = openInput (source);
 
     if (in == nullptr || destination.isDirectory())

@@ -101,6 +101,24 @@ protected:
         exactly the new document, or stays as it was when the write failed. */
     bool writeCardDocument (const juce::URL& destination, const juce::XmlElement&);
 
+    /** Reads the card's pad list ("SOUNDPAD/kettora.ppl"); false when the card
+        has none. A list that is larger than 16 MB, cannot be read or leads out
+        of the card ends the work with a failure that says so; one that is not
+        XML gives a null document. */
+    bool readCardPadList (std::unique_ptr<juce::XmlElement>& document);
+
+    /** Ends the work with a failure naming the folder when the card has no
+        "SOUNDPAD" folder: the mixer makes it, the program never does. */
+    void requireCardSoundPadFolder();
+
+public:
+    /** False for a file that, its links followed, lies outside the folder of the
+        card the manager exposes (a card is outside input: a link on it could
+        lead anywhere). While no card is exposed, every file passes. */
+    bool isOnCard (const juce::File&) const;
+
+protected:
+
 private:
 
     const CardAccess access;
@@ -109,5 +127,8 @@ private:
 
 /** The failure text for a card-supplied name that is not a plain file name. */
 juce::String getNotAPlainFileNameText (const juce::String& name);
+
+/** The failure text for a file on the card that is a link to somewhere else. */
+juce::String getLeadsOutOfTheCardText (const juce::File&);
 
 } // namespace Brevane

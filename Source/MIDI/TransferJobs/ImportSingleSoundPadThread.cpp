@@ -20,13 +20,10 @@ void ImportSingleSoundPadThread::work()
 {
     reportProgress (0.3f);
 
-    const auto listFile = manager.getPadListFile().getLocalFile();
-    juce::FileInputStream in (listFile);
+    std::unique_ptr<juce::XmlElement> document;
 
-    if (! listFile.existsAsFile() || ! in.openedOk())
+    if (! readCardPadList (document))
         fail (TRANS ("File is not assigned"));
-
-    auto document = DeviceXmlDocument::parse (in.readEntireStreamAsString());
 
     if (document == nullptr)
         fail (TRANS ("Can't find file 'Kettora.ppl'."));

@@ -20,12 +20,10 @@ void ImportSoundPadsThread::work()
 
     // A card without a pad list gives a set of empty pads.
     const auto listFile = manager.getPadListFile().getLocalFile();
-    juce::FileInputStream in (listFile);
+    std::unique_ptr<juce::XmlElement> document;
 
-    if (listFile.existsAsFile() && in.openedOk())
+    if (readCardPadList (document))
     {
-        auto document = DeviceXmlDocument::parse (in.readEntireStreamAsString());
-
         if (document == nullptr)
             fail (TRANS ("Can't find file 'Kettora.ppl'."));
 

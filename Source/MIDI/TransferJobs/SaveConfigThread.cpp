@@ -32,11 +32,11 @@ void SaveConfigThread::work()
     soundFolder.createDirectory();
 
     const auto padList = manager.getPadListFile();
-    const bool hasPadList = padList.getLocalFile().existsAsFile();
+    std::unique_ptr<juce::XmlElement> document;
+    const bool hasPadList = readCardPadList (document);
 
     if (hasPadList)
     {
-        auto document = parsePadList (padList.getLocalFile().loadFileAsString());
         auto* body = document != nullptr ? findChild (*document, "body") : nullptr;
 
         if (body == nullptr)
