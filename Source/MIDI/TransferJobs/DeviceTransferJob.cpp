@@ -1,6 +1,7 @@
 #include "DeviceTransferJob.h"
 #include "MIDI/DeviceXmlDocument.h"
 #include "MIDI/PadListFile.h"
+#include "SoundPad/PadAssign.h"
 #include "Platform/FileSync.h"
 
 #include <cstdlib>
@@ -89,6 +90,7 @@ DeviceTransferJob::DeviceTransferJob (KettoraManager& m, CardAccess a, const juc
 juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
 {
     result = juce::Result::ok();
+    soundsReceived.clear();
 
     try
     {
@@ -278,6 +280,56 @@ bool DeviceTransferJob::readCardPadList (std::unique_ptr<juce::XmlElement>& docu
 
     document = DeviceXmlDocument::parse (text);
     return true;
+}
+
+juce::String DeviceTransferJob::receiveSound (const juce::String& cardName, const juce::File& soundFolder, const Pad& receiver)
+{
+    jassert (isPlainFileName (cardName));
+
+    // Two pads that play one sound of the card share one copy of it.
+    if (auto known = soundsReceived.find (cardName); known != soundsReceived.end())
+        return known->second;
+
+    const auto source = getCardSoundPadFile (cardName);
+    const auto cardFile = source.getLocalFile();
+
+    auto usedByAnotherPad = [&receiver] (const juce::String& name)
+    {
+        bool used = false;
+
+        callOnMessageThread ([&]
+        {
+            if (receiver.owner != nullptr)
+                for (auto& bank : receiver.owner->getBanks())
+                    for (auto& pad : bank->getPads())
+                        used = used || (pad.get() != &receiver && pad->getFilename() == name);
+        });
+
+        return used;
+    };
+
+    auto sameSound = [&] (const juce::File& file)
+    {
+        return file.existsAsFile() && isOnCard (cardFile) && file.hasIdenticalContentTo (cardFile);
+    };
+
+    // The card's name, or name(2), name(3)... until a name that is free or
+    // holds this very sound.
+    auto target = soundFolder.getChildFile (cardName);
+
+    if (target.exists() && ! sameSound (target) && usedByAnotherPad (cardName))
+    {
+        const auto base = target.getFileNameWithoutExtension(), extension = target.getFileExtension();
+
+        for (int number = 2; target.exists() && ! sameSound (target); ++number)
+            target = soundFolder.getChildFile (base + "(" + juce::String (number) + ")" + extension);
+    }
+
+    if (! sameSound (target) && ! copyFileFromDevice (target, source))
+        return {};
+
+    soundsReceived[cardName] = target.getFileName();
+    return target.getFileName();
 }
 
 void DeviceTransferJob::requireCardSoundPadFolder()

@@ -66,11 +66,11 @@ void ImportSoundPadsThread::work()
             }
             else if (cardFile.existsAsFile())
             {
-                if (copyFileFromDevice (soundPadFolder.getChildFile (item.fname), getCardSoundPadFile (item.fname)))
-                {
-                    filename = item.fname;
-                }
-                else
+                std::shared_ptr<Pad> receiver;
+                callOnMessageThread ([&] { receiver = padAssign.getPad (bankIndex, padIndex); });
+                filename = receiver != nullptr ? receiveSound (item.fname, soundPadFolder, *receiver) : juce::String();
+
+                if (filename.isEmpty())
                 {
                     noteFailure (TRANS ("Failed to transfer audio file(s)"));
                     takeItem = false;

@@ -668,3 +668,86 @@ TEST_F (PadTransfers, ACardWithoutItsSoundFolderIsAFailureThatNamesIt)
     EXPECT_FALSE (card ("SOUNDPAD").exists());
     expectCardHandedBack();
 }
+
+//==============================================================================
+TEST_F (PadTransfers, ReceivingOnePadKeepsAProjectSoundOfTheSameNameThatAnotherPadUses)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        const char* padGets;
+        bool projectsBellKept;      // else it holds the card's afterwards
+        const char* filesAfter;
+    };
+
+    // The card's bell.wav is written with seed 3, the project's with others.
+    const Case cases[] = {
+        { "another pad uses a different one", [this] { assign (2, 2, "bell.wav"); },
+          "bell(2).wav", true,  "bell(2).wav, bell.wav, mine.wav" },
+        { "its copy is there already",        [this] { assign (2, 2, "bell.wav"); writeBytes (soundPadFolder.getChildFile ("bell(2).wav"), 2000, 3); },
+          "bell(2).wav", true,  "bell(2).wav, bell.wav, mine.wav" },
+        { "the next name is taken too",       [this] { assign (2, 2, "bell.wav"); writeBytes (soundPadFolder.getChildFile ("bell(2).wav"), 10, 1); },
+          "bell(3).wav", true,  "bell(2).wav, bell(3).wav, bell.wav, mine.wav" },
+        { "the same sound",                   [this] { assign (2, 2, "bell.wav"); writeBytes (soundPadFolder.getChildFile ("bell.wav"), 2000, 3); },
+          "bell.wav",    true,  "bell.wav, mine.wav" },
+        { "no other pad uses it",             [this] { writeBytes (soundPadFolder.getChildFile ("bell.wav"), 10, 1); },
+          "bell.wav",    false, "bell.wav, mine.wav" },
+        { "only this pad uses it",            [this] { assign (1, 1, "bell.wav", 10); },
+          "bell.wav",    false, "bell.wav, mine.wav" },
+    };
+
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A010", "bell.wav"))));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        soundPadFolder.deleteRecursively();
+        soundPadFolder.createDirectory();
+        pad (2, 2)->filename = "";
+        assign (1, 1, "mine.wav");
+        c.setUp();
+        const auto projectsBell = bytesOf (soundPadFolder.getChildFile ("bell.wav"));
+
+        ImportSingleSoundPadThread job (*manager, pad (1, 1), soundPadFolder);
+        EXPECT_TRUE (run (job).result.wasOk());
+
+        EXPECT_EQ (pad (1, 1)->filename.get(), c.padGets);
+        EXPECT_EQ (bytesOf (soundPadFolder.getChildFile (c.padGets)), bytesOf (card ("SOUNDPAD/bell.wav")));
+        EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), c.projectsBellKept ? projectsBell : bytesOf (card ("SOUNDPAD/bell.wav")));
+
+        juce::StringArray files;
+
+        for (auto& f : soundPadFolder.findChildFiles (juce::File::findFiles, false))
+            files.add (f.getFileName());
+
+        files.sort (false);
+        EXPECT_EQ (files.joinIntoString (", "), c.filesAfter);
+        expectCardHandedBack();
+    }
+}
+
+TEST_F (PadTransfers, ReceivingThePadsKeepsAProjectSoundOfTheSameNameThatAPadKeeps)
+{
+    // Pad 10 keeps its sound: its item names a path, which is not taken.
+    assign (1, 1, "bell.wav");
+    const auto before = bytesOf (soundPadFolder.getChildFile ("bell.wav"));
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A001", "bell.wav") + item ("A002", "bell.wav")
+                                                                      + item ("A010", "../elsewhere.wav"))));
+
+    ImportSoundPadsThread job (*manager, pads, soundPadFolder);
+    auto r = run (job);
+
+    EXPECT_TRUE (r.result.getErrorMessage().contains ("../elsewhere.wav"));
+    EXPECT_EQ (pad (1, 1)->filename.get(), "bell.wav");
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), before);
+
+    // Both pads that play the card's bell share its one copy.
+    EXPECT_EQ (pad (0, 0)->filename.get(), "bell(2).wav");
+    EXPECT_EQ (pad (0, 1)->filename.get(), "bell(2).wav");
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell(2).wav")), bytesOf (card ("SOUNDPAD/bell.wav")));
+    EXPECT_EQ (soundPadFolder.getNumberOfChildFiles (juce::File::findFiles), 2);
+    expectCardHandedBack();
+}
