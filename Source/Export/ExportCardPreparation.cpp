@@ -11,8 +11,15 @@ KettoraThread::KettoraThread (KettoraManager& m)
 
 juce::ThreadPoolJob::JobStatus KettoraThread::runJob()
 {
-    complete (kettora.prepareForWriting() ? juce::Result::ok()
-                                          : juce::Result::fail (TRANS ("Cannot write to the file.")));
+    auto result = juce::Result::ok();
+
+    if (! kettora.prepareForWriting())
+    {
+        const auto why = kettora.getStorageProblem();
+        result = juce::Result::fail (TRANS ("Cannot write to the file.") + (why.isNotEmpty() ? "\n" + why : juce::String()));
+    }
+
+    complete (result);
     return jobHasFinished;
 }
 

@@ -506,9 +506,14 @@ void PolyFileExportJob::cleanUp()
     for (auto& f : fragments)
         f->reader.reset();
 
+    // A card the computer could not let go of fails the export, whatever it wrote.
     if (targetIsOnCard && mixer != nullptr && mixer->currentModelId.load() != -1
-         && mixer->sdState.load() != KettoraManager::Idle)
-        mixer->releaseStorage();
+         && mixer->sdState.load() != KettoraManager::Idle
+         && ! mixer->releaseStorage() && mixer->getStorageProblem().isNotEmpty())
+    {
+        const auto earlier = status.getErrorMessage();
+        status.setFailed (earlier.isNotEmpty() ? earlier + "\n" + mixer->getStorageProblem() : mixer->getStorageProblem());
+    }
 
     removeExportFolder (tempFolder);
 }
