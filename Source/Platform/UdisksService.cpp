@@ -240,22 +240,15 @@ juce::Result UdisksService::mount (const Block& block, juce::String& mountPoint)
 
 juce::Result UdisksService::unmount (const Block& block)
 {
-    juce::String failure;
-    auto service = connect (failure);
-
-    if (service == nullptr)
-        return juce::Result::fail (failure);
-
-    Owned<GError> error;
-
-    if (service->call (block.objectPath, fileSystemInterface, "Unmount", actionOptions(), "()", actionTimeoutMs, error) != nullptr
-         || hasErrorName (error.get(), "org.freedesktop.UDisks2.Error.NotMounted"))
-        return juce::Result::ok();
-
-    return juce::Result::fail (describe (error.get()));
+    return act (block.objectPath, fileSystemInterface, "Unmount", "org.freedesktop.UDisks2.Error.NotMounted");
 }
 
 juce::Result UdisksService::powerOff (const juce::String& driveObjectPath)
+{
+    return act (driveObjectPath, driveInterface, "PowerOff", nullptr);
+}
+
+juce::Result UdisksService::act (const juce::String& objectPath, const char* interface, const char* method, const char* harmlessError)
 {
     juce::String failure;
     auto service = connect (failure);
@@ -265,7 +258,8 @@ juce::Result UdisksService::powerOff (const juce::String& driveObjectPath)
 
     Owned<GError> error;
 
-    if (service->call (driveObjectPath, driveInterface, "PowerOff", actionOptions(), "()", actionTimeoutMs, error) != nullptr)
+    if (service->call (objectPath, interface, method, actionOptions(), "()", actionTimeoutMs, error) != nullptr
+         || (harmlessError != nullptr && hasErrorName (error.get(), harmlessError)))
         return juce::Result::ok();
 
     return juce::Result::fail (describe (error.get()));

@@ -51,6 +51,10 @@ private:
         null with the reason when the bus cannot be reached. */
     std::shared_ptr<Connection> connect (juce::String& failure);
 
+    /** Calls a method that takes the action options and returns nothing; the
+        error named harmlessError (when given) counts as success. */
+    juce::Result act (const juce::String& objectPath, const char* interface, const char* method, const char* harmlessError);
+
     const juce::String busAddress;
     juce::CriticalSection lock;
     std::shared_ptr<Connection> connection;     // lock
