@@ -22,8 +22,10 @@ namespace voxlane_test
     card's folder shows up, after another delay, as a USB volume of the disk
     "DULM USB MASS STORAGE" through the volume provider it makes, and goes away
     again when ejected. Every message both ways is logged. Faults can be
-    switched on: silence, late answers, broken frames, a card that never gets
-    where it was asked to, a volume that never shows, a locked card, no card.
+    switched on: silence, late answers, broken frames, answers that carry
+    another tag or nothing, a card that never gets where it was asked to, a
+    volume that never shows, is left unmounted, cannot be mounted or cannot be
+    ejected, a locked card, no card.
 
     Time is the ManualClock's: everything the mixer does later is scheduled on
     it. */

@@ -612,7 +612,14 @@ bool KettoraManager::prepareStorage (juce::uint8 state)
         for (auto& volume : present)
         {
             auto ejected = volumeList.ejectVolume (volume);
-            auto stillThere = [&] { for (auto& v : volumeList.getVolumes()) if (v.rootPath == volume.rootPath) return true; return false; };
+            auto stillThere = [&]
+            {
+                for (auto& v : volumeList.getVolumes())
+                    if (v.rootPath == volume.rootPath)
+                        return true;
+
+                return false;
+            };
 
             // One taken away with another volume of its disk is no failure.
             if (ejected.failed() && stillThere())
