@@ -15,7 +15,7 @@ file(GLOB VOXLANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
 add_library(voxlane_test_support STATIC ${VOXLANE_TEST_SUPPORT_SOURCES})
 target_include_directories(voxlane_test_support PUBLIC "${CMAKE_SOURCE_DIR}/Tests")
 target_link_libraries(voxlane_test_support
-    PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11
+    PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11 PkgConfig::GIO
     PRIVATE voxlane_flags)
 voxlane_use_precompiled_headers(voxlane_test_support)
 

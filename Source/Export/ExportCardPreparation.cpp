@@ -1,4 +1,5 @@
 #include "ExportCardPreparation.h"
+#include "App/MainComponent.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 
 namespace Brevane
@@ -14,8 +15,15 @@ juce::ThreadPoolJob::JobStatus KettoraThread::runJob()
     if (beforePreparing != nullptr)
         beforePreparing();
 
-    complete (kettora.prepareForWriting() ? juce::Result::ok()
-                                          : juce::Result::fail (TRANS ("Cannot write to the file.")));
+    auto result = juce::Result::ok();
+
+    if (! kettora.prepareForWriting())
+    {
+        const auto why = kettora.getStorageProblem();
+        result = juce::Result::fail (TRANS ("Cannot write to the file.") + (why.isNotEmpty() ? "\n" + why : juce::String()));
+    }
+
+    complete (result);
     return jobHasFinished;
 }
 
@@ -32,7 +40,12 @@ namespace
 
         JobStatus runJob() override
         {
-            kettora.releaseStorage();
+            // Nobody waits for this job: a card that stays with the computer is
+            // told to the user here, who must eject it before the mixer uses it.
+            if (! kettora.releaseStorage())
+                if (auto problem = kettora.getStorageProblem(); problem.isNotEmpty())
+                    juce::MessageManager::callAsync ([problem] { MainComponent::showWarning (problem); });
+
             return jobHasFinished;
         }
 

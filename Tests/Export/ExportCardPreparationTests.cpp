@@ -53,6 +53,19 @@ TEST_F (CardPreparation, ACardThatNeverShowsUpIsReportedAndHandsNothingOver)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
 }
 
+TEST_F (CardPreparation, AVolumeThatCannotBeMountedSaysWhy)
+{
+    SimulatedMixer::Faults faults;
+    faults.mountRefused = true;
+    mixer.setFaults (faults);
+    mixer.setAutomounted (false);
+
+    ExportCardPreparation preparation (*engine, *manager, warn);
+    EXPECT_EQ (prepare (preparation), juce::File());
+    EXPECT_EQ (warnings, juce::StringArray ({ "Cannot write to the file.\nThe SD card could not be mounted: Not authorized to perform operation" }));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+}
+
 TEST_F (CardPreparation, ACardPreparedForADialogThatClosedGoesBack)
 {
     {

@@ -1,6 +1,7 @@
 #include "ExportRenderSupport.h"
 #include "App/Application.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
+#include "Platform/FileSync.h"
 
 namespace te = tracktion_engine;
 
@@ -267,6 +268,10 @@ BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, 
     for (auto& f : setAside)
         if (f != juce::File())
             f.deleteFile();
+
+    // The target may be the mixer's card, handed back the moment after.
+    for (auto& d : destinations)
+        syncFolderToDisk (d.getParentDirectory());
 
     return result;
 }

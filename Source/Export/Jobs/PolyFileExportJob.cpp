@@ -517,14 +517,21 @@ void PolyFileExportJob::cleanUp()
     for (auto& f : fragments)
         f->reader.reset();
 
+    // A card the computer could not let go of fails the export, whatever it wrote.
     if (targetIsOnCard && mixer != nullptr && mixer->currentModelId.load() != -1
          && mixer->sdState.load() != KettoraManager::Idle)
     {
-        // The release waits for the mixer, which the message thread must not do.
+        // The release waits for the mixer, which the message thread must not do;
+        // one made in the background tells the user itself when the card stays.
         if (juce::MessageManager::existsAndIsCurrentThread())
+        {
             releaseCardInBackground (engine, *mixer);
-        else
-            mixer->releaseStorage();
+        }
+        else if (! mixer->releaseStorage() && mixer->getStorageProblem().isNotEmpty())
+        {
+            const auto earlier = status.getErrorMessage();
+            status.setFailed (earlier.isNotEmpty() ? earlier + "\n" + mixer->getStorageProblem() : mixer->getStorageProblem());
+        }
     }
 
     removeExportFolder (tempFolder);

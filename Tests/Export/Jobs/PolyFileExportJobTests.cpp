@@ -609,6 +609,30 @@ TEST_F (PolyFileToCardTest, AJobThatNeverRanStillHandsTheCardBackAndLeavesNoScra
     }
 }
 
+TEST_F (PolyFileToCardTest, ACardThatCannotBeEjectedFailsTheExportAndStaysWithTheComputer)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    const auto root = manager->getDeviceRoot().getLocalFile();
+    SimulatedMixer::Faults faults;
+    faults.ejectRefused = true;
+    mixer.setFaults (faults);
+    mixer.clearLog();
+
+    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
+    runExportJob (job);
+    pump();
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_TRUE (job.getErrorMessage().startsWith ("The SD card could not be ejected, so the mixer did not get it back")) << job.getErrorMessage();
+    EXPECT_TRUE (mixer.getStatesRequested().empty());
+    EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+    EXPECT_TRUE (root.getChildFile ("PODCAST/Show_01.wav").existsAsFile());
+
+    mixer.setFaults ({});
+    EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+    expectCardHandedBack();
+}
+
 TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)
 {
     ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
