@@ -18,6 +18,11 @@ target_link_libraries(voxlane_test_support
     PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11
     PRIVATE voxlane_flags)
 
+include(TestPlugin)
+add_dependencies(voxlane_test_support voxlane_test_gain_plugin_VST3)
+target_compile_definitions(voxlane_test_support PRIVATE
+    VOXLANE_TEST_PLUGIN_BUNDLE="${VOXLANE_TEST_PLUGIN_BUNDLE}")
+
 # Every program of the "unit" label, so that a tree which runs only those (the
 # sanitized one) need not build and link the rest.
 add_custom_target(voxlane_unit_tests)
