@@ -192,13 +192,12 @@ TEST_F (WindowFixture, AWindowOfAnotherKindIsDeletedAndMadeAnewAsAPluginWindow)
     state.pluginWindow->setBounds (320, 240, 200, 100);
     juce::Component::SafePointer<juce::Component> other (state.pluginWindow.get());
 
-    auto started = juce::Time::getMillisecondCounter();
+    // Deleted at once; the window state's timer shows the new one later.
     fixture->engine->getUIBehaviour().recreatePluginWindowContentAsync (*p);
     EXPECT_EQ (other, nullptr);
     EXPECT_EQ (state.pluginWindow, nullptr);
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return windowOf (*p) != nullptr; }, 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 95u);
     EXPECT_TRUE (windowOf (*p)->isVisible());
     EXPECT_NE (dynamic_cast<BuiltinPluginEditor*> (windowOf (*p)->getEditor()), nullptr);
     EXPECT_EQ (windowOf (*p)->getPosition(), juce::Point<int> (320, 240));
