@@ -102,11 +102,13 @@ namespace
         return nullptr;
     }
 
-    /** A click of the left button where the X server has it, as the user makes it. */
+    /** A click of the left button at that place on the screen, as the user makes it.
+        (The server takes the move and the click in order; waiting for the move
+        would wait for ever when the pointer is already there.) */
     bool clickOnScreen (juce::Point<int> position)
     {
         juce::ChildProcess xdotool;
-        return xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (position.x), juce::String (position.y),
+        return xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (position.x), juce::String (position.y),
                                                   "click", "1" })
                 && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
     }
