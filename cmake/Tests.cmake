@@ -19,6 +19,11 @@ target_link_libraries(voxlane_test_support
     PRIVATE voxlane_flags)
 voxlane_use_precompiled_headers(voxlane_test_support)
 
+include(TestPlugin)
+add_dependencies(voxlane_test_support voxlane_test_gain_plugin_VST3)
+target_compile_definitions(voxlane_test_support PRIVATE
+    VOXLANE_TEST_PLUGIN_BUNDLE="${VOXLANE_TEST_PLUGIN_BUNDLE}")
+
 # Every program of the "unit" label, so that a tree which runs only those (the
 # sanitized one) need not build and link the rest.
 add_custom_target(voxlane_unit_tests)
