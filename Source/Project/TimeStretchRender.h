@@ -25,7 +25,7 @@ bool needsTrackRender (const tracktion_engine::Edit&);
     cancelled) leaves no step behind. */
 void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,
                                  std::function<void (const juce::Result&)> onDone,
-                                 std::shared_ptr<ProgressableJob>& runningJob);
+                                 RunningJobSlot& runningJob);
 
 /** The same with the edit operations' one render-job pointer, currentRenderJob. */
 void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,

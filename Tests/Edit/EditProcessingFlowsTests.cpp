@@ -195,7 +195,7 @@ TEST_F (ProcessingFlows, AFlatteningThatEndsWithoutTheModeSaysWhy)
     const Case cases[] = {
         { "cancelled", false, []
           {
-              if (auto job = EditOperations::currentRenderJob)
+              if (std::shared_ptr<ProgressableJob> job = EditOperations::currentRenderJob)
                   job->cancel();
           },
           "Time Stretch Mode was not turned on: the processing was cancelled." },
@@ -273,7 +273,7 @@ TEST_F (ProcessingFlows, TheAutomaticButtonRunsThePassOnThePanelsEditAndFreesIts
     ASSERT_NE (nullptr, panel->runningJob);
 
     // A second click while the pass runs starts nothing more.
-    auto first = panel->runningJob;
+    std::shared_ptr<ProgressableJob> first = panel->runningJob;
     panel->automaticButton.onClick();
     EXPECT_EQ (first, panel->runningJob);
     first.reset();
