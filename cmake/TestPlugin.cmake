@@ -38,3 +38,10 @@ set_target_properties(voxlane_test_gain_plugin PROPERTIES
     ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-plugins"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-plugins")
 set(VOXLANE_TEST_PLUGIN_BUNDLE "${CMAKE_BINARY_DIR}/test-plugins/VST3/Voxlane Test Gain.vst3")
+
+# Under clang's sanitizers the runtime lives in the executable that loads the
+# plugin (the test program), so the plugin must be allowed to leave the
+# runtime's symbols for the loader, against the framework's -Wl,--no-undefined.
+if(VOXLANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_link_options(voxlane_test_gain_plugin_VST3 PRIVATE -Wl,-z,undefs)
+endif()
