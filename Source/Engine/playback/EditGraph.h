@@ -88,9 +88,10 @@ public:
     int getNumTracks() const noexcept;
 
     //==============================================================================
-    /** Plays a graph: one per playback context or per render. Owns the file readers,
-        the per-clip stream state and the scratch buffers, and prepares the graph's
-        plugins. */
+    /** Plays a graph: one per playback context or per render. Owns the file readers
+        (a file at another rate than the player's, or played at another speed, is
+        read through a band-limited ResamplingAudioReader), the per-clip stream state
+        and the scratch buffers, and prepares the graph's plugins. */
     class Player
     {
     public:
@@ -187,6 +188,9 @@ public:
         std::unique_ptr<RenderAhead> renderAhead;
         int renderCallsDone = 0;
 
+        /** Gives the clip the reader it plays (at this player's rate), shared with the
+            track's other clips of the same file and speed; none when it can't be played. */
+        void openReader (TrackState&, ClipStream&);
         void processTrack (TrackState&, EditTimeRange, int numSamples);
         void processTrackAhead (TrackState&, EditTimeRange callTime, int totalSamples, int destOffset);
         void processRenderCall (EditTimeRange, juce::AudioBuffer<float>& stereoOut);

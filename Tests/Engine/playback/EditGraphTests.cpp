@@ -53,6 +53,10 @@ TEST (EditGraphPositionTests, AnImpulseLandsOnTheSampleItsClipPutsItOrNowhere)
         { "clip ends on it",                2.0, 0.5, 0.5, -1.0 },
         { "offset past it",                 2.0, 3.0, 1.5, -1.0 },
         { "clip starts on it",              2.0, 1.0, 1.0,  2.0 },
+
+        // Between two samples, a clip plays its samples unchanged from the nearest one.
+        { "clip 0.4 of a sample late",      2.0 + 0.4 / rate, 3.0, 0.5, 2.5 },
+        { "clip 0.6 of a sample late",      2.0 + 0.6 / rate, 3.0, 0.5, 2.5 + 1.0 / rate },
     };
 
     for (auto& c : cases)
@@ -109,6 +113,7 @@ TEST (EditGraphPositionTests, NonFiniteSamplesInASourceMixAsSilence)
         { "render at the file's rate",  rate,    true },
         { "render at another rate",     44100.0, true },
         { "playback",                   rate,    false },
+        { "playback at another rate",   44100.0, false },
     };
 
     for (auto& c : cases)
