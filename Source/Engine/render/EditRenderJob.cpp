@@ -1,6 +1,7 @@
 #include "EditRenderJob.h"
 #include "TalliedOutputStream.h"
 #include "Engine/audio_files/AudioFileFormatManager.h"
+#include "Engine/audio_files/SampleConversion.h"
 #include "Engine/core/BlockingFunction.h"
 #include "Engine/model/Edit.h"
 #include "Engine/playback/EditGraph.h"
@@ -186,7 +187,7 @@ bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
         }
 
         for (int offset = 0; offset < n && ok; offset += blockSize)
-            ok = writer.writeFromAudioSampleBuffer (*output, offset, juce::jmin (blockSize, n - offset));
+            ok = writeFloatSamples (writer, *output, offset, juce::jmin (blockSize, n - offset));
 
         if (ok && params.onBlockWritten != nullptr)
             params.onBlockWritten (*output, n);

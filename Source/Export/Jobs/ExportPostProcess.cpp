@@ -1,5 +1,6 @@
 #include "ExportPostProcess.h"
 #include "LoudnessNormalizer.h"
+#include "Engine/audio_files/SampleConversion.h"
 #include <future>
 
 namespace Brevane
@@ -241,7 +242,7 @@ ExportJobStatus postProcess (PostProcessParameters p)
             if (gains[(size_t) ch] != 0.0)
                 buffer.applyGain (ch, 0, n, LoudnessNormalizer::gainFactor (gains[(size_t) ch]));
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+        if (! tracktion_engine::writeFloatSamples (*writer, buffer, 0, n))
         {
             writeFailed = true;
             return false;
