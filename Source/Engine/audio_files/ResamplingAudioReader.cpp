@@ -1,5 +1,4 @@
 #include "ResamplingAudioReader.h"
-#include <soxr.h>
 #include <cmath>
 
 namespace tracktion_engine
@@ -22,32 +21,6 @@ namespace
     constexpr int alignmentSearch = 4096;
 }
 
-struct ResamplingAudioReader::Resampler
-{
-    Resampler (double ratio, int numChannels)
-    {
-        auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-        auto quality = soxr_quality_spec (SOXR_HQ, SOXR_HI_PREC_CLOCK);
-        auto runtime = soxr_runtime_spec (1);
-        soxr_error_t error = nullptr;
-        handle = soxr_create (ratio, 1.0, (unsigned) numChannels, &error, &io, &quality, &runtime);
-
-        if (error != nullptr && handle != nullptr)
-        {
-            soxr_delete (handle);
-            handle = nullptr;
-        }
-    }
-
-    ~Resampler()
-    {
-        if (handle != nullptr)
-            soxr_delete (handle);
-    }
-
-    soxr_t handle = nullptr;
-};
-
 //==============================================================================
 ResamplingAudioReader::ResamplingAudioReader (std::unique_ptr<juce::AudioFormatReader> sourceReader,
                                               double sourceSamplesPerSample, double rate, int maxChannels)
@@ -64,12 +37,12 @@ ResamplingAudioReader::ResamplingAudioReader (std::unique_ptr<juce::AudioFormatR
     if (! (std::isfinite (ratio) && ratio > 0.0))
         return;
 
-    auto r = std::make_unique<Resampler> (ratio, (int) numChannels);
+    auto converter = std::make_unique<SampleRateConverter> (ratio, (int) numChannels);
 
-    if (r->handle == nullptr)
+    if (! converter->isValid())
         return;
 
-    resampler = std::move (r);
+    resampler = std::move (converter);
     lengthInSamples = (juce::int64) std::ceil ((double) source->lengthInSamples / ratio - 1.0e-7);
     input.setSize ((int) numChannels, chunkSize);
     scratch.setSize ((int) numChannels, chunkSize);
@@ -100,7 +73,7 @@ void ResamplingAudioReader::startAt (juce::int64 position)
         }
     }
 
-    soxr_clear (resampler->handle);
+    resampler->reset();
     inputUsed = inputAvailable = 0;
     nextInput = std::llround ((double) start * ratio);
     nextOutput = start;
@@ -137,15 +110,13 @@ bool ResamplingAudioReader::produce (float* const* dest, int numSamples)
 
         const float* in[2] = { input.getReadPointer (0, inputUsed), input.getReadPointer ((int) numChannels - 1, inputUsed) };
         float* out[2] = { dest[0] + done, dest[(int) numChannels - 1] + done };
-        size_t used = 0, made = 0;
-        auto error = soxr_process (resampler->handle, in, (size_t) (inputAvailable - inputUsed), &used,
-                                   out, (size_t) (numSamples - done), &made);
+        auto step = resampler->process (in, inputAvailable - inputUsed, out, numSamples - done);
 
-        inputUsed += (int) used;
-        done += (int) made;
-        nextOutput += (juce::int64) made;
+        inputUsed += step.used;
+        done += step.made;
+        nextOutput += step.made;
 
-        if (error != nullptr || (used == 0 && made == 0))
+        if (step.failed || (step.used == 0 && step.made == 0))
         {
             // Never seen; rather silence and a fresh start next time than a hang.
             for (int ch = 0; ch < (int) numChannels; ++ch)

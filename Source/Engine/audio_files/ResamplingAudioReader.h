@@ -1,13 +1,12 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "SampleRateConverter.h"
 
 namespace tracktion_engine
 {
 
-/** Presents another reader at another rate, through a band-limited resampler
-    (libsoxr at its high quality: images and aliases more than 100 dB down, flat
-    within 0.01 dB to 91% of the lower of the two Nyquist frequencies).
+/** Presents another reader at another rate, through a SampleRateConverter.
 
     Sample n of this reader is the source at n * sourceSamplesPerSample, whichever
     positions are read in whichever order: the resampler's own delay is taken out,
@@ -36,11 +35,9 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    struct Resampler;
-
     std::unique_ptr<juce::AudioFormatReader> source;
     const double ratio;
-    std::unique_ptr<Resampler> resampler;
+    std::unique_ptr<SampleRateConverter> resampler;
 
     juce::AudioBuffer<float> input, scratch;        // scratch: output nobody keeps
     int inputUsed = 0, inputAvailable = 0;

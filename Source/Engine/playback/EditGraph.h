@@ -87,6 +87,10 @@ public:
     /** How many audio tracks the graph mixes. */
     int getNumTracks() const noexcept;
 
+    /** The sample rate the files of all the graph's clips share (time-stretched ones
+        counting their source's), or 0 when they differ or there are none. */
+    double getSourceSampleRate() const noexcept;
+
     //==============================================================================
     /** Plays a graph: one per playback context or per render. Owns the file readers
         (a file at another rate than the player's, or played at another speed, is
@@ -235,7 +239,7 @@ private:
 
     std::vector<std::unique_ptr<TrackInfo>> trackInfos;
     std::unique_ptr<MasterInfo> master;
-    double editLength = 0.0;
+    double editLength = 0.0, sourceSampleRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (EditGraph)
 };

@@ -5,6 +5,7 @@
 #include "Support/WavFixtures.h"
 
 using namespace tracktion_engine;
+using voxlane_test::maxDifference;
 
 namespace
 {
@@ -26,17 +27,6 @@ namespace
     {
         num = juce::jmin (num, dest.getNumSamples() - start);
         reader.read (&dest, start, num, start, true, true);
-    }
-
-    float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        float worst = 0.0f;
-
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-        return worst;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/plugins/PluginList.h"
 #include "Engine/plugins/PluginManager.h"
 #include "Support/MessagePump.h"
+#include "Support/ToneSpectrum.h"
 
 using namespace tracktion_engine;
 
@@ -365,6 +366,21 @@ TEST (EditGraphRateTests, ResampledClipsFollowTheSourceWaveformAtAnyBlockSize)
         }
 
         EXPECT_LT (worst, 2.0e-4f);
+    }
+}
+
+TEST (EditGraphRateTests, AClipAtAnotherRateKeepsTonesCleanAndAtTheirLevel)
+{
+    // Each clip read at the player's rate, as playback at the device's rate does:
+    // no image, no alias within 100 dB of the tone, its level kept up to 18 kHz.
+    for (auto& c : toneConversionCases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.frequency << " Hz, " << c.sourceRate << " Hz to " << c.outputRate << " Hz");
+        GraphFixture f;
+        auto tone = writeSineWav (f.file ("tone.wav"), { c.sourceRate, 1, 32, 1.2 }, c.frequency, 0.5f);
+        f.addClip (tone, 0.0, 1.2);
+
+        expectCleanTone (f.render (0.0, 1.2, c.outputRate, {}, 500), c);
     }
 }
 

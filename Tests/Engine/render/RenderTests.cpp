@@ -3,7 +3,6 @@
 // failures leaving the destination alone).
 
 #include <gtest/gtest.h>
-#include <complex>
 #include <thread>
 
 #include "Engine/model/tracks/AudioTrack.h"
@@ -18,6 +17,7 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/ToneSpectrum.h"
 #include "Support/UnwritableFolder.h"
 #include "Support/WavFixtures.h"
 
@@ -157,85 +157,11 @@ void addClipTo (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& s
                                                                 frames (offset) + i));
 }
 
-/** Largest difference between two buffers of the same shape. */
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float worst = 0.0f;
-
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-    return worst;
-}
-
 juce::MemoryBlock fileBytes (const juce::File& f)
 {
     juce::MemoryBlock bytes;
     f.loadFileAsData (bytes);
     return bytes;
-}
-
-/** Magnitudes of the spectrum of n (a power of two) samples under a Kaiser window
-    of beta 20, whose side lobes lie some 180 dB down, so whatever lies more than
-    a few bins from a tone is really there. A plain radix-2 FFT in double precision. */
-std::vector<double> kaiserSpectrum (const float* samples, int n)
-{
-    auto besselI0 = [] (double x)
-    {
-        double sum = 1.0, term = 1.0;
-
-        for (int k = 1; k < 60; ++k)
-        {
-            term *= (x / (2.0 * k)) * (x / (2.0 * k));
-            sum += term;
-        }
-
-        return sum;
-    };
-
-    const double beta = 20.0;
-    std::vector<std::complex<double>> x ((size_t) n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        auto r = 2.0 * i / (n - 1) - 1.0;
-        x[(size_t) i] = samples[i] * besselI0 (beta * std::sqrt (juce::jmax (0.0, 1.0 - r * r))) / besselI0 (beta);
-    }
-
-    for (int i = 1, j = 0; i < n; ++i)
-    {
-        int bit = n >> 1;
-
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-
-        j ^= bit;
-
-        if (i < j)
-            std::swap (x[(size_t) i], x[(size_t) j]);
-    }
-
-    for (int length = 2; length <= n; length <<= 1)
-    {
-        for (int i = 0; i < n; i += length)
-        {
-            for (int k = 0; k < length / 2; ++k)
-            {
-                auto w = std::polar (1.0, -juce::MathConstants<double>::twoPi * k / length);
-                auto u = x[(size_t) (i + k)], v = x[(size_t) (i + k + length / 2)] * w;
-                x[(size_t) (i + k)] = u + v;
-                x[(size_t) (i + k + length / 2)] = u - v;
-            }
-        }
-    }
-
-    std::vector<double> magnitudes ((size_t) n / 2 + 1);
-
-    for (size_t i = 0; i < magnitudes.size(); ++i)
-        magnitudes[i] = std::abs (x[i]);
-
-    return magnitudes;
 }
 
 class RenderTest  : public ::testing::Test
@@ -514,70 +440,73 @@ TEST_F (RenderTest, FileHeaderAndLengthFollowBitDepthAndRate)
     }
 }
 
+/** Both ways an export converts: the whole mix once, when the sources share a
+    rate, or each source on its way in, when another one (silent, on a second
+    track) is at the export's rate. */
+const struct { const char* name; bool severalRates; } conversionPaths[] =
+{
+    { "sources at one rate", false },
+    { "sources at several rates", true },
+};
+
 TEST_F (RenderTest, AnExportAtAnotherRateKeepsTonesCleanAndAtTheirLevel)
 {
-    // A tone of 0.5 exported at the other of the two common rates: nothing but the
-    // tone above -100 dB relative to it (no image, no alias), and its level kept
-    // within 0.1 dB throughout the band up to 18 kHz.
-    struct Case { double sourceRate, exportRate, frequency; };
-    const Case cases[] =
-    {
-        { 48000.0, 44100.0,  1000.0 }, { 48000.0, 44100.0, 10000.0 }, { 48000.0, 44100.0, 15000.0 },
-        { 48000.0, 44100.0, 18000.0 }, { 48000.0, 44100.0, 20000.0 },
-        { 44100.0, 48000.0,  1000.0 }, { 44100.0, 48000.0, 10000.0 }, { 44100.0, 48000.0, 15000.0 },
-        { 44100.0, 48000.0, 18000.0 }, { 44100.0, 48000.0, 20000.0 },
-    };
-
+    // A tone exported at the other of the two common rates: no image, no alias
+    // within 100 dB of it, its level kept up to 18 kHz.
     auto& t = addTrack();
+    auto& other = addTrack();
     int i = 0;
 
-    for (auto& c : cases)
+    for (auto& path : conversionPaths)
     {
-        SCOPED_TRACE (::testing::Message() << c.frequency << " Hz, " << c.sourceRate << " Hz to " << c.exportRate << " Hz");
-        auto source = writeSineWav (folder.getChildFile ("sources/tone" + juce::String (i) + ".wav"), { c.sourceRate, 1, 32, 1.2 },
-                                    c.frequency, 0.5f);
-        auto& clip = addClip (t, source, 0.0, 1.2);
-
-        auto dest = folder.getChildFile ("tone" + juce::String (i++) + ".wav");
-        auto out = render (generalExport (dest, 32, (int) c.exportRate));
-        clip.removeFromParentTrack();
-        ASSERT_EQ (out.getNumSamples(), (int) std::llround (1.2 * c.exportRate));
-
-        // The middle of the tone, clear of its ends.
-        const int n = 32768, start = (int) (0.2 * c.exportRate);
-        auto* samples = out.getReadPointer (0, start);
-        auto magnitudes = kaiserSpectrum (samples, n);
-
-        auto toneBin = (int) std::llround (c.frequency * n / c.exportRate);
-        double tone = 0.0, other = 0.0;
-        int otherBin = 0;
-
-        for (int bin = 0; bin < (int) magnitudes.size(); ++bin)
+        for (auto& c : toneConversionCases)
         {
-            if (std::abs (bin - toneBin) <= 16)
-            {
-                tone = juce::jmax (tone, magnitudes[(size_t) bin]);
-            }
-            else if (magnitudes[(size_t) bin] > other)
-            {
-                other = magnitudes[(size_t) bin];
-                otherBin = bin;
-            }
+            SCOPED_TRACE (::testing::Message() << path.name << ", " << c.frequency << " Hz, "
+                                               << c.sourceRate << " Hz to " << c.outputRate << " Hz");
+            auto source = writeSineWav (folder.getChildFile ("sources/tone" + juce::String (i) + ".wav"), { c.sourceRate, 1, 32, 1.2 },
+                                        c.frequency, 0.5f);
+            auto& clip = addClip (t, source, 0.0, 1.2);
+
+            if (path.severalRates)
+                addClip (other, writeConstantWav (folder.getChildFile ("sources/silence" + juce::String (i) + ".wav"),
+                                                  { c.outputRate, 1, 32, 1.2 }, 0.0f), 0.0, 1.2);
+
+            auto out = render (generalExport (folder.getChildFile ("tone" + juce::String (i++) + ".wav"), 32, (int) c.outputRate));
+            clip.removeFromParentTrack();
+
+            for (auto* c2 : other.getClips())
+                c2->removeFromParentTrack();
+
+            ASSERT_EQ (out.getNumSamples(), (int) std::llround (1.2 * c.outputRate));
+            expectCleanTone (out, c);
         }
+    }
+}
 
-        EXPECT_LT (juce::Decibels::gainToDecibels (other / tone, -300.0), -100.0)
-            << "at " << otherBin * c.exportRate / n << " Hz";
+TEST_F (RenderTest, AnExportAtAnotherRateKeepsRegionsWhereTheyWere)
+{
+    // An impulse 0.5 s into a 48 kHz source, whose region starts at 1 s, sounds at
+    // 1.5 s of the 44.1 kHz export to the sample: no filter delay, no fraction.
+    auto& t = addTrack();
+    auto& other = addTrack();
+    addClip (t, writeImpulseWav (folder.getChildFile ("sources/impulse.wav"), { 48000.0, 1, 32, 1.0 }, 0.5), 1.0, 2.0);
 
-        if (c.frequency <= 18000.0)
-        {
-            double sumOfSquares = 0.0;
+    for (auto& path : conversionPaths)
+    {
+        SCOPED_TRACE (path.name);
 
-            for (int k = 0; k < n; ++k)
-                sumOfSquares += (double) samples[k] * samples[k];
+        if (path.severalRates)
+            addClip (other, writeConstantWav (folder.getChildFile ("sources/silence.wav"), { 44100.0, 1, 32, 1.0 }, 0.0f), 0.0, 1.0);
 
-            auto peak = std::sqrt (2.0 * sumOfSquares / n);
-            EXPECT_NEAR (juce::Decibels::gainToDecibels (peak / 0.5), 0.0, 0.1);
-        }
+        auto out = render (generalExport (folder.getChildFile (juce::String (path.name) + ".wav"), 32, 44100));
+        ASSERT_EQ (out.getNumSamples(), 88200);
+
+        auto* d = out.getReadPointer (0);
+        auto peak = (int) (std::max_element (d, d + out.getNumSamples(),
+                                             [] (float x, float y) { return std::abs (x) < std::abs (y); }) - d);
+        EXPECT_EQ (peak, 66150);
+        EXPECT_NEAR (d[peak - 1], d[peak + 1], 1.0e-5f);
+        EXPECT_NEAR (d[peak - 7], d[peak + 7], 1.0e-5f);
     }
 }
 
