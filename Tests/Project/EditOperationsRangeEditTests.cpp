@@ -51,6 +51,31 @@ namespace
     void pasteStep (EditOperationsFixture& f)           { EditOperations::pasteFromClipboard (*f.edit, f.selection); }
     void insertStep (EditOperationsFixture& f)          { EditOperations::insertFromClipboard (*f.edit, f.selection); }
     const Step paste = pasteStep, insert = insertStep;
+
+    /** Runs the steps before, then the operation as an undo step of its own, and
+        checks the tracks, the clipboard and the selection (when given) after it,
+        that undo takes the operation back and that nothing was refused. */
+    void expectOperation (EditOperationsFixture& f, const Step& before, const Step& operation,
+                          const char* layout, const char* clipboard, const char* selected = nullptr)
+    {
+        if (before != nullptr)
+            before (f);
+
+        f.startNewUndoStep();
+        auto xml = f.xml();
+        operation (f);
+
+        EXPECT_EQ (f.layout(), layout);
+        EXPECT_EQ (clipboardSummary (f), clipboard);
+
+        if (selected != nullptr)
+        {
+            EXPECT_EQ (f.selectionSummary(), selected);
+        }
+
+        f.expectUndoRestores (xml);
+        EXPECT_TRUE (f.ui->warnings.isEmpty()) << f.ui->warnings.joinIntoString ("; ").toStdString();
+    }
 }
 
 /** Three tracks: X 10-20 and Y 25-30 on the first, Z 0-40 on the second, W 0-40 on the third. */
@@ -141,23 +166,7 @@ TEST (EditOperations, RangeEditsAndTheClipboard)
         f.clip (1, "Z", 0.0, 40.0);
         f.clip (2, "W", 0.0, 40.0);
 
-        if (c.before != nullptr)
-            c.before (f);
-
-        f.startNewUndoStep();
-        auto before = f.xml();
-        c.operation (f);
-
-        EXPECT_EQ (f.layout(), c.layout);
-        EXPECT_EQ (clipboardSummary (f), c.clipboard);
-
-        if (c.selected != nullptr)
-        {
-            EXPECT_EQ (f.selectionSummary(), c.selected);
-        }
-
-        f.expectUndoRestores (before);
-        EXPECT_TRUE (f.ui->warnings.isEmpty()) << f.ui->warnings.joinIntoString ("; ").toStdString();
+        expectOperation (f, c.before, c.operation, c.layout, c.clipboard, c.selected);
     }
 }
 
@@ -206,14 +215,7 @@ TEST (EditOperations, CopiesLandAtThePlayPositionAndInsertOpensTheirLength)
         f.clip (0, "C", 30.0, 40.0);
         f.clip (1, "B", 11.0, 15.0);
 
-        c.before (f);
-        f.startNewUndoStep();
-        auto before = f.xml();
-        c.operation (f);
-
-        EXPECT_EQ (clipboardSummary (f), c.clipboard);
-        EXPECT_EQ (f.layout(), c.layout);
-        f.expectUndoRestores (before);
+        expectOperation (f, c.before, c.operation, c.layout, c.clipboard);
     }
 }
 
