@@ -3,7 +3,8 @@
 // time stretch) rendered to a stereo 24-bit WAV through the engine, timed
 // against a plain `sox -m` mixdown of the same source files in the same run.
 // Two cases: the export at the sources' 48 kHz, and at 44.1 kHz (the export
-// dialog's default), where every track is resampled and sox resamples its mix.
+// dialog's default), where the engine mixes at 48 kHz and converts the mix, as
+// sox does.
 //
 //   RenderBenchmark [--tracks N] [--minutes M] [--threads T] [--runs R] [--folder DIR] [--keep]
 //
