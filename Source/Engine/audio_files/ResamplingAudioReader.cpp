@@ -29,7 +29,7 @@ ResamplingAudioReader::ResamplingAudioReader (std::unique_ptr<juce::AudioFormatR
       ratio (sourceSamplesPerSample)
 {
     sampleRate = rate;
-    numChannels = (unsigned int) juce::jlimit (1, juce::jmax (1, maxChannels), (int) source->numChannels);
+    numChannels = (unsigned int) juce::jlimit (1, juce::jlimit (1, 2, maxChannels), (int) source->numChannels);
     bitsPerSample = 32;
     usesFloatingPointData = true;
     lengthInSamples = 0;

@@ -21,7 +21,7 @@ namespace tracktion_engine
 class ResamplingAudioReader final  : public juce::AudioFormatReader
 {
 public:
-    /** Reads the first maxChannels channels of the source (at most). sampleRate is
+    /** Reads the first maxChannels channels of the source (at most two). sampleRate is
         what this reader reports; the source's own rate isn't used, so a speed can be
         folded into sourceSamplesPerSample. */
     ResamplingAudioReader (std::unique_ptr<juce::AudioFormatReader> source, double sourceSamplesPerSample,
