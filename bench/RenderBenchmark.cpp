@@ -2,6 +2,9 @@
 // 60 minutes at 48 kHz, 24 bit, a few clips per track with gains and fades, no
 // time stretch) rendered to a stereo 24-bit WAV through the engine, timed
 // against a plain `sox -m` mixdown of the same source files in the same run.
+// Two cases: the export at the sources' 48 kHz, and at 44.1 kHz (the export
+// dialog's default), where the engine mixes at 48 kHz and converts the mix, as
+// sox does.
 //
 //   RenderBenchmark [--tracks N] [--minutes M] [--threads T] [--runs R] [--folder DIR] [--keep]
 //
@@ -29,7 +32,15 @@ namespace
 using namespace tracktion_engine;
 using namespace voxlane_bench;
 
-constexpr double sampleRate = 48000.0;
+constexpr double sampleRate = 48000.0;     // the sources'
+
+struct Case
+{
+    const char* name;
+    double outputRate;
+};
+
+const Case cases[] = { { "48 kHz to 48 kHz", 48000.0 }, { "48 kHz to 44.1 kHz", 44100.0 } };
 
 struct Settings
 {
@@ -71,14 +82,18 @@ struct Timing
     bool ok = false;
 };
 
-/** Every source from its start, summed (each scaled by 1/n, sox's default for -m).
-    The CPU time is the sox process's own, as wait4 reports it. */
-Timing runSox (const juce::Array<juce::File>& sources, const juce::File& output)
+/** Every source from its start, summed (each scaled by 1/n, sox's default for -m),
+    at the output rate (sox's own high-quality rate conversion of the mix when it
+    differs). The CPU time is the sox process's own, as wait4 reports it. */
+Timing runSox (const juce::Array<juce::File>& sources, const juce::File& output, double outputRate)
 {
     std::vector<std::string> args { "sox", "-m" };
 
     for (auto& f : sources)
         args.push_back (f.getFullPathName().toStdString());
+
+    if (outputRate != sampleRate)
+        args.insert (args.end(), { "-r", juce::String ((int) outputRate).toStdString() });
 
     args.push_back (output.getFullPathName().toStdString());
     output.deleteFile();
@@ -121,12 +136,12 @@ struct FinishListener  : public RenderManager::Job::Listener
 };
 
 /** A general export of the edit, timed from asking for the job to hearing it has finished. */
-Timing runRender (Engine& engine, Edit& edit, const juce::File& output)
+Timing runRender (Engine& engine, Edit& edit, const juce::File& output, double outputRate)
 {
     auto options = RenderOptions::forGeneralExporter (edit);
     options->setFilename (output.getFullPathName(), false);
     options->setFormat (RenderOptions::wav);
-    options->setSampleRate ((int) sampleRate);
+    options->setSampleRate ((int) outputRate);
     options->setBitDepth (24);
     options->setStereo (true);
     auto params = options->getRenderParameters (edit, nullptr, {});
@@ -200,45 +215,49 @@ int run (const Settings& settings)
         auto numClips = buildPodcastEdit (*edit, sources, length);
         std::cout << "  edit: " << numClips << " clips, " << juce::String (length, 1) << " s" << std::endl;
 
-        std::vector<double> soxWall, soxCpu, renderWall, renderCpu;
-
-        for (int i = 0; i < settings.numRuns && result == 0; ++i)
+        for (auto& c : cases)
         {
-            auto sox = runSox (sources, folder.getChildFile ("sox-mix.wav"));
-            auto render = runRender (engine, *edit, folder.getChildFile ("render.wav"));
+            std::cout << "  " << c.name << ":" << std::endl;
+            std::vector<double> soxWall, soxCpu, renderWall, renderCpu;
 
-            if (! sox.ok || ! render.ok)
+            for (int i = 0; i < settings.numRuns && result == 0; ++i)
             {
-                std::cerr << (sox.ok ? "The render failed." : "sox failed (is it installed?).") << std::endl;
-                result = 1;
-                break;
+                auto sox = runSox (sources, folder.getChildFile ("sox-mix.wav"), c.outputRate);
+                auto render = runRender (engine, *edit, folder.getChildFile ("render.wav"), c.outputRate);
+
+                if (! sox.ok || ! render.ok)
+                {
+                    std::cerr << (sox.ok ? "The render failed." : "sox failed (is it installed?).") << std::endl;
+                    result = 1;
+                    break;
+                }
+
+                std::cout << "    run " << (i + 1) << ": sox " << juce::String (sox.wallSeconds, 2) << " s wall, "
+                          << juce::String (sox.cpuSeconds, 2) << " s CPU; render " << juce::String (render.wallSeconds, 2)
+                          << " s wall, " << juce::String (render.cpuSeconds, 2) << " s CPU" << std::endl;
+
+                soxWall.push_back (sox.wallSeconds);
+                soxCpu.push_back (sox.cpuSeconds);
+                renderWall.push_back (render.wallSeconds);
+                renderCpu.push_back (render.cpuSeconds);
             }
 
-            std::cout << "  run " << (i + 1) << ": sox " << juce::String (sox.wallSeconds, 2) << " s wall, "
-                      << juce::String (sox.cpuSeconds, 2) << " s CPU; render " << juce::String (render.wallSeconds, 2)
-                      << " s wall, " << juce::String (render.cpuSeconds, 2) << " s CPU" << std::endl;
+            if (result != 0)
+                break;
 
-            soxWall.push_back (sox.wallSeconds);
-            soxCpu.push_back (sox.cpuSeconds);
-            renderWall.push_back (render.wallSeconds);
-            renderCpu.push_back (render.cpuSeconds);
-        }
-
-        if (result == 0)
-        {
             auto soxTime = median (soxWall), soxCores = median (soxCpu);
             auto renderTime = median (renderWall), renderCores = median (renderCpu);
             auto wallRatio = renderTime / soxTime;
             auto cpuRatio = renderCores / soxCores;
 
-            std::cout << "  sox -m mixdown:  " << juce::String (soxTime, 2) << " s wall, " << juce::String (soxCores, 2)
+            std::cout << "    sox -m mixdown:  " << juce::String (soxTime, 2) << " s wall, " << juce::String (soxCores, 2)
                       << " s CPU (medians; " << juce::String (length / soxTime, 0) << "x real time)" << std::endl
-                      << "  engine render:   " << juce::String (renderTime, 2) << " s wall, " << juce::String (renderCores, 2)
+                      << "    engine render:   " << juce::String (renderTime, 2) << " s wall, " << juce::String (renderCores, 2)
                       << " s CPU (medians; " << juce::String (length / renderTime, 0) << "x real time, "
                       << EditRenderJob::getNumRenderThreads() << " mix threads)" << std::endl
-                      << "  wall ratio render / sox: " << juce::String (wallRatio, 2) << "  (target <= 0.2: "
+                      << "    wall ratio render / sox: " << juce::String (wallRatio, 2) << "  (target <= 0.2: "
                       << (wallRatio <= 0.2 ? "met" : "missed") << ")" << std::endl
-                      << "  CPU ratio render / sox:  " << juce::String (cpuRatio, 2) << "  (target <= 1.0: "
+                      << "    CPU ratio render / sox:  " << juce::String (cpuRatio, 2) << "  (target <= 1.0: "
                       << (cpuRatio <= 1.0 ? "met" : "missed") << ")" << std::endl;
         }
 

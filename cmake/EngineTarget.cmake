@@ -8,5 +8,5 @@ add_library(voxlane_engine STATIC ${VOXLANE_ENGINE_SOURCES})
 target_include_directories(voxlane_engine PUBLIC "${CMAKE_SOURCE_DIR}/Source")
 target_link_libraries(voxlane_engine
     PUBLIC voxlane_juce PkgConfig::SOUNDTOUCH
-    PRIVATE voxlane_flags)
+    PRIVATE voxlane_flags PkgConfig::SOXR)
 voxlane_use_precompiled_headers(voxlane_engine)

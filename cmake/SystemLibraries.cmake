@@ -8,6 +8,7 @@ target_link_libraries(voxlane_juce PUBLIC PkgConfig::JUCE_SYSTEM_LIBS)
 
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
 # JUCE loads Xlib at run time; the program's own X11 code (Source/Platform) and

@@ -26,6 +26,7 @@
 #include "audio_files/AudioFileManager.h"
 #include "audio_files/SmartThumbnail.h"
 #include "audio_files/RecordingThumbnailManager.h"
+#include "audio_files/SampleConversion.h"
 
 #include "plugins/PluginWindowState.h"
 #include "plugins/AutomatableParameter.h"

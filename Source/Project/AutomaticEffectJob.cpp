@@ -2,6 +2,7 @@
 #include "EditOperations.h"
 #include "App/Files/ProjectFiles.h"
 #include "Engine/render/TalliedOutputStream.h"
+#include "Engine/audio_files/SampleConversion.h"
 
 namespace te = tracktion_engine;
 
@@ -382,7 +383,7 @@ juce::Result normaliseAudioFile (const juce::File& source, const juce::File& des
 
                 buffer.applyGain (0, n, gain);
 
-                if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+                if (! te::writeFloatSamples (*writer, buffer, 0, n))
                     return juce::Result::fail (TRANS ("Failed to write."));
 
                 report ((double) p / (double) length * 0.5 + 0.5);

@@ -1,5 +1,6 @@
 #include "RegionMuteWorker.h"
 #include "Engine/render/TalliedOutputStream.h"
+#include "Engine/audio_files/SampleConversion.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 
@@ -319,7 +320,7 @@ private:
                     }
                 }
 
-                if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+                if (! tracktion_engine::writeFloatSamples (*writer, buffer, 0, n))
                     return juce::Result::fail ("failed to write");
 
                 p += n;

@@ -201,7 +201,7 @@ juce::Result CopyFilesToSoundPadDirectoryThread::writeInBlocks (juce::AudioForma
         const auto count = (int) std::min<juce::int64> (padBlockSize, total - done);
         fill (done, count);
 
-        if (! writer.writeFromAudioSampleBuffer (buffer, 0, count))
+        if (! te::writeFloatSamples (writer, buffer, 0, count))
             return writeError();
 
         done += count;

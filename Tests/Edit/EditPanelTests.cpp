@@ -216,6 +216,53 @@ TEST_F (EditPanelFixture, KeyPressesRunTheEditCommandsOnTheEdit)
     EXPECT_FALSE (app.projectManager->getCurrentProject()->hasChanged());
 }
 
+TEST_F (EditPanelFixture, CopyThenPasteOrInsertPutsTheRegionAtThePlayPosition)
+{
+    // A region selected with no range, copied with Ctrl+C; the play position moved
+    // before it. Paste lays the copy at the play position, Insert also moves the
+    // rest of the track on by the region's length.
+    struct Case
+    {
+        const char* command;
+        juce::KeyPress key;
+        std::vector<double> starts, ends;
+    };
+
+    const Case cases[] =
+    {
+        { "Paste",  juce::KeyPress ('v', ctrl | shift, 0), { 5.17, 10.16, 30.0 }, { 7.17, 12.16, 32.0 } },
+        { "Insert", juce::KeyPress ('v', ctrl, 0),         { 5.17, 12.16, 32.0 }, { 7.17, 14.16, 34.0 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.command);
+        open (createProject (c.command));
+        auto& sm = *panel->selectionManager;
+        auto* track = tracks()[0];
+        auto region = EditOperations::insertAudioFileAsClip (edit(), sm, track, wav ("take.wav", 2.0), 10.16, false);
+        EditOperations::insertAudioFileAsClip (edit(), sm, track, wav ("later.wav", 2.0), 30.0, false);
+        ASSERT_NE (region, nullptr);
+
+        sm.selectOnly (region.get());
+        EditOperations::clearSelectedRange (edit());
+        EXPECT_TRUE (press (juce::KeyPress ('c', ctrl, 0)));
+        edit().getTransport().setCurrentPosition (5.17);
+        EXPECT_TRUE (press (c.key));
+
+        auto clips = track->getClips();
+        ASSERT_EQ (clips.size(), (int) c.starts.size());
+
+        for (int i = 0; i < clips.size(); ++i)
+        {
+            EXPECT_NEAR (clips[i]->getPosition().getStart(), c.starts[(size_t) i], 1.0e-9) << i;
+            EXPECT_NEAR (clips[i]->getPosition().getEnd(), c.ends[(size_t) i], 1.0e-9) << i;
+        }
+
+        app.projectManager->closeProject();
+    }
+}
+
 TEST_F (EditPanelFixture, AFailedSaveSaysSoAndTheProjectStaysChanged)
 {
     auto file = createProject ("Locked");

@@ -51,6 +51,31 @@ namespace
     void pasteStep (EditOperationsFixture& f)           { EditOperations::pasteFromClipboard (*f.edit, f.selection); }
     void insertStep (EditOperationsFixture& f)          { EditOperations::insertFromClipboard (*f.edit, f.selection); }
     const Step paste = pasteStep, insert = insertStep;
+
+    /** Runs the steps before, then the operation as an undo step of its own, and
+        checks the tracks, the clipboard and the selection (when given) after it,
+        that undo takes the operation back and that nothing was refused. */
+    void expectOperation (EditOperationsFixture& f, const Step& before, const Step& operation,
+                          const char* layout, const char* clipboard, const char* selected = nullptr)
+    {
+        if (before != nullptr)
+            before (f);
+
+        f.startNewUndoStep();
+        auto xml = f.xml();
+        operation (f);
+
+        EXPECT_EQ (f.layout(), layout);
+        EXPECT_EQ (clipboardSummary (f), clipboard);
+
+        if (selected != nullptr)
+        {
+            EXPECT_EQ (f.selectionSummary(), selected);
+        }
+
+        f.expectUndoRestores (xml);
+        EXPECT_TRUE (f.ui->warnings.isEmpty()) << f.ui->warnings.joinIntoString ("; ").toStdString();
+    }
 }
 
 /** Three tracks: X 10-20 and Y 25-30 on the first, Z 0-40 on the second, W 0-40 on the third. */
@@ -83,7 +108,7 @@ TEST (EditOperations, RangeEditsAndTheClipboard)
           "0:0-2 1:0-2 2:0-2 (2 s)" },
 
         { "a selected track without a range is emptied", select ({ "T0" }), removeRange,
-          " | Z 0-40 | W 0-40", "0:10-20 0:25-30 (40 s)" },
+          " | Z 0-40 | W 0-40", "0:0-10 0:15-20 (20 s)" },
 
         { "nothing selected and no range does nothing", {}, removeRange,
           "X 10-20, Y 25-30 | Z 0-40 | W 0-40", "empty" },
@@ -141,23 +166,56 @@ TEST (EditOperations, RangeEditsAndTheClipboard)
         f.clip (1, "Z", 0.0, 40.0);
         f.clip (2, "W", 0.0, 40.0);
 
-        if (c.before != nullptr)
-            c.before (f);
+        expectOperation (f, c.before, c.operation, c.layout, c.clipboard, c.selected);
+    }
+}
 
-        f.startNewUndoStep();
-        auto before = f.xml();
-        c.operation (f);
+/** Copies land with their earliest part at the play position, however much of the
+    edit the copied range covers, and insert opens a gap exactly as long as the
+    copied parts. The first track holds A 10-13 and C 30-40, the second B 11-15. */
+TEST (EditOperations, CopiesLandAtThePlayPositionAndInsertOpensTheirLength)
+{
+    struct Case
+    {
+        const char* name;
+        Step before, operation;
+        const char* clipboard;
+        const char* layout;
+    };
 
-        EXPECT_EQ (f.layout(), c.layout);
-        EXPECT_EQ (clipboardSummary (f), c.clipboard);
+    const Case cases[] =
+    {
+        { "one region, no range, pasted", steps ({ select ({ "A" }), copy, at (5) }), paste,
+          "0:0-3 (3 s)", "A 5-8, A 10-13, C 30-40 | B 11-15" },
 
-        if (c.selected != nullptr)
-        {
-            EXPECT_EQ (f.selectionSummary(), c.selected);
-        }
+        { "one region, no range, inserted", steps ({ select ({ "A" }), copy, at (5) }), insert,
+          "0:0-3 (3 s)", "A 5-8, A 13-16, C 33-43 | B 11-15" },
 
-        f.expectUndoRestores (before);
-        EXPECT_TRUE (f.ui->warnings.isEmpty()) << f.ui->warnings.joinIntoString ("; ").toStdString();
+        { "two regions on two tracks, no range, pasted", steps ({ select ({ "A", "B" }), copy, at (5) }), paste,
+          "0:0-3 1:1-5 (5 s)", "A 5-8, A 10-13, C 30-40 | B 6-10, B 11-15" },
+
+        { "two regions on two tracks, no range, inserted", steps ({ select ({ "A", "B" }), copy, at (5) }), insert,
+          "0:0-3 1:1-5 (5 s)", "A 5-8, A 15-18, C 35-45 | B 6-10, B 16-20" },
+
+        { "a range cutting into both regions starts the copy", steps ({ range (12, 14), select ({ "A", "B" }), copy, at (20) }), paste,
+          "0:0-1 1:0-2 (2 s)", "A 10-13, A 20-21, C 30-40 | B 11-15, B 20-22" },
+
+        { "a range starting before the regions adds no lead-in", steps ({ range (8, 12), select ({ "T0", "T1" }), copy, at (20) }), insert,
+          "0:0-2 1:1-2 (2 s)", "A 10-13, A 20-22, C 32-42 | B 11-15, B 21-22" },
+
+        { "the whole edit copied from tracks starts at its first region", steps ({ select ({ "T0", "T1" }), copy, at (50) }), insert,
+          "0:0-3 0:20-30 1:1-5 (30 s)", "A 10-13, C 30-40, A 50-53, C 70-80 | B 11-15, B 51-55" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditOperationsFixture f (2);
+        f.clip (0, "A", 10.0, 13.0);
+        f.clip (0, "C", 30.0, 40.0);
+        f.clip (1, "B", 11.0, 15.0);
+
+        expectOperation (f, c.before, c.operation, c.layout, c.clipboard);
     }
 }
 

@@ -106,6 +106,30 @@ TEST_F (CopyFixture, ConvertsToFortyEightKilohertzStereoSixteenBit)
     EXPECT_NEAR (crossings, 352, 2);    // 0.8 s of 440 Hz
 }
 
+TEST_F (CopyFixture, SixteenBitCopiesTakeTheNearestStep)
+{
+    // A constant level between two 16-bit steps comes out at the nearer one, above
+    // zero and below it alike.
+    struct Case { double steps; int expected; };
+    const Case cases[] = { { 1000.6, 1001 }, { 1000.4, 1000 }, { -1000.4, -1000 }, { -1000.6, -1001 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.steps);
+        auto source = writeConstantWav (sources.getChildFile ("level.wav"), { 48000.0, 1, 32, 0.5 }, (float) (c.steps / 32768.0));
+        auto o = runDirectly ({ source.getFullPathName() }, false);
+        ASSERT_TRUE (o.result.wasOk()) << o.result.getErrorMessage();
+
+        auto audio = readWav (o.files[0]);
+        ASSERT_EQ (audio.getNumSamples(), 24000);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (audio.getSample (ch, 12000) * 32768.0f, (float) c.expected);
+
+        o.files[0].deleteFile();
+    }
+}
+
 TEST_F (CopyFixture, LengthFollowsTheSourceRate)
 {
     struct Case { double rate; double seconds; juce::int64 expected; };

@@ -169,4 +169,15 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRateOut)
     return buffer;
 }
 
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return worst;
+}
+
 } // namespace voxlane_test

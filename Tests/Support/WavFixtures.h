@@ -59,4 +59,7 @@ juce::MemoryBlock float32 (std::initializer_list<float> samples);
 /** Reads a whole file back; an empty buffer when it cannot be read. */
 juce::AudioBuffer<float> readWav (const juce::File&, double* sampleRateOut = nullptr);
 
+/** Largest difference between two buffers of the same shape. */
+float maxDifference (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>&);
+
 } // namespace voxlane_test

@@ -214,7 +214,7 @@ namespace
                 juce::AudioSourceChannelInfo info (&buffer, 0, n);
                 down.getNextAudioBlock (info);
 
-                if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+                if (! te::writeFloatSamples (*writer, buffer, 0, n))
                     return cantWrite;
 
                 done += n;

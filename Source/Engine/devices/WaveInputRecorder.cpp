@@ -1,5 +1,6 @@
 #include "WaveInputRecorder.h"
 #include "Engine/audio_files/AudioFileFormatManager.h"
+#include "Engine/audio_files/SampleConversion.h"
 #include "Engine/model/Edit.h"
 #include "Engine/core/Engine.h"
 #include "Engine/core/PropertyStorage.h"
@@ -58,7 +59,7 @@ public:
             if (num <= 0)
                 return;
 
-            if (! fileWriter->writeFromAudioSampleBuffer (buffer, start, num))
+            if (! writeFloatSamples (*fileWriter, buffer, start, num))
                 failed = true;
 
             thumbnail.addBlock (samplesWritten, buffer, start, num);

@@ -4,6 +4,7 @@
 #include "Engine/model/EditInsertPoint.h"
 #include "Engine/core/IDs.h"
 #include "SelectionManager.h"
+#include <algorithm>
 
 namespace tracktion_engine
 {
@@ -34,9 +35,6 @@ void Clipboard::clear()
 //==============================================================================
 double Clipboard::Clips::getLengthOfContent() const
 {
-    if (rangeLength > 0.0)
-        return rangeLength;
-
     double end = 0.0;
 
     for (auto& info : clips)
@@ -52,48 +50,58 @@ void Clipboard::Clips::addClip (int trackIndex, const juce::ValueTree& state)
 
 void Clipboard::Clips::addSelectedClips (const SelectableList& list, EditTimeRange range, AutomationLocking)
 {
-    juce::Array<Clip*> toCopy;
+    struct Part
+    {
+        Clip* clip;
+        EditTimeRange time;
+    };
+
+    std::vector<Part> parts;
 
     for (auto* c : list.getItemsOfType<Clip>())
-        if (c->getTrack() != nullptr)
-            toCopy.addIfNotAlreadyThere (c);
-
-    if (toCopy.isEmpty())
-        return;
-
-    const bool wholeClips = range.isEmpty();
-    auto origin = range.getStart();
-
-    if (wholeClips)
     {
-        origin = toCopy.getFirst()->getPosition().getStart();
-
-        for (auto* c : toCopy)
-            origin = juce::jmin (origin, c->getPosition().getStart());
-    }
-    else
-    {
-        rangeLength = juce::jmax (rangeLength, range.getLength());
-    }
-
-    for (auto* c : toCopy)
-    {
-        auto pos = c->getPosition();
-
-        if (! wholeClips && ! pos.time.overlaps (range))
+        if (c->getTrack() == nullptr)
             continue;
 
-        auto part = wholeClips ? pos.time : pos.time.getIntersectionWith (range);
-        auto offset = pos.getOffset() + (part.getStart() - pos.getStart());
+        if (std::any_of (parts.begin(), parts.end(), [c] (const Part& p) { return p.clip == c; }))
+            continue;
 
-        auto state = c->state.createCopy();
-        state.setProperty (IDs::start, part.getStart() - origin, nullptr);
-        state.setProperty (IDs::length, part.getLength(), nullptr);
+        auto time = c->getPosition().time;
+
+        if (! range.isEmpty())
+        {
+            if (! time.overlaps (range))
+                continue;
+
+            time = time.getIntersectionWith (range);
+        }
+
+        parts.push_back ({ c, time });
+    }
+
+    if (parts.empty())
+        return;
+
+    // The content starts where the earliest copied part does, whatever lay before
+    // it in the range, so a paste puts that part at the insert point.
+    auto origin = parts.front().time.getStart();
+
+    for (auto& p : parts)
+        origin = juce::jmin (origin, p.time.getStart());
+
+    for (auto& p : parts)
+    {
+        auto pos = p.clip->getPosition();
+        auto offset = pos.getOffset() + (p.time.getStart() - pos.getStart());
+
+        auto state = p.clip->state.createCopy();
+        state.setProperty (IDs::start, p.time.getStart() - origin, nullptr);
+        state.setProperty (IDs::length, p.time.getLength(), nullptr);
 
         if (offset != pos.getOffset() || state.hasProperty (IDs::offset))
             state.setProperty (IDs::offset, offset, nullptr);
 
-        clips.push_back ({ state, c->getTrack()->getIndexInEditTrackList() });
+        clips.push_back ({ state, p.clip->getTrack()->getIndexInEditTrackList() });
     }
 }
 

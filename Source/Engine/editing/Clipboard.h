@@ -42,7 +42,7 @@ public:
     };
 
     //==============================================================================
-    /** Copied clips: their states with times relative to the copied range's start. */
+    /** Copied clips: their states with times relative to the start of the earliest of them. */
     class Clips  : public ContentType
     {
     public:
@@ -56,13 +56,15 @@ public:
 
         std::vector<ClipInfo> clips;
 
-        /** How long the copied stretch is: the copied range's length, or the
-            latest clip end when clips were copied without a range. */
+        /** How long the copied stretch is: from the earliest copied start to the
+            latest copied end (the gap an insert opens). */
         double getLengthOfContent() const;
 
         /** Copies the clips of the list (other objects are skipped), each cut to
-            the range; clips outside it are left out. With an empty range the
-            clips are copied whole, timed from the earliest of them. */
+            the range (an empty range copies them whole); clips outside it are left
+            out. Times are kept relative to the earliest copied part's start, not
+            the range's, so a range that begins before any clip (such as the whole
+            edit) adds no lead-in. */
         void addSelectedClips (const SelectableList&, EditTimeRange, AutomationLocking = AutomationLocking::no);
 
         /** Adds one clip state (a copy) for the given track index, its times as they are. */
@@ -77,8 +79,6 @@ public:
         /** Opens a gap as long as the content at the insert point's time on every
             selected track (clips there are split, later ones moved on), then pastes. */
         bool pasteInsertingAtCursorPos (Edit&, EditInsertPoint&, SelectionManager&) const;
-
-        double rangeLength = 0.0;
 
         JUCE_DECLARE_NON_COPYABLE (Clips)
     };

@@ -20,6 +20,7 @@ EditGraph::~EditGraph() = default;
 
 double EditGraph::getEditLength() const noexcept    { return editLength; }
 int EditGraph::getNumTracks() const noexcept        { return (int) trackInfos.size(); }
+double EditGraph::getSourceSampleRate() const noexcept  { return sourceSampleRate; }
 
 namespace
 {
@@ -44,6 +45,7 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
     graph->editLength = edit.getLength();
 
     auto allTracks = getAllTracks (edit);
+    bool severalRates = false;
 
     for (int trackIndex = 0; trackIndex < allTracks.size(); ++trackIndex)
     {
@@ -72,6 +74,12 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
                 continue;
 
             ClipInfo ci (clip->getAudioFile());
+
+            if (auto rate = ci.file.getSampleRate(); rate > 0.0)
+            {
+                severalRates = severalRates || (graph->sourceSampleRate > 0.0 && rate != graph->sourceSampleRate);
+                graph->sourceSampleRate = rate;
+            }
             ci.start = pos.getStart();
             ci.end = pos.getEnd();
             ci.readOffset = pos.getOffset();
@@ -128,6 +136,9 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
 
         graph->trackInfos.push_back (std::move (info));
     }
+
+    if (severalRates)
+        graph->sourceSampleRate = 0.0;
 
     auto& m = *graph->master;
     m.enabled = options.useMasterChain;

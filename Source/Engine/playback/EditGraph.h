@@ -87,10 +87,15 @@ public:
     /** How many audio tracks the graph mixes. */
     int getNumTracks() const noexcept;
 
+    /** The sample rate the files of all the graph's clips share (time-stretched ones
+        counting their source's), or 0 when they differ or there are none. */
+    double getSourceSampleRate() const noexcept;
+
     //==============================================================================
-    /** Plays a graph: one per playback context or per render. Owns the file readers,
-        the per-clip stream state and the scratch buffers, and prepares the graph's
-        plugins. */
+    /** Plays a graph: one per playback context or per render. Owns the file readers
+        (a file at another rate than the player's, or played at another speed, is
+        read through a band-limited ResamplingAudioReader), the per-clip stream state
+        and the scratch buffers, and prepares the graph's plugins. */
     class Player
     {
     public:
@@ -187,6 +192,9 @@ public:
         std::unique_ptr<RenderAhead> renderAhead;
         int renderCallsDone = 0;
 
+        /** Gives the clip the reader it plays (at this player's rate), shared with the
+            track's other clips of the same file and speed; none when it can't be played. */
+        void openReader (TrackState&, ClipStream&);
         void processTrack (TrackState&, EditTimeRange, int numSamples);
         void processTrackAhead (TrackState&, EditTimeRange callTime, int totalSamples, int destOffset);
         void processRenderCall (EditTimeRange, juce::AudioBuffer<float>& stereoOut);
@@ -231,7 +239,7 @@ private:
 
     std::vector<std::unique_ptr<TrackInfo>> trackInfos;
     std::unique_ptr<MasterInfo> master;
-    double editLength = 0.0;
+    double editLength = 0.0, sourceSampleRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (EditGraph)
 };

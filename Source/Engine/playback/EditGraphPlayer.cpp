@@ -1,6 +1,7 @@
 #include "EditGraph.h"
 #include "EditGraphInfo.h"
 #include "Engine/audio_files/AudioFileManager.h"
+#include "Engine/audio_files/ResamplingAudioReader.h"
 #include "Engine/core/Engine.h"
 
 #include <algorithm>
@@ -28,21 +29,18 @@ namespace
         return (int) juce::jlimit (0.0, (double) numSamples, index);
     }
 
-    bool isWholeSample (double position)
-    {
-        return std::abs (position - std::round (position)) < positionTolerance;
-    }
-
-    // Five samples around a position, the history the Lagrange interpolator needs.
-    constexpr int interpolatorHistory = 5;
-
     // The most file samples a clip may read per output sample: beyond it (a speed of
-    // a million, say) a block's read would take a buffer of gigabytes. Far above the
+    // a million, say) every block would read gigabytes of the file. Far above the
     // model's top speed at any pair of sample rates.
     constexpr double maximumReadRatio = 4096.0;
 }
 
 //==============================================================================
+/** A clip reads its file through a reader at the player's rate (resampled when the
+    file's rate times the clip's speed differs from it): output sample n plays reader
+    sample n + readShift, rounded to a whole sample once where the clip starts
+    being heard and then followed sample by sample. So the same material plays
+    the same samples at any block size, and a split clip's two parts join seamlessly. */
 struct EditGraph::Player::ClipStream
 {
     explicit ClipStream (const ClipInfo& c) : info (c) {}
@@ -50,14 +48,12 @@ struct EditGraph::Player::ClipStream
     const ClipInfo& info;
     juce::AudioFormatReader* reader = nullptr;     // owned by the track's state
     int numChannels = 0;
-    double fileSampleRate = 0.0;
-    juce::int64 fileLength = 0;
-    double ratio = 1.0;                            // file samples per output sample
+    juce::int64 length = 0;                        // the reader's, in output samples
+    double readShift = 0.0;
 
-    juce::LagrangeInterpolator interpolators[2];
     bool streaming = false;
     double nextOutputSample = 0.0;
-    juce::int64 nextInputSample = 0;
+    juce::int64 nextReadSample = 0;
 };
 
 struct EditGraph::Player::TrackState
@@ -66,10 +62,19 @@ struct EditGraph::Player::TrackState
 
     const TrackInfo& info;
     juce::OwnedArray<ClipStream> clips;
-    juce::OwnedArray<juce::AudioFormatReader> readers;
-    juce::Array<juce::File> readerFiles;
 
-    juce::AudioBuffer<float> mix, clipSamples, fileSamples;
+    // A track's clips play one after another on one thread, so clips of one file at
+    // one speed share a reader.
+    struct Reader
+    {
+        juce::File file;
+        double fileSampleRate, ratio;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+    };
+
+    std::vector<Reader> readers;
+
+    juce::AudioBuffer<float> mix, clipSamples;
     // A render ahead's slots of the track's output (see RenderAhead), used through
     // raw pointers: the buffer's own methods keep a flag that two threads would share.
     juce::AudioBuffer<float> ahead;
@@ -339,6 +344,77 @@ bool EditGraph::Player::isPrepared() const noexcept
     return prepared;
 }
 
+void EditGraph::Player::openReader (TrackState& ts, ClipStream& cs)
+{
+    auto& clipInfo = cs.info;
+    auto& files = clipInfo.file.getEngine().getAudioFileManager();
+    auto& file = clipInfo.file.getFile();
+    std::unique_ptr<juce::AudioFormatReader> opened;
+    double fileSampleRate = 0.0;
+
+    for (auto& r : ts.readers)
+        if (r.file == file)
+            fileSampleRate = r.fileSampleRate;
+
+    if (fileSampleRate <= 0.0)
+    {
+        opened = files.createReader (clipInfo.file);
+
+        if (opened == nullptr || opened->sampleRate <= 0.0)
+            return;
+
+        fileSampleRate = opened->sampleRate;
+    }
+
+    auto ratio = clipInfo.readSpeed * fileSampleRate / sampleRate;
+
+    // The model keeps its values usable; a clip that still isn't stays silent.
+    if (! (std::isfinite (clipInfo.start) && std::isfinite (clipInfo.end) && std::isfinite (clipInfo.readOffset)
+            && std::isfinite (clipInfo.fadeIn) && std::isfinite (clipInfo.fadeOut)
+            && std::isfinite (clipInfo.gainLeft) && std::isfinite (clipInfo.gainRight)
+            && std::isfinite (ratio) && ratio > 0.0 && ratio <= maximumReadRatio))
+        return;
+
+    cs.readShift = (clipInfo.readOffset - clipInfo.start) * sampleRate;
+
+    for (auto& r : ts.readers)
+    {
+        if (r.file == file && r.ratio == ratio)
+        {
+            cs.reader = r.reader.get();
+            break;
+        }
+    }
+
+    if (cs.reader == nullptr)
+    {
+        if (opened == nullptr)
+            opened = files.createReader (clipInfo.file);
+
+        if (opened == nullptr)
+            return;
+
+        if (ratio != 1.0)
+            opened = std::make_unique<ResamplingAudioReader> (std::move (opened), ratio, sampleRate);
+
+        // Playback reads through a buffer filled ahead on another thread, so the audio
+        // thread never waits on the disk nor runs the resampler; a render reads directly.
+        if (! rendering)
+        {
+            auto buffered = std::make_unique<juce::BufferingAudioReader> (opened.release(), files.getReadAheadThread(),
+                                                                          readAheadSamples);
+            buffered->setReadTimeout (readAheadTimeoutMs);
+            opened = std::move (buffered);
+        }
+
+        cs.reader = opened.get();
+        ts.readers.push_back ({ file, fileSampleRate, ratio, std::move (opened) });
+    }
+
+    cs.numChannels = juce::jlimit (1, 2, (int) cs.reader->numChannels);
+    cs.length = cs.reader->lengthInSamples;
+}
+
 void EditGraph::Player::prepare (const Player* takingOverFrom)
 {
     if (prepared)
@@ -346,68 +422,15 @@ void EditGraph::Player::prepare (const Player* takingOverFrom)
 
     auto& g = *graph;
 
-    auto canBePlayed = [] (const ClipInfo& c, double ratio)
-    {
-        return std::isfinite (c.start) && std::isfinite (c.end) && std::isfinite (c.readOffset)
-            && std::isfinite (c.fadeIn) && std::isfinite (c.fadeOut)
-            && std::isfinite (c.gainLeft) && std::isfinite (c.gainRight)
-            && std::isfinite (ratio) && ratio > 0.0 && ratio <= maximumReadRatio;
-    };
-
     for (auto& trackInfo : g.trackInfos)
     {
         auto* ts = tracks.add (new TrackState (*trackInfo));
-        int maxFileSamplesPerBlock = maxBlockSize;
 
         for (auto& clipInfo : trackInfo->clips)
-        {
-            auto* cs = ts->clips.add (new ClipStream (clipInfo));
-            auto& file = clipInfo.file.getFile();
-            auto readerIndex = ts->readerFiles.indexOf (file);
-
-            // A track's clips play one after another on one thread, so they share readers.
-            if (readerIndex < 0)
-            {
-                auto& files = clipInfo.file.getEngine().getAudioFileManager();
-                auto reader = files.createReader (clipInfo.file);
-
-                if (reader == nullptr || reader->sampleRate <= 0.0)
-                    continue;
-
-                // Playback reads through a buffer filled ahead on another thread, so the
-                // audio thread never waits on the disk; a render reads the file directly.
-                if (! rendering)
-                {
-                    auto buffered = std::make_unique<juce::BufferingAudioReader> (reader.release(), files.getReadAheadThread(),
-                                                                                  readAheadSamples);
-                    buffered->setReadTimeout (readAheadTimeoutMs);
-                    reader = std::move (buffered);
-                }
-
-                readerIndex = ts->readers.size();
-                ts->readers.add (reader.release());
-                ts->readerFiles.add (file);
-            }
-
-            auto ratio = clipInfo.readSpeed * ts->readers.getUnchecked (readerIndex)->sampleRate / sampleRate;
-
-            // The model keeps its values usable; a clip that still isn't stays silent.
-            if (! canBePlayed (clipInfo, ratio))
-                continue;
-
-            cs->reader = ts->readers.getUnchecked (readerIndex);
-            cs->numChannels = juce::jlimit (1, 2, (int) cs->reader->numChannels);
-            cs->fileSampleRate = cs->reader->sampleRate;
-            cs->fileLength = cs->reader->lengthInSamples;
-            cs->ratio = ratio;
-
-            auto perBlock = (int) std::ceil ((maxBlockSize + 1) * cs->ratio) + 2 * interpolatorHistory;
-            maxFileSamplesPerBlock = juce::jmax (maxFileSamplesPerBlock, perBlock);
-        }
+            openReader (*ts, *ts->clips.add (new ClipStream (clipInfo)));
 
         ts->mix.setSize (2, maxBlockSize);
         ts->clipSamples.setSize (2, maxBlockSize);
-        ts->fileSamples.setSize (2, maxFileSamplesPerBlock);
     }
 
     masterBuffer.setSize (2, maxBlockSize);
@@ -504,28 +527,6 @@ namespace
         reader.read (channels, numChannels, start, numSamples);
     }
 
-    /** Sets the interpolators up so their next output lies exactly at position. */
-    void primeInterpolators (juce::LagrangeInterpolator* interpolators, int numChannels,
-                             juce::AudioFormatReader& reader, juce::AudioBuffer<float>& scratch,
-                             double position)
-    {
-        auto whole = (juce::int64) std::floor (position);
-        auto fraction = position - (double) whole;
-        float unused[interpolatorHistory];
-
-        // The history is the five samples around the position; then one output at
-        // speed 'fraction' leaves the read position that far past the centre one.
-        readFile (reader, numChannels, scratch, whole - 2, interpolatorHistory);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* history = scratch.getReadPointer (ch);
-            interpolators[ch].reset();
-            interpolators[ch].process (1.0, history, unused, interpolatorHistory - 1);
-            interpolators[ch].process (fraction, history + interpolatorHistory - 1, unused, 1);
-        }
-    }
-
     float getFadeGain (double t, double start, double end, double fadeIn, double fadeOut)
     {
         auto gain = 1.0;
@@ -579,43 +580,20 @@ void EditGraph::Player::processTrack (TrackState& ts, EditTimeRange time, int nu
 
             auto num = end - first;
             auto firstOutput = blockStart + first;
-            auto filePosition = (firstOutput / sampleRate - ci.start + ci.readOffset) * ci.readSpeed * cs->fileSampleRate;
 
-            if (filePosition >= (double) cs->fileLength + interpolatorHistory
-                 || filePosition + num * cs->ratio < -interpolatorHistory)
-            {
-                cs->streaming = false;
+            // Where the previous block left off, or the clip's own position in its reader.
+            auto readStart = cs->streaming && std::abs (firstOutput - cs->nextOutputSample) <= positionTolerance
+                                ? cs->nextReadSample
+                                : (juce::int64) std::llround (firstOutput + cs->readShift);
+
+            cs->streaming = end == numSamples;
+            cs->nextOutputSample = firstOutput + num;
+            cs->nextReadSample = readStart + num;
+
+            if (readStart >= cs->length || readStart + num <= 0)
                 continue;
-            }
 
-            if (cs->ratio == 1.0 && isWholeSample (filePosition))
-            {
-                // Same rate, same speed: the samples themselves.
-                readFile (*cs->reader, cs->numChannels, ts.clipSamples, (juce::int64) std::round (filePosition), num);
-                cs->streaming = false;
-            }
-            else
-            {
-                if (! cs->streaming || std::abs (firstOutput - cs->nextOutputSample) > positionTolerance)
-                {
-                    primeInterpolators (cs->interpolators, cs->numChannels, *cs->reader, ts.fileSamples, filePosition);
-                    cs->nextInputSample = (juce::int64) std::floor (filePosition) + 3;
-                }
-
-                auto toRead = juce::jmin (ts.fileSamples.getNumSamples(),
-                                          (int) std::ceil ((num + 1) * cs->ratio) + interpolatorHistory);
-                readFile (*cs->reader, cs->numChannels, ts.fileSamples, cs->nextInputSample, toRead);
-
-                int used = 0;
-
-                for (int ch = 0; ch < cs->numChannels; ++ch)
-                    used = cs->interpolators[ch].process (cs->ratio, ts.fileSamples.getReadPointer (ch),
-                                                          ts.clipSamples.getWritePointer (ch), num);
-
-                cs->nextInputSample += used;
-                cs->nextOutputSample = firstOutput + num;
-                cs->streaming = end == numSamples;
-            }
+            readFile (*cs->reader, cs->numChannels, ts.clipSamples, readStart, num);
 
             auto* left = ts.clipSamples.getReadPointer (0);
             auto* right = ts.clipSamples.getReadPointer (cs->numChannels > 1 ? 1 : 0);

@@ -1,6 +1,8 @@
 #include "EditRenderJob.h"
 #include "TalliedOutputStream.h"
 #include "Engine/audio_files/AudioFileFormatManager.h"
+#include "Engine/audio_files/SampleConversion.h"
+#include "Engine/audio_files/SampleRateConverter.h"
 #include "Engine/core/BlockingFunction.h"
 #include "Engine/model/Edit.h"
 #include "Engine/playback/EditGraph.h"
@@ -139,20 +141,108 @@ bool EditRenderJob::render()
 
 bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
 {
-    const auto sampleRate = params.sampleRateForAudio;
+    const auto outputRate = params.sampleRateForAudio;
     const auto start = params.time.getStart();
-    const auto numFrames = (juce::int64) std::llround (params.time.getLength() * sampleRate);
+    const auto numFrames = (juce::int64) std::llround (params.time.getLength() * outputRate);
     const int blockSize = juce::jmax (1, params.blockSizeForAudio);
+    const int numChannels = params.mustRenderInMono ? 1 : 2;
+
+    // The edit is mixed at the rate its sources share, as a playback at that rate
+    // plays it, and the finished mix converted to the file's rate once, rather than
+    // every source on its way in: two channels to convert instead of every track's.
+    const auto sourceRate = graph->getSourceSampleRate();
+    const auto mixRate = sourceRate > 0.0 ? sourceRate : outputRate;
+    const auto numMixFrames = (juce::int64) std::llround (params.time.getLength() * mixRate);
+    std::unique_ptr<SampleRateConverter> converter;
+
+    if (mixRate != outputRate)
+    {
+        converter = std::make_unique<SampleRateConverter> (mixRate / outputRate, numChannels);
+
+        if (! converter->isValid())
+            return false;
+    }
 
     // The player's helper threads mix the tracks a few calls ahead of this one.
     const int chunkSize = blockSize * EditGraph::Player::blocksPerRenderCall;
 
-    EditGraph::Player player (graph, sampleRate, blockSize);
+    EditGraph::Player player (graph, mixRate, blockSize);
     player.setRendering (true);
     player.setRenderAhead (params.time, getNumRenderThreads());
     player.prepare();
 
-    juce::AudioBuffer<float> mix (2, chunkSize), mono (1, chunkSize);
+    juce::AudioBuffer<float> mix (2, chunkSize), mixed (numChannels, chunkSize), converted (numChannels, chunkSize);
+    juce::int64 mixDone = 0;
+    int mixedUsed = 0, mixedAvailable = 0;
+
+    // The next n frames of the mix at the mix rate into 'mixed' (folded to mono when asked).
+    auto mixNext = [&] (int n)
+    {
+        const EditTimeRange time (start + (double) mixDone / mixRate, start + (double) (mixDone + n) / mixRate);
+        mix.setSize (2, n, false, false, true);
+        player.process (time, mix);
+        mixed.setSize (numChannels, n, false, false, true);
+
+        if (numChannels == 1)
+        {
+            auto* dest = mixed.getWritePointer (0);
+            auto* left = mix.getReadPointer (0);
+            auto* right = mix.getReadPointer (1);
+
+            for (int i = 0; i < n; ++i)
+                dest[i] = (left[i] + right[i]) * 0.5f;
+        }
+        else
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                mixed.copyFrom (ch, 0, mix, ch, 0, n);
+        }
+
+        mixDone += n;
+        mixedUsed = 0;
+        mixedAvailable = n;
+    };
+
+    // The next n frames at the file's rate; nullptr when the converter fails.
+    auto outputNext = [&] (int n) -> const juce::AudioBuffer<float>*
+    {
+        if (converter == nullptr)
+        {
+            mixNext (n);
+            return &mixed;
+        }
+
+        converted.setSize (numChannels, n, false, false, true);
+
+        for (int made = 0; made < n;)
+        {
+            if (mixedUsed == mixedAvailable && mixDone < numMixFrames)
+                mixNext ((int) juce::jmin ((juce::int64) chunkSize, numMixFrames - mixDone));
+
+            // Once the mix has ended, what the converter holds comes out, then silence.
+            const bool mixEnded = mixedUsed == mixedAvailable;
+            const float* in[2] = { mixed.getReadPointer (0) + mixedUsed, mixed.getReadPointer (numChannels - 1) + mixedUsed };
+            float* out[2] = { converted.getWritePointer (0, made), converted.getWritePointer (numChannels - 1, made) };
+            auto step = converter->process (mixEnded ? nullptr : in, mixedAvailable - mixedUsed, out, n - made);
+
+            if (step.failed || (! mixEnded && step.used == 0 && step.made == 0))
+                return nullptr;
+
+            mixedUsed += step.used;
+            made += step.made;
+
+            if (mixEnded && step.made == 0)
+            {
+                for (int ch = 0; ch < numChannels; ++ch)
+                    converted.clear (ch, made, n - made);
+
+                break;
+            }
+        }
+
+        return &converted;
+    };
+
     bool ok = true;
 
     for (juce::int64 done = 0; done < numFrames && ok;)
@@ -164,29 +254,11 @@ bool EditRenderJob::writeBlocks (juce::AudioFormatWriter& writer)
         }
 
         const int n = (int) juce::jmin ((juce::int64) chunkSize, numFrames - done);
-        const EditTimeRange chunkTime (start + (double) done / sampleRate,
-                                       start + (double) (done + n) / sampleRate);
-
-        mix.setSize (2, n, false, false, true);
-        player.process (chunkTime, mix);
-
-        const juce::AudioBuffer<float>* output = &mix;
-
-        if (params.mustRenderInMono)
-        {
-            mono.setSize (1, n, false, false, true);
-            auto* dest = mono.getWritePointer (0);
-            auto* left = mix.getReadPointer (0);
-            auto* right = mix.getReadPointer (1);
-
-            for (int i = 0; i < n; ++i)
-                dest[i] = (left[i] + right[i]) * 0.5f;
-
-            output = &mono;
-        }
+        auto* output = outputNext (n);
+        ok = output != nullptr;
 
         for (int offset = 0; offset < n && ok; offset += blockSize)
-            ok = writer.writeFromAudioSampleBuffer (*output, offset, juce::jmin (blockSize, n - offset));
+            ok = writeFloatSamples (writer, *output, offset, juce::jmin (blockSize, n - offset));
 
         if (ok && params.onBlockWritten != nullptr)
             params.onBlockWritten (*output, n);

@@ -12,10 +12,13 @@ class EditGraph;
 
     The graph is built when the job is created, on the message thread, limited
     to the parameters' tracks and clips. On a pool thread the job then makes the
-    missing time-stretch proxies, prepares the plugins at the render rate and
-    writes round (length × rate) frames, block by block, into a temporary file
-    beside the destination. Only a render that completed replaces the
-    destination; a cancelled, empty or failed one leaves it as it was.
+    missing time-stretch proxies, prepares the plugins and writes round (length ×
+    rate) frames, block by block, into a temporary file beside the destination.
+    When the clips' files share a sample rate the edit is mixed at that rate, as
+    a playback at it would play it, and the mix converted to the render's rate
+    (SampleRateConverter); otherwise it is mixed at the render's rate. Only a
+    render that completed replaces the destination; a cancelled, empty or failed
+    one leaves it as it was.
 */
 class EditRenderJob  : public RenderManager::Job
 {

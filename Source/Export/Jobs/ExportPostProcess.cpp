@@ -1,5 +1,6 @@
 #include "ExportPostProcess.h"
 #include "Platform/EncodedAudioReader.h"
+#include "Engine/audio_files/SampleConversion.h"
 #include <future>
 
 namespace Brevane
@@ -184,7 +185,7 @@ ExportJobStatus postProcess (PostProcessParameters p)
     // Whatever the source holds reaches the writer as floats, already scaled.
     const LoudnessNormalizer::BlockSink output = [&writer, &writeFailed] (const juce::AudioBuffer<float>& block, int n)
     {
-        writeFailed = ! writer->writeFromAudioSampleBuffer (block, 0, n);
+        writeFailed = ! tracktion_engine::writeFloatSamples (*writer, block, 0, n);
         return ! writeFailed;
     };
 

@@ -1,5 +1,6 @@
 #include "PolyFileExportJob.h"
 #include "ExportRenderSupport.h"
+#include "Engine/audio_files/SampleConversion.h"
 #include "WavFilesExportJob.h"
 #include "Export/ExportCardPreparation.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
@@ -90,7 +91,7 @@ namespace
             {
                 for (int ch = 0; ch < numChannels; ++ch)
                 {
-                    const auto v = juce::roundToInt (8388607.0f * juce::jlimit (-1.0f, 1.0f, buffer.getSample (ch, i)));
+                    const auto v = te::floatToIntegerSample (buffer.getSample (ch, i), 24);
                     *out++ = (juce::uint8) (v & 0xff);
                     *out++ = (juce::uint8) ((v >> 8) & 0xff);
                     *out++ = (juce::uint8) ((v >> 16) & 0xff);

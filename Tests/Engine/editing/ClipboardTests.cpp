@@ -77,13 +77,18 @@ TEST (Clipboard, CopyCutsClipsToTheRangeAndKeepsAbsoluteTrackIndices)
     // The edit itself is untouched.
     f.expectSpans (f.track (0), { { 10.0, 20.0, 0.0 } });
 
-    // Without a range the clips are copied whole, timed from the earliest.
-    Clipboard::Clips whole;
-    whole.addSelectedClips ({ f.track (2).getClips()[0].get(), f.track (0).getClips()[0].get() }, {});
-    ASSERT_EQ (whole.clips.size(), 2u);
-    expectSpan (spanOf (whole.clips[0]), { 5.0, 15.0, 1.0 });
-    expectSpan (spanOf (whole.clips[1]), { 0.0, 10.0, 0.0 });
-    EXPECT_EQ (whole.getLengthOfContent(), 15.0);
+    // Without a range, or with one that starts before them (the whole edit), the
+    // clips are copied whole, timed from the earliest, the content ending with the latest.
+    for (auto range : { EditTimeRange(), EditTimeRange (0.0, 40.0) })
+    {
+        SCOPED_TRACE (range.getEnd());
+        Clipboard::Clips whole;
+        whole.addSelectedClips ({ f.track (2).getClips()[0].get(), f.track (0).getClips()[0].get() }, range);
+        ASSERT_EQ (whole.clips.size(), 2u);
+        expectSpan (spanOf (whole.clips[0]), { 5.0, 15.0, 1.0 });
+        expectSpan (spanOf (whole.clips[1]), { 0.0, 10.0, 0.0 });
+        EXPECT_EQ (whole.getLengthOfContent(), 15.0);
+    }
 }
 
 TEST (Clipboard, PasteKeepsTheTrackDistanceAndDropsWhatHasNoTrack)

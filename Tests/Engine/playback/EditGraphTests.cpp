@@ -8,6 +8,7 @@
 #include "Engine/plugins/PluginList.h"
 #include "Engine/plugins/PluginManager.h"
 #include "Support/MessagePump.h"
+#include "Support/ToneSpectrum.h"
 
 using namespace tracktion_engine;
 
@@ -53,6 +54,10 @@ TEST (EditGraphPositionTests, AnImpulseLandsOnTheSampleItsClipPutsItOrNowhere)
         { "clip ends on it",                2.0, 0.5, 0.5, -1.0 },
         { "offset past it",                 2.0, 3.0, 1.5, -1.0 },
         { "clip starts on it",              2.0, 1.0, 1.0,  2.0 },
+
+        // Between two samples, a clip plays its samples unchanged from the nearest one.
+        { "clip 0.4 of a sample late",      2.0 + 0.4 / rate, 3.0, 0.5, 2.5 },
+        { "clip 0.6 of a sample late",      2.0 + 0.6 / rate, 3.0, 0.5, 2.5 + 1.0 / rate },
     };
 
     for (auto& c : cases)
@@ -109,6 +114,7 @@ TEST (EditGraphPositionTests, NonFiniteSamplesInASourceMixAsSilence)
         { "render at the file's rate",  rate,    true },
         { "render at another rate",     44100.0, true },
         { "playback",                   rate,    false },
+        { "playback at another rate",   44100.0, false },
     };
 
     for (auto& c : cases)
@@ -360,6 +366,21 @@ TEST (EditGraphRateTests, ResampledClipsFollowTheSourceWaveformAtAnyBlockSize)
         }
 
         EXPECT_LT (worst, 2.0e-4f);
+    }
+}
+
+TEST (EditGraphRateTests, AClipAtAnotherRateKeepsTonesCleanAndAtTheirLevel)
+{
+    // Each clip read at the player's rate, as playback at the device's rate does:
+    // no image, no alias within 100 dB of the tone, its level kept up to 18 kHz.
+    for (auto& c : toneConversionCases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.frequency << " Hz, " << c.sourceRate << " Hz to " << c.outputRate << " Hz");
+        GraphFixture f;
+        auto tone = writeSineWav (f.file ("tone.wav"), { c.sourceRate, 1, 32, 1.2 }, c.frequency, 0.5f);
+        f.addClip (tone, 0.0, 1.2);
+
+        expectCleanTone (f.render (0.0, 1.2, c.outputRate, {}, 500), c);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/ToneSpectrum.h"
 #include "Support/UnwritableFolder.h"
 #include "Support/WavFixtures.h"
 
@@ -154,18 +155,6 @@ void addClipTo (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& s
             if (juce::isPositiveAndBelow (first + i, out.getNumSamples()))
                 out.addSample (ch, first + i, source.getSample (juce::jmin (ch, source.getNumChannels() - 1),
                                                                 frames (offset) + i));
-}
-
-/** Largest difference between two buffers of the same shape. */
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float worst = 0.0f;
-
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-    return worst;
 }
 
 juce::MemoryBlock fileBytes (const juce::File& f)
@@ -448,6 +437,76 @@ TEST_F (RenderTest, FileHeaderAndLengthFollowBitDepthAndRate)
         juce::AudioBuffer<float> middle (2, 16);
         reader->read (&middle, 0, 16, reader->lengthInSamples / 2, true, true);
         EXPECT_NEAR (0.5f, middle.getSample (1, 0), 0.01f);
+    }
+}
+
+/** Both ways an export converts: the whole mix once, when the sources share a
+    rate, or each source on its way in, when another one (silent, on a second
+    track) is at the export's rate. */
+const struct { const char* name; bool severalRates; } conversionPaths[] =
+{
+    { "sources at one rate", false },
+    { "sources at several rates", true },
+};
+
+TEST_F (RenderTest, AnExportAtAnotherRateKeepsTonesCleanAndAtTheirLevel)
+{
+    // A tone exported at the other of the two common rates: no image, no alias
+    // within 100 dB of it, its level kept up to 18 kHz.
+    auto& t = addTrack();
+    auto& other = addTrack();
+    int i = 0;
+
+    for (auto& path : conversionPaths)
+    {
+        for (auto& c : toneConversionCases)
+        {
+            SCOPED_TRACE (::testing::Message() << path.name << ", " << c.frequency << " Hz, "
+                                               << c.sourceRate << " Hz to " << c.outputRate << " Hz");
+            auto source = writeSineWav (folder.getChildFile ("sources/tone" + juce::String (i) + ".wav"), { c.sourceRate, 1, 32, 1.2 },
+                                        c.frequency, 0.5f);
+            auto& clip = addClip (t, source, 0.0, 1.2);
+
+            if (path.severalRates)
+                addClip (other, writeConstantWav (folder.getChildFile ("sources/silence" + juce::String (i) + ".wav"),
+                                                  { c.outputRate, 1, 32, 1.2 }, 0.0f), 0.0, 1.2);
+
+            auto out = render (generalExport (folder.getChildFile ("tone" + juce::String (i++) + ".wav"), 32, (int) c.outputRate));
+            clip.removeFromParentTrack();
+
+            for (auto* c2 : other.getClips())
+                c2->removeFromParentTrack();
+
+            ASSERT_EQ (out.getNumSamples(), (int) std::llround (1.2 * c.outputRate));
+            expectCleanTone (out, c);
+        }
+    }
+}
+
+TEST_F (RenderTest, AnExportAtAnotherRateKeepsRegionsWhereTheyWere)
+{
+    // An impulse 0.5 s into a 48 kHz source, whose region starts at 1 s, sounds at
+    // 1.5 s of the 44.1 kHz export to the sample: no filter delay, no fraction.
+    auto& t = addTrack();
+    auto& other = addTrack();
+    addClip (t, writeImpulseWav (folder.getChildFile ("sources/impulse.wav"), { 48000.0, 1, 32, 1.0 }, 0.5), 1.0, 2.0);
+
+    for (auto& path : conversionPaths)
+    {
+        SCOPED_TRACE (path.name);
+
+        if (path.severalRates)
+            addClip (other, writeConstantWav (folder.getChildFile ("sources/silence.wav"), { 44100.0, 1, 32, 1.0 }, 0.0f), 0.0, 1.0);
+
+        auto out = render (generalExport (folder.getChildFile (juce::String (path.name) + ".wav"), 32, 44100));
+        ASSERT_EQ (out.getNumSamples(), 88200);
+
+        auto* d = out.getReadPointer (0);
+        auto peak = (int) (std::max_element (d, d + out.getNumSamples(),
+                                             [] (float x, float y) { return std::abs (x) < std::abs (y); }) - d);
+        EXPECT_EQ (peak, 66150);
+        EXPECT_NEAR (d[peak - 1], d[peak + 1], 1.0e-5f);
+        EXPECT_NEAR (d[peak - 7], d[peak + 7], 1.0e-5f);
     }
 }
 
