@@ -106,7 +106,13 @@ public:
     /** Attaches the panel's own client to the master level of the edit's playback. */
     void attachMasterLevelClient();
 
+    /** The refresh of the position, "Status" and the meters, every 33 ms while
+        anything moves: while the transport plays and until the meters have fallen;
+        then it waits for the transport or a level to change. */
     void timerCallback() override;
+
+    /** Restarts the refresh unless it runs (no edit, no refresh). */
+    void startRefreshing();
 
     //==============================================================================
     /** One meter reading: a track's client and channel to the latest level in dB. */
@@ -177,6 +183,8 @@ public:
     void padButtonClicked();
 
     static constexpr int numInputMeterClients = 16;
+    static constexpr int refreshIntervalMs = 33;
+    static constexpr double meterMinimumDb = -60.0;
     static constexpr double recordingRangeEnd = 172800.0;
 
 private:
@@ -190,6 +198,8 @@ private:
     void closeSidePanel();
     void setCommandTarget (bool active);
     void showAbout();
+    void updateStatusButton();
+    void updateMeters();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -205,6 +215,7 @@ private:
     void projectAboutToClose (ProjectManager&) override;
     void projectClosed (ProjectManager&) override {}
 
+    void connectionStateChanged (KettoraManager&) override;
     void audioDeviceWillClose (KettoraManager&) override;
     void audioDeviceReopened (KettoraManager&) override;
     void recordingStateChanged (KettoraManager&, bool recording) override;
