@@ -77,7 +77,6 @@ EditPanel::EditPanel()
     : engine (*getProjectManager().getEngine())
 {
     selectionManager = std::make_unique<te::SelectionManager> (engine);
-    tooltipWindow = std::make_unique<juce::TooltipWindow>();
 
     engine.getDeviceManager().addChangeListener (this);
     getProjectManager().addListener (this);
@@ -305,6 +304,12 @@ void EditPanel::initialiseButtons()
 void EditPanel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xffebebeb));
+}
+
+void EditPanel::parentHierarchyChanged()
+{
+    // Tips anywhere in the window the panel is in, the start screen's included.
+    tooltips.watch (getTopLevelComponent());
 }
 
 void EditPanel::resized()

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "App/Widgets/BurgerMenu.h"
+#include "App/Widgets/HoverTooltips.h"
 #include "App/Widgets/LevelBarGraph.h"
 #include "Edit/Timeline/EditComponent.h"
 #include "EditToolbar.h"
@@ -73,6 +74,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress&) override            { return false; }
     bool keyStateChanged (bool) override                        { return false; }
 
@@ -146,7 +148,7 @@ public:
     std::unique_ptr<MySidePanel> sidePanel;
     std::unique_ptr<juce::Component> padPanel;
     std::unique_ptr<juce::Component> fileListPanel;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    HoverTooltips tooltips;
     juce::DrawableButton headerBar { "header", juce::DrawableButton::ImageFitted };
     juce::DrawableButton menuButton { "Menu", juce::DrawableButton::ImageFitted },
                          skipBackButton { "Skip Back", juce::DrawableButton::ImageFitted },
