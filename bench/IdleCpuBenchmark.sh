@@ -12,8 +12,12 @@
 # meanwhile. The program's own ticks are
 # what count, so other work on the machine does not change the figures much.
 #
+# With --floor, a window of the same size with nothing in it (IdleWindowFloor,
+# built with the benchmarks) is measured first the same way: what the framework
+# costs on its own on this machine, which the program cannot go below.
+#
 # Usage: IdleCpuBenchmark.sh [--seconds S] [--screen start|edit|both] [--target PERCENT]
-#                            [--screenshots FOLDER] [program]
+#                            [--floor IdleWindowFloor] [--screenshots FOLDER] [program]
 # The program defaults to the Release build of scripts/run. The exit status is 1
 # when a screen used more than the target (default 1% of a core).
 set -uo pipefail
@@ -25,6 +29,7 @@ screens="both"
 target=1
 settle=5
 screenshots=""
+floor=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -32,7 +37,8 @@ while [ $# -gt 0 ]; do
         --screen)  screens="$2"; shift 2 ;;
         --target)  target="$2"; shift 2 ;;
         --screenshots) screenshots="$2"; shift 2 ;;
-        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+        --floor)   floor="$2"; shift 2 ;;
+        -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
         *)         program="$1"; shift ;;
     esac
 done
@@ -82,15 +88,16 @@ make_home() {
     mkdir -p "$settings"
 }
 
-# start_program SCREEN: starts it and sets $main to its main window.
+# start_program SCREEN [PROGRAM TITLE]: starts it and sets $main to its main window.
 start_program() {
-    "$program" > "$work/$1/app.log" 2>&1 &
+    local executable="${2:-$program}" name="${3:-$title}"
+    "$executable" > "$work/$1/app.log" 2>&1 &
     app_pid=$!
 
     main=""
     for _ in $(seq 400); do
-        main=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^${title}\$" 2>/dev/null | head -n 1)
-        [ -n "$main" ] && [ "$(managed_window_named "$title")" = "$main" ] && return 0
+        main=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^${name}\$" 2>/dev/null | head -n 1)
+        [ -n "$main" ] && [ "$(managed_window_named "$name")" = "$main" ] && return 0
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.05
     done
@@ -138,6 +145,7 @@ open_recent_project() {
 }
 
 # measure SCREEN: prints the figures of one measuring window; false when over the target.
+# SCREEN "floor" is the empty window, whose figure is only shown.
 measure() {
     local before="$work/$1/before" after="$work/$1/after" total0 total1
     sleep "$settle"
@@ -152,7 +160,9 @@ measure() {
     kill -0 "$app_pid" 2>/dev/null || { echo "the program ended during the $1 screen run" >&2; return 1; }
     [ -n "$screenshots" ] && mkdir -p "$screenshots" && import -window root "$screenshots/idle-$1-screen.png" 2>/dev/null
 
-    echo "== $1 screen: ${seconds} s, ${ticksPerSecond} ticks per second"
+    local what="$1 screen"
+    [ "$1" = floor ] && what="an empty window (the framework's floor)"
+    echo "== $what: ${seconds} s, ${ticksPerSecond} ticks per second"
     printf '%8s %10s %10s %10s  %-8s %s\n' ticks "% of core" "cpu ms" wakeups/s tid thread
     awk -F'\t' -v s="$seconds" -v hz="$ticksPerSecond" '
         NR == FNR { ticks[$1] = $2; ns[$1] = $3; sw[$1] = $4; next }
@@ -165,12 +175,26 @@ measure() {
 
     awk -v a="$total0" -v b="$total1" -v s="$seconds" -v hz="$ticksPerSecond" -v name="$1" -v target="$target" 'BEGIN {
         p = 100 * (b - a) / (s * hz)
+        if (name == "floor")
+        {
+            printf "%8d %10.2f  total of the process: the framework alone, with an empty window\n\n", b - a, p
+            exit 0
+        }
+
         printf "%8d %10.2f  total of the process: %s\n\n", b - a, p, (p < target ? "below" : "OVER") " the target of " target "%"
         exit (p < target ? 0 : 1)
     }'
 }
 
 status=0
+
+if [ -n "$floor" ]; then
+    [ -x "$floor" ] || { echo "no program at $floor (build IdleWindowFloor with -DVOXLANE_BUILD_BENCHMARKS=ON)" >&2; exit 2; }
+    make_home floor
+    start_program floor "$floor" "Idle Window Floor" || exit 2
+    measure floor
+    stop_program
+fi
 
 if [ "$screens" = "start" ] || [ "$screens" = "both" ]; then
     make_home start
