@@ -407,15 +407,16 @@ TEST_F (EditPanelFixture, TheTopBarKeepsItsPlacesAtAnyWidth)
 
 TEST_F (EditPanelFixture, TheRefreshRunsWhilePlayingAndUntilTheMetersHaveFallen)
 {
-    open (createProject ("Refresh"));
-    auto& transport = edit().getTransport();
-    auto* context = transport.getCurrentPlaybackContext();
-    ASSERT_NE (context, nullptr);
-
+    // The meters' clock, from before they are first fed.
     double now = 1000.0;
 
     for (auto* meter : { &panel->leftLevelMeter, &panel->rightLevelMeter })
         meter->setClock ([&now] { return now; });
+
+    open (createProject ("Refresh"));
+    auto& transport = edit().getTransport();
+    auto* context = transport.getCurrentPlaybackContext();
+    ASSERT_NE (context, nullptr);
 
     // Stopped with nothing to show, it waits.
     ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return ! panel->isTimerRunning(); }));
@@ -431,17 +432,13 @@ TEST_F (EditPanelFixture, TheRefreshRunsWhilePlayingAndUntilTheMetersHaveFallen)
     transport.setCurrentPosition (65.25);
     ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return panel->positionLabel.getText() == "00:01:05.25"; }));
 
-    // Master levels, as the audio thread measures a block; then a marker behind
-    // whatever that posted, so that its effect has arrived when the marker has.
+    // Master levels, as the audio thread measures a block, and whatever that posted.
     auto measure = [&] (float peak)
     {
         std::vector<float> samples (512, peak);
         const float* channels[] = { samples.data(), samples.data() };
         context->masterLevels.processChannels (channels, 2, 512);
-
-        bool marker = false;
-        juce::MessageManager::callAsync ([&marker] { marker = true; });
-        return voxlane_test::pumpMessagesUntil ([&marker] { return marker; });
+        return voxlane_test::pumpMessagesPostedSoFar();
     };
 
     // A level below the meters' floor leaves it waiting; one above wakes it.

@@ -17,13 +17,9 @@ namespace
         `expected`, and then until what that posted has run. */
     bool movePointerOnto (juce::Point<int> screenPosition, juce::Component* expected)
     {
-        if (! voxlane_test::movePointer (screenPosition)
-             || ! voxlane_test::pumpMessagesUntil ([expected] { return componentUnderPointer() == expected; }))
-            return false;
-
-        bool marker = false;
-        juce::MessageManager::callAsync ([&marker] { marker = true; });
-        return voxlane_test::pumpMessagesUntil ([&marker] { return marker; });
+        return voxlane_test::movePointer (screenPosition)
+            && voxlane_test::pumpMessagesUntil ([expected] { return componentUnderPointer() == expected; })
+            && voxlane_test::pumpMessagesPostedSoFar();
     }
 }
 

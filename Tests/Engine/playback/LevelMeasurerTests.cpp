@@ -15,17 +15,13 @@ TEST (LevelMeasurer, AnArmedClientIsToldOnceOfTheFirstLevelAboveItsThreshold)
     client.onLevelExceeded = [&] { ++calls; };
     measurer.addClient (client);
 
-    // A block as the audio thread measures it, then a message posted behind
-    // whatever call that block posted: once the marker has run, so has the call.
+    // A block as the audio thread measures it, and whatever call that block posted.
     auto feed = [&] (float peak)
     {
         std::vector<float> samples (256, peak);
         const float* channels[] = { samples.data() };
         measurer.processChannels (channels, 1, (int) samples.size());
-
-        bool marker = false;
-        juce::MessageManager::callAsync ([&marker] { marker = true; });
-        return voxlane_test::pumpMessagesUntil ([&marker] { return marker; });
+        return voxlane_test::pumpMessagesPostedSoFar();
     };
 
     struct Step
