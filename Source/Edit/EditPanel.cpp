@@ -201,7 +201,7 @@ EditPanel::~EditPanel()
     removeKeyListener (commandManager.getKeyMappings());
     stopTimer();
 
-    runningJob.reset();
+    removeAndReleaseJob (runningJob, 0);
     exportJob.reset();
     regionMuteWorker = nullptr;
     toolbar.reset();
