@@ -14,7 +14,8 @@
 #
 # With --floor, a window of the same size with nothing in it (IdleWindowFloor,
 # built with the benchmarks) is measured first the same way: what the framework
-# costs on its own on this machine, which the program cannot go below.
+# costs on its own on this machine, which the program cannot go below; each
+# screen's total is then also shown as what it adds to that.
 #
 # Usage: IdleCpuBenchmark.sh [--seconds S] [--screen start|edit|both] [--target PERCENT]
 #                            [--floor IdleWindowFloor] [--screenshots FOLDER] [program]
@@ -38,7 +39,7 @@ while [ $# -gt 0 ]; do
         --target)  target="$2"; shift 2 ;;
         --screenshots) screenshots="$2"; shift 2 ;;
         --floor)   floor="$2"; shift 2 ;;
-        -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
         *)         program="$1"; shift ;;
     esac
 done
@@ -173,15 +174,20 @@ measure() {
             printf "%8d %10.2f %10.1f %10.1f  %-8s %s\n", t, 100 * t / (s * hz), n / 1e6, w / s, $1, $5
         }' "$before" "$after" | sort -k3,3nr
 
-    awk -v a="$total0" -v b="$total1" -v s="$seconds" -v hz="$ticksPerSecond" -v name="$1" -v target="$target" 'BEGIN {
+    awk -v a="$total0" -v b="$total1" -v s="$seconds" -v hz="$ticksPerSecond" -v name="$1" -v target="$target" \
+        -v floorFile="$work/floor-percent" 'BEGIN {
         p = 100 * (b - a) / (s * hz)
         if (name == "floor")
         {
             printf "%8d %10.2f  total of the process: the framework alone, with an empty window\n\n", b - a, p
+            printf "%.2f\n", p > floorFile
             exit 0
         }
 
-        printf "%8d %10.2f  total of the process: %s\n\n", b - a, p, (p < target ? "below" : "OVER") " the target of " target "%"
+        printf "%8d %10.2f  total of the process: %s\n", b - a, p, (p < target ? "below" : "OVER") " the target of " target "%"
+        if ((getline f < floorFile) > 0)
+            printf "%19.2f  above the empty window: what the program adds to the framework\n", p - f
+        printf "\n"
         exit (p < target ? 0 : 1)
     }'
 }
