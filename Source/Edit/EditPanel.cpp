@@ -77,7 +77,6 @@ EditPanel::EditPanel()
     : engine (*getProjectManager().getEngine())
 {
     selectionManager = std::make_unique<te::SelectionManager> (engine);
-    tooltipWindow = std::make_unique<juce::TooltipWindow>();
 
     engine.getDeviceManager().addChangeListener (this);
     getProjectManager().addListener (this);
@@ -94,6 +93,11 @@ EditPanel::EditPanel()
 
     for (int i = 0; i < numInputMeterClients; ++i)
         inputMeterClients.push_back (std::make_unique<te::LevelMeasurer::Client>());
+
+    for (auto& client : inputMeterClients)
+        client->onLevelExceeded = [this] { startRefreshing(); };
+
+    onLevelExceeded = [this] { startRefreshing(); };
 
     addAndMakeVisible (headerBar);
 
@@ -118,7 +122,7 @@ EditPanel::EditPanel()
 
     for (auto* meter : { &leftLevelMeter, &rightLevelMeter })
     {
-        meter->setRange (-60.0, 6.0);
+        meter->setRange (meterMinimumDb, 6.0);
         meter->setOverThreshold (0.0);
     }
 
@@ -302,6 +306,12 @@ void EditPanel::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xffebebeb));
 }
 
+void EditPanel::parentHierarchyChanged()
+{
+    // Tips anywhere in the window the panel is in, the start screen's included.
+    tooltips.watch (getTopLevelComponent());
+}
+
 void EditPanel::resized()
 {
     auto W = getWidth();
@@ -448,16 +458,47 @@ std::pair<double, double> EditPanel::sumMeterLevels (const juce::Array<bool>& tr
     return { toDb (left), toDb (right) };
 }
 
+void EditPanel::startRefreshing()
+{
+    if (edit != nullptr && ! isTimerRunning())
+        startTimer (refreshIntervalMs);
+}
+
 void EditPanel::timerCallback()
 {
     if (edit == nullptr)
         return;
 
     positionLabel.setText (formatTime (edit->getTransport().getCurrentPosition(), true), juce::dontSendNotification);
+    updateStatusButton();
+    updateMeters();
 
+    auto metersAtRest = [this] { return leftLevelMeter.isAtRest() && rightLevelMeter.isAtRest(); };
+
+    if (edit->getTransport().isPlaying() || ! metersAtRest())
+        return;
+
+    // Stopped, and the meters have fallen: nothing moves until the transport
+    // changes or a level arrives that the meters would show. Armed before the
+    // last look, so that a level arriving in between is not missed.
+    for (auto& client : inputMeterClients)
+        client->notifyWhenLevelExceeds ((float) meterMinimumDb);
+
+    notifyWhenLevelExceeds ((float) meterMinimumDb);
+    updateMeters();
+
+    if (metersAtRest())
+        stopTimer();
+}
+
+void EditPanel::updateStatusButton()
+{
     auto& kettora = Application::getApp().kettoraManager;
     statusButton.setVisible (kettora != nullptr && kettora->currentModelId.load() != -1);
+}
 
+void EditPanel::updateMeters()
+{
     juce::Array<bool> stereo;
 
     for (auto* t : getAllAudioTracks (*edit))
@@ -503,7 +544,7 @@ void EditPanel::attachEdit()
     auto& transport = edit->getTransport();
     transport.addChangeListener (this);
     transport.stop (false, false, true, false);
-    startTimer (33);
+    startTimer (refreshIntervalMs);
 
     edit->recordingPunchInOut = true;
     transport.looping = false;
@@ -617,6 +658,7 @@ void EditPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
         playButton.setToggleState (transport.isPlaying(), juce::dontSendNotification);
         recordButton.setToggleState (transport.isRecording(), juce::dontSendNotification);
         updateTransportState();
+        startRefreshing();
     }
     else if (source == selectionManager.get() || source == te::Clipboard::getInstance())
     {
@@ -635,6 +677,11 @@ void EditPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 }
 
 //==============================================================================
+void EditPanel::connectionStateChanged (KettoraManager&)
+{
+    updateStatusButton();
+}
+
 void EditPanel::audioDeviceWillClose (KettoraManager&)
 {
     EditOperations::savedInputAssignments = edit != nullptr ? EditOperations::getInputAssignments (*edit)

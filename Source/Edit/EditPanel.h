@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "App/Widgets/BurgerMenu.h"
+#include "App/Widgets/HoverTooltips.h"
 #include "App/Widgets/LevelBarGraph.h"
 #include "Edit/Timeline/EditComponent.h"
 #include "EditToolbar.h"
@@ -72,6 +73,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress&) override            { return false; }
     bool keyStateChanged (bool) override                        { return false; }
 
@@ -105,7 +107,13 @@ public:
     /** Attaches the panel's own client to the master level of the edit's playback. */
     void attachMasterLevelClient();
 
+    /** The refresh of the position, "Status" and the meters, every 33 ms while
+        anything moves: while the transport plays and until the meters have fallen;
+        then it waits for the transport or a level to change. */
     void timerCallback() override;
+
+    /** Restarts the refresh unless it runs (no edit, no refresh). */
+    void startRefreshing();
 
     //==============================================================================
     /** One meter reading: a track's client and channel to the latest level in dB. */
@@ -139,7 +147,7 @@ public:
     std::unique_ptr<MySidePanel> sidePanel;
     std::unique_ptr<juce::Component> padPanel;
     std::unique_ptr<juce::Component> fileListPanel;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    HoverTooltips tooltips;
     juce::DrawableButton headerBar { "header", juce::DrawableButton::ImageFitted };
     juce::DrawableButton menuButton { "Menu", juce::DrawableButton::ImageFitted },
                          skipBackButton { "Skip Back", juce::DrawableButton::ImageFitted },
@@ -176,6 +184,8 @@ public:
     void padButtonClicked();
 
     static constexpr int numInputMeterClients = 16;
+    static constexpr int refreshIntervalMs = 33;
+    static constexpr double meterMinimumDb = -60.0;
     static constexpr double recordingRangeEnd = 172800.0;
 
 private:
@@ -189,6 +199,8 @@ private:
     void closeSidePanel();
     void setCommandTarget (bool active);
     void showAbout();
+    void updateStatusButton();
+    void updateMeters();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -204,6 +216,7 @@ private:
     void projectAboutToClose (ProjectManager&) override;
     void projectClosed (ProjectManager&) override {}
 
+    void connectionStateChanged (KettoraManager&) override;
     void audioDeviceWillClose (KettoraManager&) override;
     void audioDeviceReopened (KettoraManager&) override;
     void recordingStateChanged (KettoraManager&, bool recording) override;

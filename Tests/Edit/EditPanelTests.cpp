@@ -452,6 +452,71 @@ TEST_F (EditPanelFixture, TheTopBarKeepsItsPlacesAtAnyWidth)
     }
 }
 
+TEST_F (EditPanelFixture, TheRefreshRunsWhilePlayingAndUntilTheMetersHaveFallen)
+{
+    // The meters' clock, from before they are first fed.
+    double now = 1000.0;
+
+    for (auto* meter : { &panel->leftLevelMeter, &panel->rightLevelMeter })
+        meter->setClock ([&now] { return now; });
+
+    open (createProject ("Refresh"));
+    auto& transport = edit().getTransport();
+    auto* context = transport.getCurrentPlaybackContext();
+    ASSERT_NE (context, nullptr);
+
+    // Stopped with nothing to show, it waits.
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return ! panel->isTimerRunning(); }));
+
+    // Playing runs it, and the read-out follows the position; stopping lets it rest again.
+    transport.play (false);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return panel->isTimerRunning(); }));
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return panel->positionLabel.getText() != "00:00:00.00"; }));
+    transport.stop (false, false);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return ! panel->isTimerRunning(); }));
+
+    // A position set while stopped is shown.
+    transport.setCurrentPosition (65.25);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return panel->positionLabel.getText() == "00:01:05.25"; }));
+
+    // Master levels, as the audio thread measures a block, and whatever that posted.
+    auto measure = [&] (float peak)
+    {
+        std::vector<float> samples (512, peak);
+        const float* channels[] = { samples.data(), samples.data() };
+        context->masterLevels.processChannels (channels, 2, 512);
+        return voxlane_test::pumpMessagesPostedSoFar();
+    };
+
+    // A level below the meters' floor leaves it waiting; one above wakes it.
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return ! panel->isTimerRunning(); }));
+    ASSERT_TRUE (measure (0.0005f));    // -66 dB
+    EXPECT_FALSE (panel->isTimerRunning());
+    ASSERT_TRUE (measure (0.5f));       // -6 dB
+    EXPECT_TRUE (panel->isTimerRunning());
+
+    // Then it runs, on the meters' clock, until the bar and its peak marker are down.
+    struct Step
+    {
+        double seconds;
+        bool running;
+    };
+
+    const double start = now;
+    const Step steps[] = { { 0.0, true }, { 0.5, true }, { 1.0, true }, { 1.1, false } };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.seconds);
+        now = start + step.seconds;
+        panel->timerCallback();
+        EXPECT_EQ (panel->isTimerRunning(), step.running);
+    }
+
+    EXPECT_TRUE (panel->leftLevelMeter.isAtRest());
+    EXPECT_TRUE (panel->rightLevelMeter.isAtRest());
+}
+
 TEST (EditPanelMeters, MasterLevelsAreThePowerSumOfTracksAndMaster)
 {
     struct Case

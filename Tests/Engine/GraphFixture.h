@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/audio_files/AudioFileManager.h"
 #include "Engine/model/tracks/AudioTrack.h"
 #include "Engine/model/Edit.h"
 #include "Engine/playback/EditGraph.h"
@@ -22,6 +23,15 @@ public:
     explicit GraphFixture (int numAudioTracks = 1)
     {
         edit->ensureNumberOfAudioTracks (numAudioTracks);
+
+        // Playback's readers read ahead on the engine's thread, which runs only
+        // while something plays: this harness plays players itself.
+        engine->getAudioFileManager().keepReadingAhead (this, true);
+    }
+
+    ~GraphFixture()
+    {
+        engine->getAudioFileManager().keepReadingAhead (this, false);
     }
 
     tracktion_engine::AudioTrack& track (int audioTrackIndex = 0) const

@@ -13,4 +13,9 @@ bool pumpMessagesUntil (std::function<bool()> predicate, int timeoutMs = 5000);
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
 
+/** Runs the message loop until every message posted before the call has been
+    delivered (messages are delivered in the order they were posted). False if
+    that takes longer than the time given. */
+bool pumpMessagesPostedSoFar (int timeoutMs = 5000);
+
 } // namespace voxlane_test

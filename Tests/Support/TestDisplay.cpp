@@ -21,6 +21,19 @@ static juce::uint8 channel (unsigned long pixel, unsigned long mask)
     return (juce::uint8) ((pixel & mask) * 255 / mask);
 }
 
+bool movePointer (juce::Point<int> screenPosition)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenPosition.getX(), screenPosition.getY());
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+
 juce::Image captureScreen (juce::Rectangle<int> area)
 {
     auto* display = XOpenDisplay (nullptr);

@@ -18,6 +18,12 @@ void savePicture (const juce::Image&, const juce::File&);
     than the component paints them). An invalid image without a display. */
 juce::Image captureScreen (juce::Rectangle<int> area);
 
+/** Moves the display's pointer there as the user's mouse would, through a
+    connection of its own that sends the move at once (the framework's own move
+    may wait in its connection's queue); the program sees it as its events
+    arrive. False without a display. */
+bool movePointer (juce::Point<int> screenPosition);
+
 /** Holds the compositing-manager selection of the display's default screen
     while it lives, the way a compositor announces itself; nothing is composited.
     Going out of scope closes its connection, as a compositor that dies. */

@@ -23,6 +23,11 @@ public:
     double getPeakLevel() const noexcept        { return peakLevel; }
     bool isOver() const noexcept                { return over; }
 
+    /** True once nothing is left to move: the bar at the minimum, no peak marker
+        above it and the over indicator dark. Feeding it silence changes nothing
+        then, so its owner may stop feeding it until a level arrives. */
+    bool isAtRest() const noexcept              { return level <= minimum && peakLevel <= minimum && ! over; }
+
     /** The clock in seconds the fall and the holds are measured with; the
         framework's millisecond counter unless replaced. */
     void setClock (std::function<double()> secondsNow);

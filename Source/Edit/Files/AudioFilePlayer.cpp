@@ -6,7 +6,8 @@ namespace Brevane
 
 AudioFilePlayer::AudioFilePlayer (tracktion_engine::Engine& engine)
     : formatManager (engine.getAudioFileFormatManager()),
-      deviceManager (engine.getDeviceManager().deviceManager)
+      engineDevices (engine.getDeviceManager()),
+      deviceManager (engineDevices.deviceManager)
 {
     thread.startThread (juce::Thread::Priority::low);
     audioSourcePlayer.setSource (&transportSource);
@@ -22,6 +23,7 @@ AudioFilePlayer::~AudioFilePlayer()
     transportSource.removeChangeListener (this);
     currentAudioFileSource.reset();
     thread.stopThread (1000);
+    engineDevices.keepAwake (this, false);
 }
 
 void AudioFilePlayer::unload()
@@ -30,6 +32,13 @@ void AudioFilePlayer::unload()
     transportSource.setSource (nullptr);
     currentAudioFileSource.reset();
     currentURL = {};
+    updateDeviceUse();
+}
+
+void AudioFilePlayer::updateDeviceUse()
+{
+    // The device has to run only while the preview plays.
+    engineDevices.keepAwake (this, transportSource.isPlaying());
 }
 
 void AudioFilePlayer::setFile (const juce::URL& url)
@@ -56,12 +65,14 @@ void AudioFilePlayer::setFile (const juce::URL& url)
 void AudioFilePlayer::stop()
 {
     transportSource.stop();
+    updateDeviceUse();
     sendChangeMessage();
 }
 
 void AudioFilePlayer::start()
 {
     transportSource.start();
+    updateDeviceUse();
     sendChangeMessage();
 }
 
@@ -69,6 +80,7 @@ void AudioFilePlayer::playFromStart()
 {
     transportSource.setPosition (0.0);
     transportSource.start();
+    updateDeviceUse();
     sendChangeMessage();
 }
 
@@ -80,6 +92,8 @@ bool AudioFilePlayer::canResume() const
 
 void AudioFilePlayer::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // The transport also stops by itself at the end of the file.
+    updateDeviceUse();
     sendChangeMessage();
 }
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-namespace tracktion_engine { class Engine; class AudioFileFormatManager; }
+namespace tracktion_engine { class Engine; class AudioFileFormatManager; class DeviceManager; }
 
 namespace Brevane
 {
@@ -45,9 +45,11 @@ public:
     std::unique_ptr<juce::AudioFormatReaderSource> currentAudioFileSource;
 
 private:
+    tracktion_engine::DeviceManager& engineDevices;
     juce::AudioDeviceManager& deviceManager;
 
     void unload();
+    void updateDeviceUse();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFilePlayer)

@@ -11,6 +11,7 @@ AudioThumbnailComponent::AudioThumbnailComponent (tracktion_engine::AudioFileFor
       thumbnail (512, formats.readFormatManager, thumbnailCache)
 {
     thumbnail.addChangeListener (this);
+    transportSource.addChangeListener (this);
 
     currentPositionMarker.setFill (juce::Colour (0xd9ffff00));
     addAndMakeVisible (currentPositionMarker);
@@ -18,7 +19,16 @@ AudioThumbnailComponent::AudioThumbnailComponent (tracktion_engine::AudioFileFor
 
 AudioThumbnailComponent::~AudioThumbnailComponent()
 {
+    transportSource.removeChangeListener (this);
     thumbnail.removeChangeListener (this);
+}
+
+void AudioThumbnailComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &transportSource)
+        updateMarker();
+    else
+        repaint();
 }
 
 void AudioThumbnailComponent::setFile (const juce::URL& url)
@@ -43,7 +53,6 @@ void AudioThumbnailComponent::setFile (const juce::URL& url)
     visibleRange = { 0.0, juce::jmax (0.0, thumbnail.getTotalLength()) };
     updateMarker();
     repaint();
-    startTimer (25);
 }
 
 double AudioThumbnailComponent::xToTime (float x) const
@@ -61,13 +70,26 @@ float AudioThumbnailComponent::timeToX (double time) const
 
 void AudioThumbnailComponent::updateMarker()
 {
-    currentPositionMarker.setVisible (transportSource.isPlaying() || isMouseButtonDown());
+    const bool moving = transportSource.isPlaying() || isMouseButtonDown();
+    currentPositionMarker.setVisible (moving);
 
     const auto x = timeToX (transportSource.getCurrentPosition());
     const juce::Parallelogram<float> bounds (juce::Rectangle<float> (x - 0.75f, 0.0f, 1.5f, (float) getHeight()));
 
     if (currentPositionMarker.getRectangle() != bounds)
         currentPositionMarker.setRectangle (bounds);
+
+    // The line follows the play position only while it can move: the transport's
+    // change messages and the mouse start it again.
+    if (moving)
+    {
+        if (! isTimerRunning())
+            startTimer (markerIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void AudioThumbnailComponent::paint (juce::Graphics& g)
@@ -100,6 +122,7 @@ void AudioThumbnailComponent::mouseDrag (const juce::MouseEvent& e)
 void AudioThumbnailComponent::mouseUp (const juce::MouseEvent&)
 {
     transportSource.start();
+    updateMarker();
 }
 
 void AudioThumbnailComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)

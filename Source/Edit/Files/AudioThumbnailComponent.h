@@ -29,8 +29,12 @@ public:
     const juce::AudioThumbnail& getThumbnail() const noexcept           { return thumbnail; }
     const juce::DrawableRectangle& getPositionMarker() const noexcept   { return currentPositionMarker; }
 
-    /** Moves the play-position line and shows or hides it; the timer calls this every 25 ms. */
+    /** Moves the play-position line and shows or hides it; the timer calls this
+        every 25 ms while the preview plays or the mouse is held on the waveform. */
     void updateMarker();
+
+    /** True while the play-position line is being followed. */
+    bool isFollowingPlayback() const            { return isTimerRunning(); }
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -50,7 +54,9 @@ private:
     float timeToX (double time) const;
     void seekTo (float x);
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override     { repaint(); }
+    static constexpr int markerIntervalMs = 25;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override                                       { updateMarker(); }
 
     JUCE_DECLARE_NON_COPYABLE (AudioThumbnailComponent)

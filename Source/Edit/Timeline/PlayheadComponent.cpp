@@ -17,12 +17,22 @@ namespace
 PlayheadComponent::PlayheadComponent (te::Edit& e, EditViewState& evs)
     : edit (e), editViewState (evs)
 {
-    startTimer (33);
+    edit.getTransport().addChangeListener (this);
+    editViewState.state.addListener (this);
+    startTimer (refreshIntervalMs);
 }
 
 PlayheadComponent::~PlayheadComponent()
 {
+    editViewState.state.removeListener (this);
+    edit.getTransport().removeChangeListener (this);
     stopTimer();
+}
+
+void PlayheadComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == editViewState.state && (property == ViewStateIDs::viewX1 || property == ViewStateIDs::viewX2))
+        update();
 }
 
 void PlayheadComponent::update()
@@ -63,6 +73,17 @@ void PlayheadComponent::update()
         }
 
         editViewState.followOnce = false;
+    }
+
+    // Stopped, the position moves only with a change message of the transport.
+    if (transport.isPlaying())
+    {
+        if (! isTimerRunning())
+            startTimer (refreshIntervalMs);
+    }
+    else
+    {
+        stopTimer();
     }
 }
 

@@ -100,7 +100,6 @@ AudioFileManager::AudioFileManager (Engine& e)
     : engine (e),
       thumbnailCache (std::make_unique<juce::AudioThumbnailCache> (100))
 {
-    readAheadThread.startThread (juce::Thread::Priority::high);
 }
 
 AudioFileManager::~AudioFileManager()
@@ -111,6 +110,31 @@ AudioFileManager::~AudioFileManager()
 
     // Readers from createReader() call back into this object when deleted.
     jassert (readers.isEmpty());
+}
+
+void AudioFileManager::keepReadingAhead (const void* owner, bool shouldRead)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (shouldRead)
+        readAheadOwners.insert (owner);
+    else
+        readAheadOwners.erase (owner);
+
+    if (! readAheadOwners.empty())
+    {
+        // A thread told to stop may still be finishing its last read: let it end first.
+        if (readAheadThread.threadShouldExit())
+            readAheadThread.waitForThreadToExit (-1);
+
+        readAheadThread.startThread (juce::Thread::Priority::high);
+    }
+    else
+    {
+        // Not waited for: a read in progress ends on its own, and the next start waits for it.
+        readAheadThread.signalThreadShouldExit();
+        readAheadThread.notify();
+    }
 }
 
 AudioFileInfo AudioFileManager::getInfo (const AudioFile& audioFile)

@@ -68,6 +68,14 @@ public:
     /** The thread that reads ahead for playback, so the audio thread never waits on the disk. */
     juce::TimeSliceThread& getReadAheadThread() noexcept        { return readAheadThread; }
 
+    /** The read-ahead thread runs while some owner plays: the owner calls this with
+        true before it starts reading and with false once it has stopped (repeated
+        calls change nothing). A transport does so while it plays; code that plays
+        a graph player of its own does the same. Idle, the readers would each look
+        every 100 ms for work that only playing makes. What was read ahead stays
+        buffered meanwhile. Message thread. */
+    void keepReadingAhead (const void* owner, bool shouldRead);
+
     Engine& engine;
 
 private:
@@ -87,6 +95,7 @@ private:
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     juce::TimeSliceThread readAheadThread { "audio file read-ahead" };
+    std::set<const void*> readAheadOwners;
 
     // Last, so its jobs have finished before anything they use is deleted.
     juce::ThreadPool openingPool { 1 };

@@ -124,6 +124,19 @@ int DeviceManager::getBlockSize() const
     return defaultBlockSize;
 }
 
+void DeviceManager::keepAwake (const void* owner, bool shouldKeepAwake)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (shouldKeepAwake)
+        wakeOwners.insert (owner);
+    else
+        wakeOwners.erase (owner);
+
+    if (auto* device = getNullDevice())
+        device->setSleepWhenQuiet (! isKeptAwake());
+}
+
 NullAudioIODevice* DeviceManager::getNullDevice() const
 {
     return dynamic_cast<NullAudioIODevice*> (deviceManager.getCurrentAudioDevice());
@@ -242,6 +255,9 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
                        juce::jmax (1, device->getCurrentBufferSizeSamples()));
 
     runningDevice = device;
+
+    if (auto* nullDevice = dynamic_cast<NullAudioIODevice*> (device))
+        nullDevice->setSleepWhenQuiet (! isKeptAwake());
 
     for (auto* cb : *callbacks)
         cb->audioDeviceAboutToStart (device);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include "WaveInputDevice.h"
 
 namespace tracktion_engine
@@ -96,6 +97,17 @@ public:
     void removePlaybackContext (EditPlaybackContext&);
 
     //==============================================================================
+    /** Playing, recording and previewing each keep the device awake while they
+        last: the owner calls this with true as it starts and with false as it ends
+        or goes (repeated calls change nothing). While nobody keeps it awake, the
+        null device sleeps once it has fallen quiet (NullAudioIODevice::setSleepWhenQuiet);
+        a sound card runs regardless. Message thread. */
+    void keepAwake (const void* owner, bool shouldKeepAwake);
+
+    /** True while some owner keeps the device awake. */
+    bool isKeptAwake() const noexcept                   { return ! wakeOwners.empty(); }
+
+    //==============================================================================
     /** The open device if it is the null device, else nullptr. */
     NullAudioIODevice* getNullDevice() const;
 
@@ -165,6 +177,7 @@ private:
     std::map<juce::String, WaveInputDevice::Settings> rememberedWaveSettings;
 
     juce::Array<EditPlaybackContext*> contexts;
+    std::set<const void*> wakeOwners;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

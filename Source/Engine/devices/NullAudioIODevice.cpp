@@ -24,6 +24,14 @@ void NullAudioIODevice::setRealTime (bool shouldKeepPace)
     notify();   // don't let the thread finish a long real-time wait in fast mode
 }
 
+void NullAudioIODevice::setSleepWhenQuiet (bool shouldSleep)
+{
+    sleepWhenQuiet = shouldSleep;
+
+    if (! shouldSleep)
+        notify();
+}
+
 void NullAudioIODevice::setInputSilent (int channel)
 {
     replaceInputSource (channel, {});
@@ -61,9 +69,15 @@ void NullAudioIODevice::replaceInputSource (int channel, InputSource&& source)
     if (! juce::isPositiveAndBelow (channel, numInputChannels))
         return;
 
-    // The old source (and its buffer) is freed by the caller, outside the lock.
-    const juce::SpinLock::ScopedLockType sl (sourceLock);
-    std::swap (inputSources[(size_t) channel], source);
+    {
+        // The old source (and its buffer) is freed by the caller, outside the lock.
+        const juce::SpinLock::ScopedLockType sl (sourceLock);
+        std::swap (inputSources[(size_t) channel], source);
+    }
+
+    // A new signal is worth hearing: a sleeping device wakes, a quiet one starts counting again.
+    wakeRequested = true;
+    notify();
 }
 
 //==============================================================================
@@ -202,7 +216,9 @@ void NullAudioIODevice::run()
 {
     const double blockMs = bufferSize * 1000.0 / sampleRate;
     const double maxLagMs = 4 * blockMs;
+    const int quietBlocksBeforeSleep = (int) std::ceil (sampleRate / bufferSize);
     double nextBlockMs = juce::Time::getMillisecondCounterHiRes();
+    int quietBlocks = 0;
 
     while (! threadShouldExit())
     {
@@ -213,6 +229,19 @@ void NullAudioIODevice::run()
         if (! realTime)
         {
             nextBlockMs = now;
+            quietBlocks = 0;
+            continue;
+        }
+
+        // Only a device keeping pace sleeps: one running flat out is being asked for blocks.
+        const bool woken = wakeRequested.exchange (false);
+        quietBlocks = (sleepWhenQuiet.load() && ! woken && wasLastBlockQuiet()) ? quietBlocks + 1 : 0;
+
+        if (quietBlocks >= quietBlocksBeforeSleep)
+        {
+            sleepUntilWoken();
+            quietBlocks = 0;
+            nextBlockMs = juce::Time::getMillisecondCounterHiRes();
             continue;
         }
 
@@ -233,6 +262,34 @@ void NullAudioIODevice::run()
             wait ((int) remainingMs);
         }
     }
+}
+
+void NullAudioIODevice::sleepUntilWoken()
+{
+    sleeping = true;
+
+    while (! threadShouldExit() && sleepWhenQuiet.load() && realTime.load() && ! wakeRequested.exchange (false))
+        wait (-1);
+
+    sleeping = false;
+}
+
+bool NullAudioIODevice::wasLastBlockQuiet() const
+{
+    auto isSilent = [] (const juce::AudioBuffer<float>& buffer, int numChannels)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch), buffer.getNumSamples());
+
+            if (range.getStart() != 0.0f || range.getEnd() != 0.0f)
+                return false;
+        }
+
+        return true;
+    };
+
+    return isSilent (inputBuffer, activeInputIndexes.size()) && isSilent (outputBuffer, activeOutputIndexes.size());
 }
 
 void NullAudioIODevice::processBlock()

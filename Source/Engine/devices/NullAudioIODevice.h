@@ -39,6 +39,18 @@ public:
     /** Samples passed to the callback since the device was last opened. */
     juce::int64 getSamplesProcessed() const noexcept { return samplesProcessed.load(); }
 
+    /** Lets the device sleep while nothing goes on; false (the default) keeps it
+        calling back like a sound card. Once allowed, a device keeping pace that
+        has run a second of blocks with silent inputs and silent outputs stops
+        calling back, and device time stands still, until it is woken: by this
+        set to false, or by a change to an input. It then carries on from the
+        wall clock's now. The engine allows it while nothing plays, records or
+        previews, so that an idle program does not wake a hundred times a second. */
+    void setSleepWhenQuiet (bool shouldSleep);
+
+    /** True while the device sleeps (see setSleepWhenQuiet). */
+    bool isSleeping() const noexcept                { return sleeping.load(); }
+
     //==============================================================================
     /** Feeds silence into an input channel (the default for every channel). */
     void setInputSilent (int channel);
@@ -101,6 +113,8 @@ private:
 
     void run() override;
     void processBlock();
+    bool wasLastBlockQuiet() const;
+    void sleepUntilWoken();
     void renderInput (InputSource&, float* dest, int numSamples);
     void captureOutput (int numSamples);
     void replaceInputSource (int channel, InputSource&&);
@@ -118,6 +132,7 @@ private:
     juce::AudioIODeviceCallback* callback = nullptr;
 
     std::atomic<bool> realTime { true };
+    std::atomic<bool> sleepWhenQuiet { false }, sleeping { false }, wakeRequested { false };
     std::atomic<juce::int64> samplesProcessed { 0 };
 
     juce::SpinLock sourceLock;

@@ -44,6 +44,18 @@ void LevelMeasurer::Client::reset()
     }
 }
 
+void LevelMeasurer::Client::notifyWhenLevelExceeds (float thresholdDb)
+{
+    notifyThresholdDb = thresholdDb;
+    notifyArmed = true;
+}
+
+void LevelMeasurer::Client::Notifier::handleAsyncUpdate()
+{
+    if (client.onLevelExceeded != nullptr)
+        client.onLevelExceeded();
+}
+
 void LevelMeasurer::Client::updateLevel (int channel, float dB, juce::uint32 time) noexcept
 {
     auto previous = levels[channel].load();
@@ -52,6 +64,9 @@ void LevelMeasurer::Client::updateLevel (int channel, float dB, juce::uint32 tim
     while (dB > previous && ! levels[channel].compare_exchange_weak (previous, dB)) {}
 
     times[channel] = time;
+
+    if (notifyArmed.load() && dB > notifyThresholdDb.load() && notifyArmed.exchange (false))
+        notifier.triggerAsyncUpdate();
 }
 
 //==============================================================================

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
 #include <atomic>
+#include <functional>
 
 namespace tracktion_engine
 {
@@ -47,13 +49,33 @@ public:
         /** Resets every channel to -100 dB. */
         void reset();
 
+        /** Called on the message thread after a level above the threshold given to
+            notifyWhenLevelExceeds() has arrived: a meter that stops refreshing while
+            there is nothing to show starts again on it. Set it before attaching. */
+        std::function<void()> onLevelExceeded;
+
+        /** Arms onLevelExceeded for the next level above thresholdDb on any channel,
+            once. The audio thread posts the call to the message thread, which takes
+            a lock there once per arming, never while nothing arrives. */
+        void notifyWhenLevelExceeds (float thresholdDb);
+
     private:
         friend class LevelMeasurer;
 
         void updateLevel (int channel, float dB, juce::uint32 time) noexcept;
 
+        struct Notifier  : public juce::AsyncUpdater
+        {
+            explicit Notifier (Client& c) : client (c) {}
+            void handleAsyncUpdate() override;
+            Client& client;
+        };
+
         std::atomic<float> levels[maxChannels];
         std::atomic<juce::uint32> times[maxChannels];
+        std::atomic<float> notifyThresholdDb { 0.0f };
+        std::atomic<bool> notifyArmed { false };
+        Notifier notifier { *this };
 
         juce::CriticalSection measurerLock;
         juce::Array<LevelMeasurer*> measurers;

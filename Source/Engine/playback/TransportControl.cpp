@@ -1,5 +1,6 @@
 #include "TransportControl.h"
 #include "Engine/model/tracks/AudioTrack.h"
+#include "Engine/audio_files/AudioFileManager.h"
 #include "Engine/devices/DeviceManager.h"
 #include "Engine/model/Edit.h"
 #include "EditPlaybackContext.h"
@@ -54,6 +55,7 @@ TransportControl::~TransportControl()
     playing = false;
     recording = false;
     playbackContext.reset();
+    keepEngineAwake (false);
 }
 
 void TransportControl::stopAllTransports (Engine& engine, bool discardRecordings, bool clearDevices)
@@ -82,9 +84,17 @@ void TransportControl::requestJump (double newPosition)
 
 void TransportControl::startPlaying()
 {
+    keepEngineAwake (true);
     timeWhenStarted = position.load();
     requestJump (timeWhenStarted);
     playing = true;
+}
+
+void TransportControl::keepEngineAwake (bool shouldKeepAwake)
+{
+    // Reading ahead and the device's blocks are needed only while this plays.
+    edit.engine.getAudioFileManager().keepReadingAhead (this, shouldKeepAwake);
+    edit.engine.getDeviceManager().keepAwake (this, shouldKeepAwake);
 }
 
 void TransportControl::play (bool /*justSendMMCIfEnabled*/)
@@ -122,6 +132,8 @@ void TransportControl::stop (bool discardRecordings, bool clearDevices, bool, bo
 
     if (clearDevices)
         playbackContext.reset();
+
+    keepEngineAwake (false);
 
     if (wasPlaying || wasRecording)
         sendChangeMessage();

@@ -123,6 +123,7 @@ private:
 
     void requestJump (double);
     void startPlaying();
+    void keepEngineAwake (bool);
     void finishTakes (bool discard);
     bool refuseWhileRendering();
 

@@ -181,6 +181,38 @@ TEST_F (LevelBarGraphTests, ThePeakMarkerIsATwoPixelColumn)
     EXPECT_TRUE (coloursMatch (image.getPixelAt (64, 4), unlit));
 }
 
+TEST_F (LevelBarGraphTests, ComesToRestOnlyOnceTheBarThePeakAndTheOverIndicatorHaveFallen)
+{
+    EXPECT_TRUE (meter.isAtRest());
+
+    struct Step
+    {
+        const char* what;
+        double level, time;
+        bool atRest;
+    };
+
+    // Fed silence every 0.3 s after a level: the bar falls in under a second,
+    // the peak marker and the over indicator each go a second after their level.
+    const Step steps[] =
+    {
+        { "over full scale",            3.0,    100.0, false },
+        { "bar falling",                -100.0, 100.3, false },
+        { "bar down, marker held",      -100.0, 101.0, false },
+        { "marker and over gone",       -100.0, 101.2, true },
+        { "still resting",              -100.0, 101.5, true },
+        { "a level just below the bar", -61.0,  101.8, true },
+        { "a level on the bar",         -59.0,  102.1, false },
+    };
+
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        feed (s.level, s.time);
+        EXPECT_EQ (meter.isAtRest(), s.atRest);
+    }
+}
+
 //==============================================================================
 using TabbedButtonBarTests = WithLookAndFeel;
 

@@ -158,6 +158,29 @@ TEST_F (AudioFilePreview, PlaysFromAPositionOnTheEnginesDeviceAndReportsWhereItI
     EXPECT_FALSE (player.transportSource.isPlaying());
 }
 
+TEST_F (AudioFilePreview, KeepsTheDeviceAwakeOnlyWhilePlaying)
+{
+    auto& devices = engine->getDeviceManager();
+    player.setFile (juce::URL (writeFixture()));
+    EXPECT_FALSE (devices.isKeptAwake());
+
+    player.start();
+    EXPECT_TRUE (devices.isKeptAwake());
+    player.stop();
+    EXPECT_FALSE (devices.isKeptAwake());
+
+    // Running off the end lets go as well.
+    player.transportSource.setPosition (1.9);
+    player.start();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! player.transportSource.isPlaying(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! devices.isKeptAwake(); }));
+
+    player.playFromStart();
+    EXPECT_TRUE (devices.isKeptAwake());
+    player.setFile ({});
+    EXPECT_FALSE (devices.isKeptAwake());
+}
+
 TEST_F (AudioFilePreview, ResumesAfterAStopInTheMiddleButStartsAgainAfterTheEnd)
 {
     detachFromDevice();
@@ -271,6 +294,16 @@ TEST_F (AudioFilePreview, PressingSeeksReleasingPlaysAndTheMarkerShowsOnlyWhileP
     thumbnail.updateMarker();
     EXPECT_TRUE (thumbnail.getPositionMarker().isVisible());
     EXPECT_EQ (thumbnail.getPositionMarker().getRectangle().getBoundingBox(), juce::Rectangle<float> (149.25f, 0.0f, 1.5f, 100.0f));
+
+    // The line is followed only while the preview plays: here until it runs off the end.
+    EXPECT_TRUE (thumbnail.isFollowingPlayback());
+    pull (200);
+    ASSERT_FALSE (player.transportSource.isPlaying());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! thumbnail.isFollowingPlayback(); }));
+    EXPECT_FALSE (thumbnail.getPositionMarker().isVisible());
+
+    player.playFromStart();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return thumbnail.isFollowingPlayback(); }));
 }
 
 TEST_F (AudioFilePreview, TheWheelScrollsOnlySidewaysAndOnlyWithAFile)

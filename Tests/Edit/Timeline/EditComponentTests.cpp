@@ -352,6 +352,34 @@ TEST (EditComponent, RegionsSitInTheirLaneByTime)
     }
 }
 
+TEST (EditComponent, ThePlayheadFollowsTheTransportOnlyWhileItPlays)
+{
+    Timeline t (1, [] (te::Edit& edit) { addClipFrom (edit, 0.0, 600.0); });
+    auto& playhead = t.timeline->getPlayhead();
+    auto& transport = t.f.edit->getTransport();
+
+    // Stopped, nothing polls; the line still moves with the position, the view and its size.
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return ! playhead.isFollowingTransport(); }));
+    transport.setCurrentPosition (30.0);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return playhead.getPlayheadX() == 500; }));
+    EXPECT_FALSE (playhead.isFollowingTransport());
+
+    ASSERT_TRUE (t.view().setVisibleRange (0.0, 120.0));
+    EXPECT_EQ (playhead.getPlayheadX(), 250);
+
+    playhead.setSize (500, playhead.getHeight());
+    EXPECT_EQ (playhead.getPlayheadX(), 125);
+    EXPECT_FALSE (playhead.isFollowingTransport());
+
+    // Playing, it follows; stopped again, it rests.
+    transport.play (false);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return playhead.isFollowingTransport(); }));
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return playhead.getPlayheadX() > 125; }));
+    transport.stop (false, false);
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return ! playhead.isFollowingTransport(); }));
+    EXPECT_EQ (playhead.getPlayheadX(), t.view().timeToX (transport.getCurrentPosition(), playhead.getWidth()));
+}
+
 TEST (EditComponent, ThePlayheadTurnsAPageWhenFollowing)
 {
     Timeline t (1, [] (te::Edit& edit) { addClipFrom (edit, 0.0, 600.0); });

@@ -385,3 +385,61 @@ TEST (NullAudioDevice, CaptureSurvivesWrapAroundAndDropsWholeBlocksWhenFull)
     device.discardCapturedOutput();
     EXPECT_EQ (device.getNumCapturedSamples(), 0);
 }
+
+TEST (NullAudioDevice, AQuietDeviceLetSleepStopsASecondAfterTheLastSoundUntilWoken)
+{
+    /** Plays a tone for the first half second of device time, then silence. */
+    struct ToneThenSilence  : public juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outs, int numOuts,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int o = 0; o < numOuts; ++o)
+                juce::FloatVectorOperations::fill (outs[o], samplesSeen < 24000 ? 0.25f : 0.0f, numSamples);
+
+            samplesSeen += numSamples;
+        }
+
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        std::atomic<juce::int64> samplesSeen { 0 };
+    };
+
+    NullAudioIODevice device;
+    ASSERT_EQ (device.open (allChannels(), allChannels(), 48000, 512), juce::String());
+    device.setSleepWhenQuiet (true);
+
+    ToneThenSilence callback;
+    device.start (&callback);
+
+    // Asleep once a second of silence has followed the tone, on a block boundary.
+    ASSERT_TRUE (waitUntil ([&] { return device.isSleeping(); }, 10000));
+    const auto asleepAt = device.getSamplesProcessed();
+    EXPECT_GE (asleepAt, 24000 + 48000);
+    EXPECT_LE (asleepAt, 24000 + 48000 + 2 * 512);
+    EXPECT_EQ (callback.samplesSeen, asleepAt);
+
+    // A signal at an input wakes it, and it stays awake while the signal lasts.
+    device.setInputSine (3, 440.0, 0.5f);
+    ASSERT_TRUE (waitUntil ([&] { return device.getSamplesProcessed() > asleepAt + 2 * 48000; }));
+    EXPECT_FALSE (device.isSleeping());
+
+    device.setInputSilent (3);
+    ASSERT_TRUE (waitUntil ([&] { return device.isSleeping(); }, 10000));
+    const auto asleepAgainAt = device.getSamplesProcessed();
+
+    // Kept awake by its owner it runs on through the silence.
+    device.setSleepWhenQuiet (false);
+    ASSERT_TRUE (waitUntil ([&] { return device.getSamplesProcessed() > asleepAgainAt + 2 * 48000; }));
+    EXPECT_FALSE (device.isSleeping());
+
+    // Running flat out it never sleeps: it is being asked for blocks.
+    device.setSleepWhenQuiet (true);
+    device.setRealTime (false);
+    ASSERT_TRUE (waitUntil ([&] { return device.getSamplesProcessed() > asleepAgainAt + 30 * 48000; }));
+    EXPECT_FALSE (device.isSleeping());
+
+    device.stop();
+    EXPECT_FALSE (device.isSleeping());
+}

@@ -185,6 +185,49 @@ TEST (Transport, KeepsOneContextAndItsMasterMeterRunsWhileStopped)
     EXPECT_FALSE (t.isPlaying());
 }
 
+TEST (Transport, OnlyPlayingKeepsTheNullDeviceAwakeAndTheReadAheadRunning)
+{
+    PlaybackFixture f (1);
+
+    for (int ch = 0; ch < NullAudioIODevice::defaultNumInputChannels; ++ch)
+        f.device().setInputSilent (ch);
+
+    // Two seconds of silence before the tone: playing them must not let the device sleep.
+    f.track (0).insertWaveClip ("tone", f.writeSine ("tone.wav", 2.0), { { 2.0, 4.0 }, 0.0 }, false);
+    auto& t = f.transport();
+    auto& readAhead = f.engine->getAudioFileManager().getReadAheadThread();
+    t.ensureContextAllocated();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.device().isSleeping(); }, 10000));
+    EXPECT_FALSE (readAhead.isThreadRunning());
+    EXPECT_FALSE (f.devices().isKeptAwake());
+
+    t.play (false);
+    EXPECT_TRUE (readAhead.isThreadRunning());
+    EXPECT_TRUE (f.devices().isKeptAwake());
+    ASSERT_TRUE (f.waitForDeviceTime (1.6));
+    EXPECT_FALSE (f.device().isSleeping());
+    EXPECT_GT (t.getCurrentPosition(), 1.5);
+
+    // The tone is read ahead and heard.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return t.getCurrentPosition() > 2.1; }));
+    auto out = f.captureOutput (0.3);
+    EXPECT_NEAR (measureTone (out, 0, f.rate()).frequency, 1000.0, 8.0);
+
+    t.stop (false, false);
+    EXPECT_FALSE (f.devices().isKeptAwake());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! readAhead.isThreadRunning(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.device().isSleeping(); }, 10000));
+
+    // Playing again reads ahead again.
+    t.setCurrentPosition (2.5);
+    t.play (false);
+    EXPECT_TRUE (readAhead.isThreadRunning());
+    out = f.captureOutput (0.3);
+    EXPECT_NEAR (measureTone (out, 0, f.rate()).frequency, 1000.0, 8.0);
+    t.stop (false, false);
+}
+
 TEST (Transport, StopAllTransportsStopsEveryEditOfTheEngine)
 {
     PlaybackFixture f (1);
