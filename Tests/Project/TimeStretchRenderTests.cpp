@@ -400,6 +400,9 @@ TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
     Brevane::TrackRenderItem first { &track (0), out.getChildFile ("first.wav"), false, 24, 96000.0 };
     Brevane::TrackRenderItem second { &track (1), out.getChildFile ("second.wav"), false, 24, 96000.0 };
 
+    // Rendered one at a time, so the second render waits its turn behind the first.
+    engine->getRenderManager().setMaxRendersPerEdit (1);
+
     JobOutcome outcome;
     auto job = startJob (*engine, { edit.get(), { first, second } }, outcome);
 

@@ -5,6 +5,7 @@
 #include "Engine/model/Edit.h"
 #include "Engine/core/Engine.h"
 #include "Engine/plugins/LevelMeterPlugin.h"
+#include "Engine/plugins/PluginCache.h"
 #include "Engine/plugins/PluginList.h"
 #include "ProxyRenderJob.h"
 
@@ -44,6 +45,14 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
     graph->editLength = edit.getLength();
 
     auto allTracks = getAllTracks (edit);
+
+    auto playedPlugin = [&edit, &options] (Plugin* p) -> Plugin::Ptr
+    {
+        if (p == nullptr || ! options.copyPlugins)
+            return p;
+
+        return edit.getPluginCache().createCopyForRender (*p);
+    };
 
     for (int trackIndex = 0; trackIndex < allTracks.size(); ++trackIndex)
     {
@@ -112,17 +121,23 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
 
         if (auto* list = audioTrack->pluginList)
         {
-            info->volume = audioTrack->getVolumePlugin();
+            auto* volume = audioTrack->getVolumePlugin();
+            info->volume = dynamic_cast<VolumeAndPanPlugin*> (playedPlugin (volume).get());
 
             for (auto* p : *list)
             {
-                if (p == info->volume.get())
+                if (p == volume)
                     continue;
 
                 if (dynamic_cast<LevelMeterPlugin*> (p) != nullptr)
-                    info->meters.add (p);
+                {
+                    if (! options.copyPlugins)
+                        info->meters.add (p);
+                }
                 else if (options.usePlugins)
-                    info->plugins.add (p);
+                {
+                    info->plugins.add (playedPlugin (p));
+                }
             }
         }
 
@@ -134,8 +149,10 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
 
     if (m.enabled)
     {
-        m.plugins = edit.getMasterPluginList().getPlugins();
-        m.volume = edit.getMasterVolumePlugin();
+        for (auto* p : edit.getMasterPluginList().getPlugins())
+            m.plugins.add (playedPlugin (p));
+
+        m.volume = dynamic_cast<VolumeAndPanPlugin*> (playedPlugin (edit.getMasterVolumePlugin().get()).get());
         m.fadeIn = limitStoredValue (edit.masterFadeIn.get(), 0.0, Edit::maximumLength, 0.0);
         m.fadeOut = limitStoredValue (edit.masterFadeOut.get(), 0.0, Edit::maximumLength, 0.0);
     }
