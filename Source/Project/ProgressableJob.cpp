@@ -103,7 +103,7 @@ namespace
         {
             // The pool touches a job no more once it has dropped it from its list;
             // without a manager the pool is gone and only the thread's flag is left.
-            if (auto* m = job.manager)
+            if (te::BackgroundJobManager* m = job.manager)
                 return ! m->pool.contains (&job);
 
             return ! job.isRunning();
@@ -152,7 +152,7 @@ bool removeAndReleasePoolJob (std::shared_ptr<te::ThreadPoolJobWithProgress> tak
     if (taken == nullptr)
         return true;
 
-    if (auto* m = taken->manager)
+    if (te::BackgroundJobManager* m = taken->manager)
         m->pool.removeJob (taken.get(), false, timeoutMs);
 
     if (JobKeeper::hasLeftItsPool (*taken))
