@@ -25,8 +25,8 @@ struct TracksRenderParams
 /** Renders each item's track, alone and dry of the master chain, over the whole
     edit into the item's file (job name "TracksRender").
 
-    The renders are started by the constructor (message thread) and run one
-    after another on the engine's pool; the job itself only waits for them.
+    The renders are started by the constructor (message thread) and run side
+    by side on the engine's pool; the job itself only waits for them.
     It succeeds only when every render completed: a render that failed or was
     stopped ends the job with a failure naming the file, and that file is not
     left behind. With no items the job ends at once with success, as there is

@@ -54,6 +54,13 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
         return edit.getPluginCache().createCopyForRender (*p);
     };
 
+    // A copy never changes, so one that would not process is left out (an
+    // external plugin's copy loads a new instance).
+    auto isPlayed = [&options] (Plugin& p)
+    {
+        return ! options.copyPlugins || p.shouldProcess();
+    };
+
     for (int trackIndex = 0; trackIndex < allTracks.size(); ++trackIndex)
     {
         if (! options.tracksToDo.isZero() && ! options.tracksToDo[trackIndex])
@@ -134,7 +141,7 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
                     if (! options.copyPlugins)
                         info->meters.add (p);
                 }
-                else if (options.usePlugins)
+                else if (options.usePlugins && isPlayed (*p))
                 {
                     info->plugins.add (playedPlugin (p));
                 }
@@ -150,7 +157,8 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
     if (m.enabled)
     {
         for (auto* p : edit.getMasterPluginList().getPlugins())
-            m.plugins.add (playedPlugin (p));
+            if (isPlayed (*p))
+                m.plugins.add (playedPlugin (p));
 
         m.volume = dynamic_cast<VolumeAndPanPlugin*> (playedPlugin (edit.getMasterVolumePlugin().get()).get());
         m.fadeIn = limitStoredValue (edit.masterFadeIn.get(), 0.0, Edit::maximumLength, 0.0);
