@@ -6,16 +6,27 @@
 #
 # Fonts: Debian ships the Japanese faces inside the Noto CJK collections (.ttc),
 # whose first face is the JP one; they are copied under their Debian names. The
-# medium weights come only with the larger optional packages fonts-noto-cjk-extra
-# and fonts-noto-extra; without them text buttons use the regular face.
+# medium weights come only with the optional packages fonts-noto-extra and
+# fonts-noto-cjk-extra, of which scripts/setup keeps just the two files needed
+# in /usr/local/share/voxlane/fonts (the packages, when installed, serve too).
+
+foreach(medium NotoSans-Medium.ttf NotoSansCJK-Medium.ttc)
+    string(MAKE_C_IDENTIFIER "VOXLANE_FONT_${medium}" variable)
+    find_file(${variable} ${medium}
+              PATHS /usr/local/share/voxlane/fonts /usr/share/fonts/truetype/noto /usr/share/fonts/opentype/noto
+              NO_DEFAULT_PATH)
+    if(NOT ${variable})
+        message(WARNING "${medium} not found: run scripts/setup, or text buttons and tabs get the regular weight")
+    endif()
+    list(APPEND voxlane_medium_fonts "${${variable}}")
+endforeach()
 
 set(VOXLANE_ASSET_FONTS
     /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf
-    /usr/share/fonts/truetype/noto/NotoSans-Medium.ttf
     /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf
     /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
-    /usr/share/fonts/opentype/noto/NotoSansCJK-Medium.ttc
-    /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc)
+    /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc
+    ${voxlane_medium_fonts})
 
 find_program(VOXLANE_LAME_PROGRAM lame PATHS /usr/bin)
 

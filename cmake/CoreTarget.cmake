@@ -16,4 +16,10 @@ add_library(voxlane_core STATIC ${VOXLANE_CORE_SOURCES})
 target_include_directories(voxlane_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
 target_link_libraries(voxlane_core
     PUBLIC voxlane_engine PkgConfig::EBUR128 PkgConfig::FFMPEG
-    PRIVATE PkgConfig::X11 voxlane_flags)
+    PRIVATE PkgConfig::X11 PkgConfig::GIO voxlane_flags)
+voxlane_use_precompiled_headers(voxlane_core)
+
+# This file asks JUCE for its X11 headers before including it, which a header
+# included ahead of everything would have already decided against.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/Platform/WindowOwnership.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

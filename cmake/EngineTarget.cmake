@@ -9,3 +9,4 @@ target_include_directories(voxlane_engine PUBLIC "${CMAKE_SOURCE_DIR}/Source")
 target_link_libraries(voxlane_engine
     PUBLIC voxlane_juce PkgConfig::SOUNDTOUCH
     PRIVATE voxlane_flags)
+voxlane_use_precompiled_headers(voxlane_engine)

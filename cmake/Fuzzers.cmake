@@ -9,6 +9,7 @@ add_library(voxlane_fuzz_support STATIC
     "${CMAKE_SOURCE_DIR}/Tests/Support/WavFixtures.cpp")
 target_include_directories(voxlane_fuzz_support PUBLIC "${CMAKE_SOURCE_DIR}/fuzz" "${CMAKE_SOURCE_DIR}/Tests")
 target_link_libraries(voxlane_fuzz_support PUBLIC voxlane_core PRIVATE voxlane_flags)
+voxlane_use_precompiled_headers(voxlane_fuzz_support)
 
 add_custom_target(voxlane_fuzzers)
 

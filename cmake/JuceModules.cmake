@@ -7,6 +7,12 @@
 find_package(JUCE CONFIG REQUIRED)
 
 add_library(voxlane_juce_config INTERFACE)
+
+# Every target compiles with -pthread, as some system libraries' flags ask
+# (GIO's among them): the precompiled JUCE header is only used by files
+# compiled with the same definitions as its own, _REENTRANT included.
+target_compile_options(voxlane_juce_config INTERFACE -pthread)
+target_link_options(voxlane_juce_config INTERFACE -pthread)
 target_compile_definitions(voxlane_juce_config INTERFACE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=1

@@ -13,3 +13,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 # JUCE loads Xlib at run time; the program's own X11 code (Source/Platform) and
 # the tests' screen captures link it, with the XFixes extension.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xfixes)
+
+# The mixer's SD card is mounted and ejected through the udisks2 service, over
+# D-Bus with GIO's client.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -15,8 +15,14 @@ file(GLOB VOXLANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
 add_library(voxlane_test_support STATIC ${VOXLANE_TEST_SUPPORT_SOURCES})
 target_include_directories(voxlane_test_support PUBLIC "${CMAKE_SOURCE_DIR}/Tests")
 target_link_libraries(voxlane_test_support
-    PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11
+    PUBLIC voxlane_core GTest::gtest GTest::gmock PkgConfig::X11 PkgConfig::GIO
     PRIVATE voxlane_flags)
+voxlane_use_precompiled_headers(voxlane_test_support)
+
+include(TestPlugin)
+add_dependencies(voxlane_test_support voxlane_test_gain_plugin_VST3)
+target_compile_definitions(voxlane_test_support PRIVATE
+    VOXLANE_TEST_PLUGIN_BUNDLE="${VOXLANE_TEST_PLUGIN_BUNDLE}")
 
 # Every program of the "unit" label, so that a tree which runs only those (the
 # sanitized one) need not build and link the rest.
@@ -28,6 +34,7 @@ function(voxlane_add_test_program name label)
         add_dependencies(voxlane_unit_tests ${name})
     endif()
     target_link_libraries(${name} PRIVATE voxlane_test_support voxlane_flags)
+    voxlane_use_precompiled_headers(${name})
     add_dependencies(${name} voxlane_shared_assets)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120

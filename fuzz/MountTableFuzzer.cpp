@@ -1,7 +1,8 @@
 // Feeds the mount table: the bytes are the mounts file of a SystemUsbVolumes
 // whose sysfs holds one removable USB disk with two partitions. Each input is
-// scanned as the volume list does, and every volume found is ejected with a
-// command runner that only checks what it is given.
+// scanned as the volume list does, and every volume found is ejected and the
+// disk's volumes mounted through a disk service that is not there, which must
+// fail cleanly with a reason.
 
 #include "FuzzSupport.h"
 #include "Platform/SystemUsbVolumes.h"
@@ -41,22 +42,12 @@ namespace
 
             if (! disk.createSymbolicLink (sysfs.getChildFile ("block/sdb"), true))
                 std::abort();
-
-            write (folder.getChildFile ("udisksctl"), {});
         }
 
         SystemUsbVolumes::Options options;
         options.sysfsRoot = sysfs;
         options.mountTable = folder.getChildFile ("mounts");
-        options.udisksctl = folder.getChildFile ("udisksctl");
-        options.run = [] (const juce::StringArray& command)
-        {
-            // Only plain device names may reach the command line.
-            if (command.size() != 4 || ! command[3].startsWith ("/dev/sdb"))
-                std::abort();
-
-            return juce::Result::ok();
-        };
+        options.udisksBus = "unix:path=" + folder.getChildFile ("no-bus").getFullPathName();
         return options;
     }
 }
@@ -83,8 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     SystemUsbVolumes volumes (options);
 
     for (auto& volume : volumes.scan())
-        if (! volume.rootPath.startsWithChar ('/') || volumes.eject (volume).failed())
+        if (! volume.rootPath.startsWithChar ('/') || volumes.eject (volume).getErrorMessage().isEmpty())
             std::abort();
+
+    if (auto mounted = volumes.mountUnmounted ("DULM USB MASS STORAGE"); mounted.failed() && mounted.getErrorMessage().isEmpty())
+        std::abort();
 
     juce::ignoreUnused (SystemUsbVolumes::parseMountTable (std::string (reinterpret_cast<const char*> (data), size)));
     dispatchPendingMessages();

@@ -24,8 +24,16 @@ std::unique_ptr<juce::Component> ExtendedUIBehaviour::createPluginWindow (trackt
 void ExtendedUIBehaviour::recreatePluginWindowContentAsync (tracktion_engine::Plugin& plugin)
 {
     if (auto* state = plugin.windowState.get())
+    {
         if (auto* window = dynamic_cast<PluginWindow*> (state->pluginWindow.get()))
+        {
             window->recreateEditorAsync();
+            return;
+        }
+    }
+
+    // Any other window is made anew, as the engine does it.
+    tracktion_engine::UIBehaviour::recreatePluginWindowContentAsync (plugin);
 }
 
 void ExtendedUIBehaviour::showInfoMessage (const juce::String& message)

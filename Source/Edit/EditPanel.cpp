@@ -197,7 +197,7 @@ EditPanel::~EditPanel()
     removeKeyListener (commandManager.getKeyMappings());
     stopTimer();
 
-    runningJob.reset();
+    removeAndReleaseJob (runningJob, 0);
     exportJob.reset();
     regionMuteWorker = nullptr;
     toolbar.reset();

@@ -8,14 +8,13 @@
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "ModalBackground.h"
 #include "MySidePanel.h"
+#include "Project/ProgressableJob.h"
 #include "Project/ProjectManager.h"
 
 class RegionMuteWorker;
 
 namespace Brevane
 {
-
-class ProgressableJob;
 
 /** The edit screen: the top bar with the transport, position, meters and the
     selected range, the tool strip, the timeline of the open project's edit,
@@ -161,7 +160,7 @@ public:
     BurgerMenu burgerMenu;
     std::unique_ptr<EditToolbar> toolbar;
     std::shared_ptr<void> exportJob;
-    std::shared_ptr<ProgressableJob> runningJob;
+    RunningJobSlot runningJob;
 
     /** The name of the open project, empty with none. */
     juce::String getShownProjectName() const                { return shownProjectName; }

@@ -1,4 +1,5 @@
 #include "ExportCardPreparation.h"
+#include "App/MainComponent.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 
 namespace Brevane
@@ -11,8 +12,18 @@ KettoraThread::KettoraThread (KettoraManager& m)
 
 juce::ThreadPoolJob::JobStatus KettoraThread::runJob()
 {
-    complete (kettora.prepareForWriting() ? juce::Result::ok()
-                                          : juce::Result::fail (TRANS ("Cannot write to the file.")));
+    if (beforePreparing != nullptr)
+        beforePreparing();
+
+    auto result = juce::Result::ok();
+
+    if (! kettora.prepareForWriting())
+    {
+        const auto why = kettora.getStorageProblem();
+        result = juce::Result::fail (TRANS ("Cannot write to the file.") + (why.isNotEmpty() ? "\n" + why : juce::String()));
+    }
+
+    complete (result);
     return jobHasFinished;
 }
 
@@ -29,7 +40,12 @@ namespace
 
         JobStatus runJob() override
         {
-            kettora.releaseStorage();
+            // Nobody waits for this job: a card that stays with the computer is
+            // told to the user here, who must eject it before the mixer uses it.
+            if (! kettora.releaseStorage())
+                if (auto problem = kettora.getStorageProblem(); problem.isNotEmpty())
+                    juce::MessageManager::callAsync ([problem] { MainComponent::showWarning (problem); });
+
             return jobHasFinished;
         }
 
@@ -37,10 +53,11 @@ namespace
         KettoraManager& kettora;
     };
 
-    void releaseCardOnPool (tracktion_engine::Engine& engine, KettoraManager& manager)
-    {
-        engine.getBackgroundJobs().addJob (new ReleaseCardJob (manager), true);
-    }
+}
+
+void releaseCardInBackground (tracktion_engine::Engine& engine, KettoraManager& manager)
+{
+    engine.getBackgroundJobs().addJob (new ReleaseCardJob (manager), true);
 }
 
 ExportCardPreparation::ExportCardPreparation (tracktion_engine::Engine& e, KettoraManager& m,
@@ -58,34 +75,40 @@ ExportCardPreparation::~ExportCardPreparation()
         removeAndReleaseJob (job, 0);
 }
 
-void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onReady)
+bool ExportCardPreparation::prepare (std::function<void (const juce::File&)> onReady)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A second preparation would hand the same card to a second export, and the
+    // one whose dialog had gone meanwhile would give it back under the other.
     if (job != nullptr)
-        removeAndReleaseJob (job, removalTimeoutMs);
+        return false;
 
     auto newJob = std::make_shared<KettoraThread> (manager);
+    newJob->beforePreparing = beforePreparing;
     juce::WeakReference<ExportCardPreparation> safeThis (this);
+    std::weak_ptr<ProgressableJob> ownJob (newJob);
     auto* enginePtr = &engine;
     auto* managerPtr = &manager;
 
-    newJob->completionCallback = [safeThis, enginePtr, managerPtr, onReady] (const juce::Result& result)
+    newJob->completionCallback = [safeThis, ownJob, enginePtr, managerPtr, onReady] (const juce::Result& result)
     {
-        juce::MessageManager::callAsync ([safeThis, enginePtr, managerPtr, onReady, result]
+        juce::MessageManager::callAsync ([safeThis, ownJob, enginePtr, managerPtr, onReady, result]
         {
             if (safeThis == nullptr)
             {
                 // The dialog went while the card was being prepared.
-                releaseCardOnPool (*enginePtr, *managerPtr);
+                releaseCardInBackground (*enginePtr, *managerPtr);
                 return;
             }
 
-            if (safeThis->job != nullptr)
+            if (safeThis->job != nullptr && safeThis->job == ownJob.lock())
                 removeAndReleaseJob (safeThis->job, safeThis->removalTimeoutMs);
 
             if (result.failed())
             {
                 // The preparation may have got the card half way; the mixer gets it back.
-                releaseCardOnPool (*enginePtr, *managerPtr);
+                releaseCardInBackground (*enginePtr, *managerPtr);
 
                 if (safeThis->showWarning != nullptr)
                     safeThis->showWarning (result.getErrorMessage());
@@ -105,11 +128,12 @@ void ExportCardPreparation::prepare (std::function<void (const juce::File&)> onR
 
     job = newJob;
     engine.getBackgroundJobs().addJob (job.get(), false);
+    return true;
 }
 
 void ExportCardPreparation::release()
 {
-    releaseCardOnPool (engine, manager);
+    releaseCardInBackground (engine, manager);
 }
 
 } // namespace Brevane

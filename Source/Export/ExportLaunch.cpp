@@ -42,6 +42,9 @@ void ExportLaunch::startExport (te::Edit& edit, const ExportOption& option, cons
         removeAndReleaseExportJob (job, removalTimeoutMs);
     }
 
+    // Whatever cannot be read now renders as silence; the result says so.
+    unreadableFiles = findUnreadableAudioFiles (edit);
+
     // Cleared before the job is made: the render is planned, with the tracks it
     // hears, when the job asks for it.
     auto snapshot = EditOperations::getMuteAndSoloStates (edit);
@@ -117,7 +120,10 @@ void ExportLaunch::exportFinished (juce::WeakReference<te::Edit> weakEdit, const
     switch (state)
     {
         case ExportJobState::finished:
-            showResult (juce::MessageBoxIconType::InfoIcon, TRANS ("Complete"));
+            if (unreadableFiles.isEmpty())
+                showResult (juce::MessageBoxIconType::InfoIcon, TRANS ("Complete"));
+            else
+                showResult (juce::MessageBoxIconType::WarningIcon, TRANS ("Complete") + "\n\n" + getUnreadableFilesNoteAfterExport (unreadableFiles));
             break;
 
         case ExportJobState::cancelled:

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "App/AnyTimer.h"
 #include "Export/Jobs/ExportJob.h"
+#include "Project/MissingAudioFiles.h"
 
 namespace Brevane
 {
@@ -10,7 +11,9 @@ namespace Brevane
 /** Runs an export from the edit screen: clears mute and solo so every track is
     heard, starts the job on the engine's pool behind the export progress
     dialog, and when it has ended puts mute and solo back and reports
-    "Complete", nothing (cancelled) or "Failed" with the job's text.
+    "Complete", nothing (cancelled) or "Failed" with the job's text. A
+    "Complete" of an edit whose regions play audio files that could not be
+    read is a warning naming them: those regions are silent in the export.
     The owner (the edit panel) keeps it for the life of the edit screen.
     Message thread only. */
 class ExportLaunch
@@ -43,6 +46,7 @@ public:
 private:
     std::shared_ptr<IExportJobBase> job;
     bool running = false;
+    juce::Array<UnreadableAudioFile> unreadableFiles;
     AnyTimer headlessPoll;      // stands in for the dialog where there is no display
     juce::WeakReference<ExportLaunch>::Master masterReference;
     friend class juce::WeakReference<ExportLaunch>;

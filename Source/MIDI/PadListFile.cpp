@@ -2,6 +2,7 @@
 #include "DeviceXmlDocument.h"
 #include "KettoraManager/KettoraManager.h"
 #include "Engine/core/TemporaryFileManager.h"
+#include "Platform/FileSync.h"
 #include "SoundPad/PadAssign.h"
 #include "SoundPad/PadVolumeSteps.h"
 
@@ -204,7 +205,7 @@ juce::Result writePadListFile (const PadAssign& pads, const juce::URL& destinati
             return cannotWrite ({});
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! replaceTargetAndSync (temp))
         return cannotWrite ({});
 
     return juce::Result::ok();
@@ -216,17 +217,38 @@ juce::Result writePadListToDevice (const PadAssign& pads, const KettoraManager& 
                              juce::Time::getCurrentTime());
 }
 
-std::unique_ptr<juce::XmlElement> readPadListFile (const juce::File& file)
+juce::Result readPadListText (const juce::File& file, juce::String& text)
 {
-    // A real list is some tens of kilobytes; a card can hold files of any size.
-    constexpr juce::int64 maxSize = 16 * 1024 * 1024;
-
+    text.clear();
     juce::FileInputStream in (file);
 
-    if (! in.openedOk() || in.getTotalLength() > maxSize)
+    if (file.isDirectory() || ! in.openedOk())
+        return juce::Result::fail (TRANS ("The pad list NNN could not be read.").replace ("NNN", file.getFullPathName()));
+
+    // Read up to one byte past the limit: the length a file reports is not
+    // always what it holds.
+    juce::MemoryBlock data;
+    const auto read = juce::MemoryOutputStream (data, false).writeFromInputStream (in, maxPadListBytes + 1);
+
+    if (read > maxPadListBytes)
+        return juce::Result::fail (TRANS ("The pad list NNN is larger than 16 MB and was not read.").replace ("NNN", file.getFullPathName()));
+
+    if (in.getStatus().failed())
+        return juce::Result::fail (TRANS ("The pad list NNN could not be read.").replace ("NNN", file.getFullPathName()));
+
+    juce::MemoryInputStream bytes (data.getData(), (size_t) read, false);
+    text = bytes.readEntireStreamAsString();
+    return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> readPadListFile (const juce::File& file)
+{
+    juce::String text;
+
+    if (readPadListText (file, text).failed())
         return {};
 
-    return DeviceXmlDocument::parse (in.readEntireStreamAsString());
+    return DeviceXmlDocument::parse (text);
 }
 
 } // namespace Brevane

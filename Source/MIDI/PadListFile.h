@@ -73,8 +73,17 @@ juce::Result writePadListFile (const PadAssign&, const juce::URL& destination,
     holds the card. */
 juce::Result writePadListToDevice (const PadAssign&, const KettoraManager&);
 
-/** Reads and parses a pad list (UTF-8 or UTF-16 with a byte-order mark); null
-    when it can't be read or isn't XML. */
+/** The largest pad list read: a real one is some tens of kilobytes, and a
+    card can hold a file of any size under that name. */
+constexpr juce::int64 maxPadListBytes = 16 * 1024 * 1024;
+
+/** Reads a pad list's text (UTF-8 or UTF-16 with a byte-order mark), never more
+    than maxPadListBytes of it: a longer file, or one that cannot be read, is a
+    failure with a translated text naming it. */
+juce::Result readPadListText (const juce::File&, juce::String& text);
+
+/** Reads (through readPadListText) and parses a pad list; null when it can't
+    be read, is too large or isn't XML. */
 std::unique_ptr<juce::XmlElement> readPadListFile (const juce::File&);
 
 } // namespace Brevane

@@ -11,6 +11,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <numeric>
 #include <vector>
 
 namespace Brevane
@@ -31,6 +32,61 @@ namespace
     juce::Result failure (const juce::String& call, int code)
     {
         return juce::Result::fail (call + ": " + describeError (code));
+    }
+
+    /** The H.264 encoder of every video: Baseline, one frame per second, a
+        keyframe every keyframeInterval frames. */
+    juce::Result openVideoEncoder (AVCodecContext*& video, int width, int height, int bitRate, bool globalHeader)
+    {
+        const auto* videoCodec = avcodec_find_encoder_by_name ("libx264");
+
+        if (videoCodec == nullptr)
+            return failure ("avcodec_find_encoder_by_name (libx264)", AVERROR_ENCODER_NOT_FOUND);
+
+        video = avcodec_alloc_context3 (videoCodec);
+
+        if (video == nullptr)
+            return failure ("avcodec_alloc_context3", AVERROR (ENOMEM));
+
+        video->width = width;
+        video->height = height;
+        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->time_base = { 1, 1 };
+        video->framerate = { 1, 1 };
+        video->bit_rate = juce::jmax (1, bitRate);
+        video->gop_size = StillPictureMp4Encoder::keyframeInterval;
+        video->max_b_frames = 0;
+        video->sample_aspect_ratio = { 1, 1 };
+        video->field_order = AV_FIELD_PROGRESSIVE;
+        video->profile = FF_PROFILE_H264_BASELINE;
+        av_opt_set (video->priv_data, "profile", "baseline", 0);
+        // Every frame shows the same picture with a generous bit rate per frame:
+        // the slower presets only spend time refining what is already sharp.
+        av_opt_set (video->priv_data, "preset", "veryfast", 0);
+        av_opt_set (video->priv_data, "tune", "stillimage", 0);
+
+        if (globalHeader)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        if (const auto opened = avcodec_open2 (video, videoCodec, nullptr); opened < 0)
+            return failure ("avcodec_open2 (libx264)", opened);
+
+        return juce::Result::ok();
+    }
+
+    /** The picture drawn at the top left of a black canvas of the frame's size, into the frame as YUV. */
+    void convertPicture (const juce::Image& picture, juce::Image& canvas, SwsContext* scaler, AVFrame* frame)
+    {
+        {
+            juce::Graphics g (canvas);
+            g.fillAll (juce::Colours::black);
+            g.drawImageAt (picture, 0, 0);
+        }
+
+        const juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readOnly);
+        const uint8_t* sourcePlanes[] = { pixels.data };
+        const int sourceStrides[] = { pixels.lineStride };
+        sws_scale (scaler, sourcePlanes, sourceStrides, 0, canvas.getHeight(), frame->data, frame->linesize);
     }
 }
 
@@ -204,38 +260,11 @@ juce::Result StillPictureMp4Encoder::open (const juce::File& file, const Format&
 
     const auto globalHeader = (s.output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
-    // Video: Baseline H.264, one frame per second.
-    const auto* videoCodec = avcodec_find_encoder_by_name ("libx264");
-
-    if (videoCodec == nullptr)
-        return s.fail ("avcodec_find_encoder_by_name (libx264)", AVERROR_ENCODER_NOT_FOUND);
-
-    s.video = avcodec_alloc_context3 (videoCodec);
-
-    if (s.video == nullptr)
-        return s.fail ("avcodec_alloc_context3", AVERROR (ENOMEM));
-
-    s.video->width = s.width;
-    s.video->height = s.height;
-    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    s.video->time_base = { 1, 1 };
-    s.video->framerate = { 1, 1 };
-    s.video->bit_rate = juce::jmax (1, format.videoBitRate);
-    s.video->max_b_frames = 0;
-    s.video->sample_aspect_ratio = { 1, 1 };
-    s.video->field_order = AV_FIELD_PROGRESSIVE;
-    s.video->profile = FF_PROFILE_H264_BASELINE;
-    av_opt_set (s.video->priv_data, "profile", "baseline", 0);
-    // Every frame shows the same picture with a generous bit rate per frame:
-    // the slower presets only spend time refining what is already sharp.
-    av_opt_set (s.video->priv_data, "preset", "veryfast", 0);
-    av_opt_set (s.video->priv_data, "tune", "stillimage", 0);
-
-    if (globalHeader)
-        s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-
-    if (const auto opened = avcodec_open2 (s.video, videoCodec, nullptr); opened < 0)
-        return s.fail ("avcodec_open2 (libx264)", opened);
+    if (auto opened = openVideoEncoder (s.video, s.width, s.height, format.videoBitRate, globalHeader); opened.failed())
+    {
+        s.closed = true;
+        return opened;
+    }
 
     s.videoStream = avformat_new_stream (s.output, nullptr);
 
@@ -339,21 +368,10 @@ juce::Result StillPictureMp4Encoder::writeFrame (const juce::Image& picture)
 
     auto& s = *state;
 
-    {
-        juce::Graphics g (s.canvas);
-        g.fillAll (juce::Colours::black);
-        g.drawImageAt (picture, 0, 0);
-    }
-
     if (const auto writable = av_frame_make_writable (s.videoFrame); writable < 0)
         return s.fail ("av_frame_make_writable", writable);
 
-    {
-        const juce::Image::BitmapData pixels (s.canvas, juce::Image::BitmapData::readOnly);
-        const uint8_t* sourcePlanes[] = { pixels.data };
-        const int sourceStrides[] = { pixels.lineStride };
-        sws_scale (s.scaler, sourcePlanes, sourceStrides, 0, s.height, s.videoFrame->data, s.videoFrame->linesize);
-    }
+    convertPicture (picture, s.canvas, s.scaler, s.videoFrame);
 
     s.videoFrame->pts = s.nextVideoPts++;
     return s.encode (s.video, s.videoFrame, s.videoStream);
@@ -421,6 +439,83 @@ juce::Result StillPictureMp4Encoder::finish()
     if (const auto closedOk = avio_closep (&s.output->pb); closedOk < 0)
         return failure ("avio_closep", closedOk);
 
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::Result StillPictureMp4Encoder::measureVideoFrames (const juce::Image& picture, const Format& format, FrameSizes& sizes)
+{
+    av_log_set_level (AV_LOG_ERROR);
+
+    if (format.width <= 0 || format.height <= 0)
+        return failure ("frame size", AVERROR (EINVAL));
+
+    const auto width = (format.width + 1) & ~1, height = (format.height + 1) & ~1;
+    AVCodecContext* video = nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    SwsContext* scaler = sws_getContext (width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
+                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
+
+    const juce::ScopeGuard release { [&]
+    {
+        avcodec_free_context (&video);
+        av_frame_free (&frame);
+        av_packet_free (&packet);
+        sws_freeContext (scaler);
+    } };
+
+    if (frame == nullptr || packet == nullptr || scaler == nullptr)
+        return failure ("allocation", AVERROR (ENOMEM));
+
+    // As in an MP4, whose header carries the stream's parameter sets.
+    if (auto opened = openVideoEncoder (video, width, height, format.videoBitRate, true); opened.failed())
+        return opened;
+
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+
+    if (const auto got = av_frame_get_buffer (frame, 0); got < 0)
+        return failure ("av_frame_get_buffer", got);
+
+    juce::Image canvas (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    std::vector<int> keyframes, others;
+
+    auto receive = [&]
+    {
+        while (avcodec_receive_packet (video, packet) >= 0)
+        {
+            ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? keyframes : others).push_back (packet->size);
+            av_packet_unref (packet);
+        }
+    };
+
+    // A few repeats, as the encoder settles on what a repeat costs.
+    constexpr int framesMeasured = 5;
+
+    for (int i = 0; i < framesMeasured; ++i)
+    {
+        if (const auto writable = av_frame_make_writable (frame); writable < 0)
+            return failure ("av_frame_make_writable", writable);
+
+        convertPicture (picture, canvas, scaler, frame);
+        frame->pts = i;
+
+        if (const auto sent = avcodec_send_frame (video, frame); sent < 0)
+            return failure ("avcodec_send_frame", sent);
+
+        receive();
+    }
+
+    avcodec_send_frame (video, nullptr);
+    receive();
+
+    if (keyframes.empty() || others.empty())
+        return failure ("avcodec_receive_packet", AVERROR (EIO));
+
+    sizes.keyframeBytes = keyframes.front();
+    sizes.repeatBytes = (int) std::accumulate (others.begin(), others.end(), 0LL) / (int) others.size();
     return juce::Result::ok();
 }
 

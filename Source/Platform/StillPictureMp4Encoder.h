@@ -44,6 +44,19 @@ public:
     /** Encodes what is queued, drains both encoders and writes the file's index. */
     juce::Result finish();
 
+    /** One frame in this many is a keyframe; the others repeat it for a few bytes. */
+    static constexpr int keyframeInterval = 250;
+
+    struct FrameSizes
+    {
+        int keyframeBytes = 0;      // a frame that holds the whole picture
+        int repeatBytes = 0;        // a later frame of the same picture
+    };
+
+    /** What the video of a still picture costs, frame by frame, encoded as
+        open() and writeFrame() encode it (no file is written). */
+    static juce::Result measureVideoFrames (const juce::Image& picture, const Format&, FrameSizes&);
+
     /** The frame size actually encoded (the requested one padded to even). */
     int getEncodedWidth() const noexcept;
     int getEncodedHeight() const noexcept;

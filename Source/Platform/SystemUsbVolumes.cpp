@@ -13,7 +13,6 @@ namespace
     constexpr size_t maxMountTableBytes = 8u << 20;
     constexpr size_t maxAttributeBytes = 4096;
     constexpr int mountTablePollMs = 1000;
-    constexpr int commandTimeoutMs = 60000;
 
     // Raw bytes, bounded: /proc and sysfs files give a size of 0 or 4096 whatever
     // they hold, and a mount point is any bytes, not necessarily valid UTF-8.
@@ -154,21 +153,15 @@ namespace
 
         return path.startsWith ("/dev/") && ! path.substring (5).containsChar ('/') ? path.substring (5) : juce::String();
     }
-
-    bool isPlainBlockDevicePath (const juce::String& path)
-    {
-        if (! path.startsWith ("/dev/"))
-            return false;
-
-        auto name = path.substring (5);
-
-        return name.length() <= 64
-                && juce::CharacterFunctions::isLetter (name[0])
-                && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
-    }
 }
 
 //==============================================================================
+struct SystemUsbVolumes::Disk
+{
+    juce::String name, number, diskName;
+    juce::StringArray blocks;   // the disk itself first, then its partitions in order
+};
+
 struct SystemUsbVolumes::MountedVolume
 {
     juce::String disk, block, diskNumber, diskName, mountPoint;
@@ -176,11 +169,62 @@ struct SystemUsbVolumes::MountedVolume
 
 SystemUsbVolumes::SystemUsbVolumes()  : SystemUsbVolumes (Options()) {}
 
-SystemUsbVolumes::SystemUsbVolumes (Options o)  : options (std::move (o)) {}
+SystemUsbVolumes::SystemUsbVolumes (Options o)  : options (std::move (o)), udisks (options.udisksBus) {}
 
 SystemUsbVolumes::~SystemUsbVolumes()
 {
     stopTimer();
+}
+
+std::vector<SystemUsbVolumes::Disk> SystemUsbVolumes::findDisks()
+{
+    auto blockFolder = options.sysfsRoot.getChildFile ("block");
+    std::vector<juce::File> entries;
+
+    for (auto& entry : blockFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (isDiskName (entry.getFileName()))
+            entries.push_back (entry);
+
+    // The kernel's order: sdz comes before sdaa.
+    std::sort (entries.begin(), entries.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        auto x = a.getFileName(), y = b.getFileName();
+        return x.length() != y.length() ? x.length() < y.length() : x < y;
+    });
+
+    std::vector<Disk> disks;
+
+    for (auto& entry : entries)
+    {
+        if (readAttribute (entry.getChildFile ("removable")) != "1" && ! hangsOffUsb (entry))
+            continue;
+
+        Disk disk;
+        disk.name = entry.getFileName();
+        auto device = entry.getChildFile ("device");
+        disk.diskName = (readAttribute (device.getChildFile ("vendor")) + " "
+                            + readAttribute (device.getChildFile ("model"))).trim();
+        disk.number = readAttribute (entry.getChildFile ("dev"));
+
+        std::vector<std::pair<int, juce::String>> blocks { { 0, disk.name } };
+
+        for (auto& child : entry.findChildFiles (juce::File::findDirectories, false))
+        {
+            auto partition = partitionNumberOf (disk.name, child);
+
+            if (partition > 0)
+                blocks.emplace_back (partition, child.getFileName());
+        }
+
+        std::sort (blocks.begin(), blocks.end());
+
+        for (auto& block : blocks)
+            disk.blocks.add (block.second);
+
+        disks.push_back (std::move (disk));
+    }
+
+    return disks;
 }
 
 std::vector<SystemUsbVolumes::MountedVolume> SystemUsbVolumes::findMountedVolumes()
@@ -202,49 +246,14 @@ std::vector<SystemUsbVolumes::MountedVolume> SystemUsbVolumes::findMountedVolume
     if (mountPointOf.empty())
         return found;
 
-    auto blockFolder = options.sysfsRoot.getChildFile ("block");
-    std::vector<juce::File> disks;
-
-    for (auto& entry : blockFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        if (isDiskName (entry.getFileName()))
-            disks.push_back (entry);
-
-    // The kernel's order: sdz comes before sdaa.
-    std::sort (disks.begin(), disks.end(), [] (const juce::File& a, const juce::File& b)
+    for (auto& disk : findDisks())
     {
-        auto x = a.getFileName(), y = b.getFileName();
-        return x.length() != y.length() ? x.length() < y.length() : x < y;
-    });
-
-    for (auto& disk : disks)
-    {
-        if (readAttribute (disk.getChildFile ("removable")) != "1" && ! hangsOffUsb (disk))
-            continue;
-
-        auto diskName = disk.getFileName();
-        auto device = disk.getChildFile ("device");
-        auto name = (readAttribute (device.getChildFile ("vendor")) + " "
-                        + readAttribute (device.getChildFile ("model"))).trim();
-        auto number = readAttribute (disk.getChildFile ("dev"));
-
-        std::vector<std::pair<int, juce::String>> blocks { { 0, diskName } };
-
-        for (auto& entry : disk.findChildFiles (juce::File::findDirectories, false))
+        for (auto& block : disk.blocks)
         {
-            auto partition = partitionNumberOf (diskName, entry);
-
-            if (partition > 0)
-                blocks.emplace_back (partition, entry.getFileName());
-        }
-
-        std::sort (blocks.begin(), blocks.end());
-
-        for (auto& block : blocks)
-        {
-            auto mount = mountPointOf.find (block.second);
+            auto mount = mountPointOf.find (block);
 
             if (mount != mountPointOf.end())
-                found.push_back ({ diskName, block.second, number, name, mount->second });
+                found.push_back ({ disk.name, block, disk.number, disk.diskName, mount->second });
         }
     }
 
@@ -261,11 +270,48 @@ juce::Array<UsbVolumeList::Volume> SystemUsbVolumes::scan()
     return volumes;
 }
 
+juce::Result SystemUsbVolumes::mountUnmounted (const juce::String& diskName)
+{
+    juce::StringArray wanted;
+
+    for (auto& disk : findDisks())
+        if (disk.diskName.contains (diskName))
+            wanted.addArray (disk.blocks);
+
+    if (wanted.isEmpty())
+        return juce::Result::ok();
+
+    for (auto& v : findMountedVolumes())
+        wanted.removeString (v.block);
+
+    std::vector<UdisksService::Block> blocks;
+    auto listed = udisks.getBlocks (blocks);
+
+    if (listed.failed())
+        return listed;
+
+    // Only what the service offers to mount: a disk still being looked at has
+    // no file system yet, and is mounted on a later call.
+    for (auto& block : blocks)
+    {
+        if (! block.hasFileSystem || block.ignore || ! block.mountPoints.isEmpty()
+             || ! block.device.startsWith ("/dev/") || ! wanted.contains (block.device.substring (5)))
+            continue;
+
+        juce::String mountPoint;
+        auto mounted = udisks.mount (block, mountPoint);
+
+        if (mounted.failed())
+            return juce::Result::fail (TRANS ("Could not mount XDEVICEX: XREASONX")
+                                          .replace ("XDEVICEX", block.device)
+                                          .replace ("XREASONX", mounted.getErrorMessage()));
+    }
+
+    return juce::Result::ok();
+}
+
 juce::Result SystemUsbVolumes::eject (const UsbVolumeList::Volume& volume)
 {
-    if (! options.udisksctl.existsAsFile())
-        return juce::Result::fail (TRANS ("Ejecting a volume needs udisksctl from the udisks2 package, which is not installed."));
-
     auto mounted = findMountedVolumes();
     auto target = std::find_if (mounted.begin(), mounted.end(),
                                 [&] (const MountedVolume& v) { return v.mountPoint == volume.rootPath; });
@@ -273,35 +319,72 @@ juce::Result SystemUsbVolumes::eject (const UsbVolumeList::Volume& volume)
     if (target == mounted.end())
         return juce::Result::fail (TRANS ("XPATHX is no longer mounted.").replace ("XPATHX", volume.rootPath));
 
-    auto run = [this] (const juce::String& action, const juce::String& device, const juce::String& failure)
+    std::vector<UdisksService::Block> blocks;
+    auto listed = udisks.getBlocks (blocks);
+
+    if (listed.failed())
+        return listed;
+
+    auto serviceBlock = [&blocks] (const juce::String& name) -> const UdisksService::Block*
     {
-        juce::StringArray command;
-        auto result = makeUdisksCommand (options.udisksctl, action, device, command);
+        for (auto& b : blocks)
+            if (b.device == "/dev/" + name)
+                return &b;
 
-        if (result.wasOk())
-            result = options.run (command);
-
-        return result.wasOk() ? result
-                              : juce::Result::fail (failure.replace ("XDEVICEX", device)
-                                                           .replace ("XREASONX", result.getErrorMessage()));
+        return nullptr;
     };
 
-    // Powering the disk off takes every volume on it away, so none may stay
-    // mounted with unwritten data.
-    auto disk = target->disk;
-
-    for (auto& v : mounted)
+    auto failure = [] (const juce::String& text, const juce::String& device, const juce::String& reason)
     {
-        if (v.disk != disk)
-            continue;
+        return juce::Result::fail (text.replace ("XDEVICEX", device).replace ("XREASONX", reason));
+    };
 
-        auto result = run ("unmount", "/dev/" + v.block, TRANS ("Could not unmount XDEVICEX: XREASONX"));
+    const auto unknown = TRANS ("the disk service does not know it");
 
-        if (result.failed())
-            return result;
+    // Powering the disk off takes every volume on it away, so none may stay
+    // mounted with unwritten data. A file system mounted in several places
+    // is unmounted once for each.
+    const auto disk = target->disk;
+    constexpr int maxRounds = 16;
+
+    for (int round = 0;; ++round)
+    {
+        mounted = findMountedVolumes();
+        auto stillMounted = std::find_if (mounted.begin(), mounted.end(), [&] (const MountedVolume& v) { return v.disk == disk; });
+
+        if (stillMounted == mounted.end())
+            break;
+
+        const auto device = "/dev/" + stillMounted->block;
+
+        if (round == maxRounds)
+            return failure (TRANS ("Could not unmount XDEVICEX: XREASONX"), device, TRANS ("it stays mounted"));
+
+        for (auto& v : mounted)
+        {
+            if (v.disk != disk)
+                continue;
+
+            auto* block = serviceBlock (v.block);
+            auto result = block != nullptr ? udisks.unmount (*block) : juce::Result::fail (unknown);
+
+            if (result.failed())
+                return failure (TRANS ("Could not unmount XDEVICEX: XREASONX"), "/dev/" + v.block, result.getErrorMessage());
+        }
     }
 
-    return run ("power-off", "/dev/" + disk, TRANS ("Could not power off XDEVICEX: XREASONX"));
+    juce::String drive;
+
+    for (auto& b : blocks)
+        if (b.device == "/dev/" + disk)
+            drive = b.drive;
+
+    auto result = drive.isNotEmpty() && drive != "/" ? udisks.powerOff (drive) : juce::Result::fail (unknown);
+
+    if (result.failed())
+        return failure (TRANS ("Could not power off XDEVICEX: XREASONX"), "/dev/" + disk, result.getErrorMessage());
+
+    return juce::Result::ok();
 }
 
 void SystemUsbVolumes::watch (std::function<void()> changed)
@@ -382,69 +465,6 @@ juce::Array<SystemUsbVolumes::MountEntry> SystemUsbVolumes::parseMountTable (con
 juce::Array<SystemUsbVolumes::MountEntry> SystemUsbVolumes::readMountTable (const juce::File& file)
 {
     return parseMountTable (readWholeFile (file, maxMountTableBytes));
-}
-
-juce::Result SystemUsbVolumes::makeUdisksCommand (const juce::File& udisksctl, const juce::String& action,
-                                                  const juce::String& devicePath, juce::StringArray& command)
-{
-    command.clear();
-
-    if (action != "unmount" && action != "power-off")
-    {
-        jassertfalse;
-        return juce::Result::fail ("udisksctl " + action + " is not a way to eject");
-    }
-
-    if (! isPlainBlockDevicePath (devicePath))
-        return juce::Result::fail (TRANS ("Not a block device: XDEVICEX").replace ("XDEVICEX", devicePath));
-
-    command.addArray ({ udisksctl.getFullPathName(), action, "-b", devicePath });
-    return juce::Result::ok();
-}
-
-juce::File SystemUsbVolumes::findUdisksctl()
-{
-    for (auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-    {
-        if (! juce::File::isAbsolutePath (folder))
-            continue;
-
-        auto program = juce::File (folder).getChildFile ("udisksctl");
-
-        if (program.existsAsFile() && ::access (program.getFullPathName().toRawUTF8(), X_OK) == 0)
-            return program;
-    }
-
-    return {};
-}
-
-juce::Result SystemUsbVolumes::runCommand (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    auto program = juce::File (command[0]).getFileName();
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return juce::Result::fail (TRANS ("XPROGRAMX could not be started.").replace ("XPROGRAMX", program));
-
-    if (! process.waitForProcessToFinish (commandTimeoutMs))
-    {
-        process.kill();
-        process.waitForProcessToFinish (1000);
-        return juce::Result::fail (TRANS ("XPROGRAMX did not finish within a minute.").replace ("XPROGRAMX", program));
-    }
-
-    auto output = process.readAllProcessOutput().trim();
-    auto code = process.getExitCode();
-
-    if (code == 0)
-        return juce::Result::ok();
-
-    if (output.isNotEmpty())
-        return juce::Result::fail (output);
-
-    return juce::Result::fail (TRANS ("XPROGRAMX ended with code XCODEX.")
-                                  .replace ("XPROGRAMX", program)
-                                  .replace ("XCODEX", juce::String (code)));
 }
 
 std::unique_ptr<UsbVolumeList::Provider> UsbVolumeList::createSystemProvider()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UdisksService.h"
 #include "UsbVolumeList.h"
 
 /** The system's removable USB disk volumes on Linux.
@@ -8,12 +9,14 @@
     or hangs off a USB bus; its name is the vendor and model it reports. Its
     partitions, and the whole disk when it carries the file system itself, are
     volumes; a volume is listed while the mount table shows it mounted, under
-    the first mount point the table gives for it. Mounting is left to the
-    desktop's automounter.
+    the first mount point the table gives for it.
 
-    Ejecting unmounts every mounted volume of the disk and powers the disk off,
-    through udisks' command-line client, so that the user's own permissions and
-    the desktop's policy apply.
+    Mounting, unmounting and powering off go through the udisks2 service, the
+    one a desktop's automounter uses, so that the user's own permissions and the
+    desktop's policy apply. A volume mounted by the desktop is used as it is;
+    one that nobody mounted is mounted on request (mountUnmounted). Ejecting
+    unmounts every mounted volume of the disk, whoever mounted it, and powers
+    the disk off.
 
     Changes are noticed by comparing the mount table once a second on the
     message thread: reading it costs a few microseconds, and the card access
@@ -22,23 +25,12 @@ class SystemUsbVolumes  : public UsbVolumeList::Provider,
                           private juce::Timer
 {
 public:
-    /** Runs a program given as an argument list (never through a shell). The
-        failure text holds what the program said, or why it could not run. */
-    using CommandRunner = std::function<juce::Result (const juce::StringArray& arguments)>;
-
-    /** udisksctl from the search path; a non-existent file when it is missing. */
-    static juce::File findUdisksctl();
-
-    /** Runs the command with juce::ChildProcess and waits up to a minute. */
-    static juce::Result runCommand (const juce::StringArray& command);
-
     struct Options
     {
         juce::File sysfsRoot { "/sys" };
         juce::File mountTable { "/proc/self/mounts" };
-        /** The udisks client; a file that does not exist when it is not installed. */
-        juce::File udisksctl { findUdisksctl() };
-        CommandRunner run { runCommand };
+        /** The D-Bus address of the bus udisks2 is on; empty for the system bus. */
+        juce::String udisksBus;
     };
 
     SystemUsbVolumes();
@@ -47,6 +39,7 @@ public:
 
     juce::Array<UsbVolumeList::Volume> scan() override;
     juce::Result eject (const UsbVolumeList::Volume&) override;
+    juce::Result mountUnmounted (const juce::String& diskName) override;
     void watch (std::function<void()> changed) override;
 
     /** Reads the mount table and, when it differs from the one read last, calls
@@ -68,18 +61,16 @@ public:
     /** Reads and parses a mount table file, up to 8 MB of it. */
     static juce::Array<MountEntry> readMountTable (const juce::File&);
 
-    /** Builds the udisksctl command line for "unmount" or "power-off" on a block
-        device. Only a plain block device name directly under /dev is accepted. */
-    static juce::Result makeUdisksCommand (const juce::File& udisksctl, const juce::String& action,
-                                           const juce::String& devicePath, juce::StringArray& command);
-
 private:
+    struct Disk;
     struct MountedVolume;
 
+    std::vector<Disk> findDisks();
     std::vector<MountedVolume> findMountedVolumes();
     void timerCallback() override;
 
     Options options;
+    UdisksService udisks;
     std::function<void()> onMountTableChange;
     std::string lastMountTable;
 

@@ -59,25 +59,39 @@ void UsbVolumeList::eject (int index, EjectCallback callback)
             callback (ok, message);
     };
 
-    bool expected = false;
-
-    if (! ejecting.compare_exchange_strong (expected, true))
+    if (ejecting)
         return report (false, TRANS ("nested invocation"));
 
     auto current = getVolumes();
 
     if (! juce::isPositiveAndBelow (index, current.size()))
-    {
-        ejecting = false;
         return report (false, TRANS ("invalid index"));
-    }
 
-    auto result = provider->eject (current.getReference (index));
-    ejecting = false;
+    auto result = ejectVolume (current.getReference (index));
 
     if (result.wasOk())
         return report (true, {});
 
     juce::Logger::writeToLog ("Ejecting " + current.getReference (index).rootPath + " failed: " + result.getErrorMessage());
     report (false, "Error");
+}
+
+juce::Result UsbVolumeList::ejectVolume (const Volume& volume)
+{
+    bool expected = false;
+
+    if (! ejecting.compare_exchange_strong (expected, true))
+        return juce::Result::fail (TRANS ("nested invocation"));
+
+    auto result = provider->eject (volume);
+    ejecting = false;
+    refresh();
+    return result;
+}
+
+juce::Result UsbVolumeList::mountUnmounted (const juce::String& diskName)
+{
+    auto result = provider->mountUnmounted (diskName);
+    refresh();
+    return result;
 }

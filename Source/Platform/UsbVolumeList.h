@@ -3,7 +3,8 @@
 #include <juce_events/juce_events.h>
 
 /** The removable USB disk volumes that are mounted now, each with its disk's
-    name, and a way to eject one. The list is taken again on every refresh(),
+    name, a way to mount the volumes of a disk that nobody has mounted, and a
+    way to eject one. The list is taken again on every refresh(),
     which may be called from any thread; listeners hear of each new list on the
     message thread.
 
@@ -31,8 +32,15 @@ public:
             at worst the list is empty. */
         virtual juce::Array<Volume> scan() = 0;
 
-        /** Unmounts the volume and asks its disk to power off. */
+        /** Unmounts every volume of the volume's disk and asks the disk to
+            power off. */
         virtual juce::Result eject (const Volume&) = 0;
+
+        /** Mounts the file systems that nobody has mounted on the disks whose
+            name contains the text; later scans list them. Ok when there was
+            nothing to mount, or when someone else mounted it meanwhile. Providers
+            whose volumes are always mounted leave this as it is. */
+        virtual juce::Result mountUnmounted (const juce::String& /*diskName*/)  { return juce::Result::ok(); }
 
         /** Starts calling the function, on the message thread, whenever the
             volumes may have changed; an empty function stops it. Providers that
@@ -59,6 +67,13 @@ public:
         callback runs on the calling thread before this returns. A failure gives
         the message "Error"; the provider's reason goes to the log. */
     void eject (int index, EjectCallback);
+
+    /** Ejects a volume of the list, synchronously, and rescans; a failure says why. */
+    juce::Result ejectVolume (const Volume&);
+
+    /** Mounts what nobody has mounted on the disks whose name contains the text
+        (see Provider::mountUnmounted) and rescans. Callable from any thread. */
+    juce::Result mountUnmounted (const juce::String& diskName);
 
     bool isEjecting() const noexcept        { return ejecting; }
 

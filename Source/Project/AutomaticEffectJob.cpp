@@ -468,7 +468,7 @@ juce::Array<AutomaticEffectItem> EditOperations::makeAutomaticEffectItems (te::E
 }
 
 void EditOperations::runAutomaticEffect (te::Edit& edit, te::SelectionManager& selection,
-                                         std::shared_ptr<ProgressableJob>& runningJob,
+                                         RunningJobSlot& runningJob,
                                          std::function<void (const juce::Result&)> onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -95,7 +95,7 @@ namespace EditOperations
         cancel is shown. The track states are restored in every case, then
         onDone gets the result. */
     void runAutomaticEffect (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,
-                             std::shared_ptr<ProgressableJob>& runningJob,
+                             RunningJobSlot& runningJob,
                              std::function<void (const juce::Result&)> onDone);
 }
 

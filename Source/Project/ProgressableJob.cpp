@@ -176,8 +176,15 @@ void releaseStoppedJobs()
 }
 
 //==============================================================================
+RunningJobSlot::~RunningJobSlot()
+{
+    if (*this != nullptr)
+        removeAndReleaseJob (*this, 0);
+}
+
+//==============================================================================
 std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
-                                                             std::shared_ptr<ProgressableJob>& runningJob,
+                                                             RunningJobSlot& runningJob,
                                                              const ProgressableJobFactory& factory,
                                                              std::function<void (const juce::Result&)> onFinished,
                                                              int removalTimeoutMs)
@@ -202,7 +209,7 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
         target->dialog = dialog.get();
     }
 
-    auto* slot = &runningJob;
+    juce::WeakReference<RunningJobSlot> slot (&runningJob);
     auto* enginePtr = &engine;
 
     auto onProgress = [target] (float fraction) { target->set (fraction); };
@@ -222,8 +229,8 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
 
             auto finishedJob = weakJob->lock();
 
-            if (*slot == finishedJob)
-                slot->reset();
+            if (auto* owner = slot.get(); owner != nullptr && *owner == finishedJob)
+                owner->reset();
 
             removeAndReleaseJob (finishedJob, removalTimeoutMs);
 
@@ -247,6 +254,6 @@ std::shared_ptr<ProgressableJob> startJobWithProgressDialog (te::Engine& engine,
     return job;
 }
 
-std::shared_ptr<ProgressableJob> EditOperations::currentRenderJob;
+RunningJobSlot EditOperations::currentRenderJob;
 
 } // namespace Brevane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/core/ThreadPoolJobWithProgress.h"
+#include <juce_core/juce_core.h>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -59,6 +60,25 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ProgressableJob)
 };
 
+//==============================================================================
+/** Where a screen keeps the job it runs (empty when none runs). The job's
+    completion reaches it only through a weak reference, so a screen deleted
+    while its job runs (the program quits during a card job) is never written
+    to; a job still in it then is taken off its pool, or kept until its run has
+    returned (see removeAndReleaseJob). Message thread only. */
+class RunningJobSlot  : public std::shared_ptr<ProgressableJob>
+{
+public:
+    RunningJobSlot() = default;
+    ~RunningJobSlot();
+
+    using std::shared_ptr<ProgressableJob>::operator=;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE (RunningJobSlot)
+    JUCE_DECLARE_NON_COPYABLE (RunningJobSlot)
+};
+
 using JobProgressCallback = std::function<void (float)>;
 using JobCompletionCallback = std::function<void (const juce::Result&)>;
 
@@ -87,14 +107,13 @@ void releaseStoppedJobs();
     dialog with "Cancel" (when there is a display to show it on), on the engine's
     background pool, which doesn't own the job.
 
-    runningJob holds the job while it may run; it must outlive the run (the
-    edit operations use one process-wide pointer). When the job has completed,
-    on the message thread: the dialog closes, the job is removed from the pool
-    and released, then onFinished gets the result (not when the engine has gone
+    runningJob holds the job while it may run. When the job has completed, on
+    the message thread: the dialog closes, the job is removed from the pool and
+    released, then onFinished gets the result (not when the engine has gone
     meanwhile). Returns the new job, or nullptr when the factory made none.
     Message thread only. */
 std::shared_ptr<ProgressableJob> startJobWithProgressDialog (tracktion_engine::Engine&,
-                                                             std::shared_ptr<ProgressableJob>& runningJob,
+                                                             RunningJobSlot& runningJob,
                                                              const ProgressableJobFactory&,
                                                              std::function<void (const juce::Result&)> onFinished,
                                                              int removalTimeoutMs = 10000);
@@ -104,7 +123,7 @@ namespace EditOperations
     /** The render job of the edit operations that is running (combine, track render,
         automatic effect), empty when none runs. Only one runs at a time: its dialog
         is modal. Message thread only. */
-    extern std::shared_ptr<ProgressableJob> currentRenderJob;
+    extern RunningJobSlot currentRenderJob;
 }
 
 } // namespace Brevane

@@ -1,4 +1,5 @@
 #include "Project.h"
+#include "MissingAudioFiles.h"
 #include "EditOperations.h"
 #include "ProjectIDs.h"
 #include "ProjectManager.h"
@@ -210,6 +211,14 @@ juce::String Project::getRepairWarning() const
     return TRANS ("Some values in the project \"XPROJX\" could not be used and were replaced with safe ones. Save the project to keep the repairs.")
              .replace ("XPROJX", projectFile.getFileNameWithoutExtension())
            + "\n\n" + repairs.describe (5);
+}
+
+juce::String Project::getUnreadableFilesWarning() const
+{
+    if (edit == nullptr)
+        return {};
+
+    return getUnreadableFilesWarningOnOpen (projectFile.getFileNameWithoutExtension(), findUnreadableAudioFiles (*edit));
 }
 
 void Project::addReferencedFile (const juce::String& path, bool relativeToProjectFolder)

@@ -38,6 +38,10 @@ public:
         it didn't. */
     juce::String getRepairWarning() const;
 
+    /** The warning for audio files the project's regions play that are missing
+        or cannot be read, naming them; empty when there are none. */
+    juce::String getUnreadableFilesWarning() const;
+
     static bool isValidProjectState (const juce::ValueTree&);
 
     /** Replaces the edit with a new one holding the twelve default tracks. */

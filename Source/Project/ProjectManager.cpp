@@ -144,13 +144,22 @@ std::shared_ptr<Project> ProjectManager::openProject (const juce::File& fileToOp
     tracktion_engine::TemporaryFileManager::removeStaleTemporaryFilesIn (project->getPodcastFolder());
     removeLeftoversOfFormerSaves (file);
 
+    // One box for all the project could not use as it was: repairs once per
+    // run, audio files that cannot be read whenever they still cannot.
+    juce::StringArray warnings;
     auto repairWarning = project->getRepairWarning();
 
     if (repairWarning.isNotEmpty() && ! filesWarnedAboutRepairs.contains (file))
     {
         filesWarnedAboutRepairs.add (file);
-        engine->getUIBehaviour().showWarningAlert ({}, repairWarning);
+        warnings.add (repairWarning);
     }
+
+    warnings.add (project->getUnreadableFilesWarning());
+    warnings.removeEmptyStrings();
+
+    if (! warnings.isEmpty())
+        engine->getUIBehaviour().showWarningAlert ({}, warnings.joinIntoString ("\n\n"));
 
     loadRecentProjects();
     addRecentProject (file.getFullPathName());

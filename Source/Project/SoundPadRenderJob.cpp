@@ -179,7 +179,7 @@ std::shared_ptr<SoundPadRenderJob> EditOperations::createSoundPadRenderJob (te::
 }
 
 void EditOperations::renderPadSound (te::Edit& edit, std::shared_ptr<PadSoundTarget> target,
-                                     std::shared_ptr<ProgressableJob>& runningJob,
+                                     RunningJobSlot& runningJob,
                                      std::function<void (const juce::Result&)> onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -78,7 +78,7 @@ namespace EditOperations
         present one (which is never touched) behind the progress dialog, and on
         success hands it to the target. onDone gets the result in every case. */
     void renderPadSound (tracktion_engine::Edit&, std::shared_ptr<PadSoundTarget>,
-                         std::shared_ptr<ProgressableJob>& runningJob,
+                         RunningJobSlot& runningJob,
                          std::function<void (const juce::Result&)> onDone);
 }
 

@@ -22,7 +22,7 @@ bool needsTrackRender (const Edit& edit)
 }
 
 void renderTracksForTimeStretch (Edit& edit, SelectionManager& selection, std::function<void()> onDone,
-                                 std::shared_ptr<ProgressableJob>& runningJob)
+                                 RunningJobSlot& runningJob)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 

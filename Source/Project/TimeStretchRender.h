@@ -20,7 +20,7 @@ bool needsTrackRender (const tracktion_engine::Edit&);
     The track states are restored in every case, then onDone is called. */
 void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,
                                  std::function<void()> onDone,
-                                 std::shared_ptr<ProgressableJob>& runningJob);
+                                 RunningJobSlot& runningJob);
 
 /** The same with the edit operations' one render-job pointer, currentRenderJob. */
 void renderTracksForTimeStretch (tracktion_engine::Edit&, tracktion_engine::SelectionManager&,

@@ -226,7 +226,7 @@ void startCopyFilesToSoundPadDirectory (te::Engine& engine, const juce::File& so
 
     // One copy at a time: the dialog is modal. The slot is the job's only owner
     // besides the completion, which looks its files up through it.
-    static std::shared_ptr<ProgressableJob> runningCopy;
+    static RunningJobSlot runningCopy;
 
     if (runningCopy != nullptr)
     {

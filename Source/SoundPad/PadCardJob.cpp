@@ -9,7 +9,7 @@ namespace te = tracktion_engine;
 namespace Brevane
 {
 
-bool startPadCardJob (te::Engine& engine, std::shared_ptr<ProgressableJob>& runningJob,
+bool startPadCardJob (te::Engine& engine, RunningJobSlot& runningJob,
                       std::shared_ptr<ProgressableJob> job, const juce::String& dialogTitle, int settleMs,
                       std::function<void (const juce::Result&)> onDone)
 {
@@ -23,7 +23,7 @@ bool startPadCardJob (te::Engine& engine, std::shared_ptr<ProgressableJob>& runn
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         dialog = std::make_shared<ProgressDialog> (dialogTitle, [] {}, false);
 
-    auto* slot = &runningJob;
+    juce::WeakReference<RunningJobSlot> slot (&runningJob);
     auto* enginePtr = &engine;
     std::weak_ptr<ProgressableJob> weakJob (job);
 
@@ -44,8 +44,8 @@ bool startPadCardJob (te::Engine& engine, std::shared_ptr<ProgressableJob>& runn
 
                 auto finished = weakJob.lock();
 
-                if (*slot == finished)
-                    slot->reset();
+                if (auto* owner = slot.get(); owner != nullptr && *owner == finished)
+                    owner->reset();
 
                 removeAndReleaseJob (finished, 10000);
 

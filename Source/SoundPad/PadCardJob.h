@@ -17,7 +17,7 @@ namespace Brevane
 
     runningJob holds the job until then; false when another job still runs or
     the job is null. Message thread only. */
-bool startPadCardJob (tracktion_engine::Engine&, std::shared_ptr<ProgressableJob>& runningJob,
+bool startPadCardJob (tracktion_engine::Engine&, RunningJobSlot& runningJob,
                       std::shared_ptr<ProgressableJob> job, const juce::String& dialogTitle, int settleMs,
                       std::function<void (const juce::Result&)> onDone);
 

@@ -14,7 +14,7 @@ namespace Brevane
 {
 
 // The running card job of every panel: one at a time, the dialog is modal.
-static std::shared_ptr<ProgressableJob> currentJob;
+static RunningJobSlot currentJob;
 
 //==============================================================================
 PadViewState::PadViewState (juce::ValueTree padTree)

@@ -15,7 +15,7 @@ namespace Brevane
 
 // One card job at a time across every editor; a job's completion must not
 // depend on the editor that started it still being there.
-static std::shared_ptr<ProgressableJob> runningPadJob;
+static RunningJobSlot runningPadJob;
 
 static constexpr int swatchRadioGroup = 1;
 

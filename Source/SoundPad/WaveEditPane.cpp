@@ -12,7 +12,7 @@ namespace Brevane
 {
 
 // One render at a time: its dialog is modal. Outlives any pane.
-static std::shared_ptr<ProgressableJob> runningPadRender;
+static RunningJobSlot runningPadRender;
 
 static constexpr int toolbarHeight = 44;
 static constexpr int viewportTop = 55;

@@ -186,7 +186,7 @@ TEST_F (ProcessingFlows, ACancelledFlatteningLeavesTheModeOff)
     clickTimeStretch();
     answer (true, []
     {
-        if (auto job = EditOperations::currentRenderJob)
+        if (std::shared_ptr<ProgressableJob> job = EditOperations::currentRenderJob)
             job->cancel();
     });
 
@@ -205,7 +205,7 @@ TEST_F (ProcessingFlows, TheAutomaticButtonRunsThePassOnThePanelsEditAndFreesIts
     ASSERT_NE (nullptr, panel->runningJob);
 
     // A second click while the pass runs starts nothing more.
-    auto first = panel->runningJob;
+    std::shared_ptr<ProgressableJob> first = panel->runningJob;
     panel->automaticButton.onClick();
     EXPECT_EQ (first, panel->runningJob);
     first.reset();

@@ -1,8 +1,11 @@
 // The effect rack dialog, the built-in editor of every effect and the plugin
 // window on a display: the window opens, remembers where it was moved, marks
 // its plugin changed, rebuilds its content later without a window left behind,
-// and hiding the rack closes its windows. Pictures of the dialog and of each
-// editor in each language go to $VOXLANE_TEST_ARTIFACTS/effects.
+// and hiding the rack closes its windows. A real plugin goes the user's whole
+// way: scanned in the plugin list, added from the tree, its own editor shown
+// and used in the plugin window, rebuilt when its parameters change. Pictures
+// of the dialog and of each editor in each language go to
+// $VOXLANE_TEST_ARTIFACTS/effects.
 
 #include "App/AssetManager.h"
 #include "App/ExtendedUIBehaviour.h"
@@ -14,6 +17,7 @@
 #include "Engine/PluginFixture.h"
 #include "Support/MessagePump.h"
 #include "Support/TestDisplay.h"
+#include "Support/TestPlugin.h"
 
 using namespace Brevane;
 using namespace tracktion_engine;
@@ -68,6 +72,53 @@ namespace
         std::unique_ptr<AssetManager> assets;
         std::unique_ptr<PluginFixture> fixture;
     };
+
+    template <typename ComponentType>
+    ComponentType* topModal()
+    {
+        return dynamic_cast<ComponentType*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    }
+
+    juce::AudioPluginFormat* findFormat (Engine& engine, const juce::String& name)
+    {
+        for (auto* format : engine.getPluginManager().pluginFormatManager.getFormats())
+            if (format->getName() == name)
+                return format;
+
+        return nullptr;
+    }
+
+    PluginTreeItem* findTreeItem (juce::TreeViewItem& parent, const juce::String& name)
+    {
+        for (int i = 0; i < parent.getNumSubItems(); ++i)
+        {
+            if (auto* item = dynamic_cast<PluginTreeItem*> (parent.getSubItem (i)); item != nullptr && item->desc.name == name)
+                return item;
+
+            if (auto* found = findTreeItem (*parent.getSubItem (i), name))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    /** A click of the left button at that place on the screen, as the user makes it.
+        (The server takes the move and the click in order; waiting for the move
+        would wait for ever when the pointer is already there.) */
+    bool clickOnScreen (juce::Point<int> position)
+    {
+        juce::ChildProcess xdotool;
+        return xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (position.x), juce::String (position.y),
+                                                  "click", "1" })
+                && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    }
+
+    /** Whether the screen shows the colour there: what another program drew. */
+    bool screenShows (juce::Point<int> position, juce::Colour colour)
+    {
+        auto shot = captureScreen ({ position.x, position.y, 1, 1 });
+        return shot.isValid() && shot.getPixelAt (0, 0) == colour;
+    }
 
     juce::Image onBackground (juce::Component& c)
     {
@@ -206,6 +257,149 @@ TEST_F (WindowFixture, PluginWindowWhoseFrameIsKnownOnlyAfterTheMoveGoesBackToIt
 
         p->windowState->deleteWindow();
     }
+}
+
+TEST_F (WindowFixture, AWindowOfAnotherKindIsDeletedAndMadeAnewAsAPluginWindow)
+{
+    auto p = insert ("reverb");
+    auto& state = *p->windowState;
+    state.pluginWindow = std::make_unique<juce::Component>();
+    state.pluginWindow->setBounds (320, 240, 200, 100);
+    juce::Component::SafePointer<juce::Component> other (state.pluginWindow.get());
+
+    // Deleted at once; the window state's timer shows the new one later.
+    fixture->engine->getUIBehaviour().recreatePluginWindowContentAsync (*p);
+    EXPECT_EQ (other, nullptr);
+    EXPECT_EQ (state.pluginWindow, nullptr);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return windowOf (*p) != nullptr; }, 2000));
+    EXPECT_TRUE (windowOf (*p)->isVisible());
+    EXPECT_NE (dynamic_cast<BuiltinPluginEditor*> (windowOf (*p)->getEditor()), nullptr);
+    EXPECT_EQ (windowOf (*p)->getPosition(), juce::Point<int> (320, 240));
+}
+
+TEST_F (WindowFixture, ARealPluginIsScannedAddedFromTheTreeAndShowsAndUsesItsOwnEditor)
+{
+    auto& engine = *fixture->engine;
+    auto* vst3 = findFormat (engine, "VST3");
+    ASSERT_NE (vst3, nullptr);
+
+    // The scanner offers the folders scanned last time: here the test plugin's.
+    juce::PluginListComponent::setLastSearchPath (*ApplicationSettings::getInstance(), *vst3,
+                                                  juce::FileSearchPath (TestPlugin::getFolder().getFullPathName()));
+
+    EffectDialogWindow dialog (fixture->track());
+    auto& content = dialog.getEffectContent();
+    dialog.setVisible (true);
+    ASSERT_EQ (content.rootItem->getNumSubItems(), 1);
+
+    // "Plugin" opens the list; its options menu starts a scan of the VST3 folders.
+    content.pluginButton.triggerClick();
+    juce::DialogWindow* listDialog = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (listDialog = topModal<juce::DialogWindow>()) != nullptr; }, 5000));
+    auto* list = dynamic_cast<juce::PluginListComponent*> (listDialog->getContentComponent());
+    ASSERT_NE (list, nullptr);
+
+    list->scanFor (*vst3);
+    auto* folders = topModal<juce::AlertWindow>();
+    ASSERT_NE (folders, nullptr);
+    folders->triggerButtonClick (TRANS("Scan"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! list->isScanning() && topModal<juce::DialogWindow>() == listDialog; }, 60000));
+
+    auto known = engine.getPluginManager().knownPluginList.getTypes();
+    ASSERT_EQ (known.size(), 1);
+    EXPECT_EQ (known[0].name, TestPlugin::name);
+    EXPECT_EQ (known[0].pluginFormatName, "VST3");
+    EXPECT_EQ (known[0].manufacturerName, "Voxlane Tests");
+    EXPECT_FALSE (known[0].isInstrument);
+    EXPECT_EQ (list->getTableListBox().getModel()->getNumRows(), 1);
+    savePicture (listDialog->createComponentSnapshot (listDialog->getLocalBounds()),
+                 getPicturesFolder ("effects").getChildFile ("plugin-list.png"));
+
+    // Closing the list rebuilds the tree: the plugin under its category.
+    listDialog->closeButtonPressed();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return content.rootItem->getNumSubItems() == 2; }, 5000));
+    auto* item = findTreeItem (*content.rootItem->getSubItem (1), TestPlugin::name);
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (content.rootItem->getSubItem (1)->getUniqueName(), known[0].category);
+    EXPECT_EQ (item->xmlType, "vst");
+
+    item->setSelected (true, true);
+    auto& slot = *content.rack.slots[1];
+    slot.addButton.triggerClick();
+    pumpMessagesFor (20);
+    auto* external = dynamic_cast<ExternalPlugin*> (slot.getPlugin());
+    ASSERT_NE (external, nullptr);
+    ASSERT_NE (external->getAudioPluginInstance(), nullptr) << external->getLoadError();
+    EXPECT_EQ (slot.nameLabel.getText(), TestPlugin::name);
+    EXPECT_EQ ((int) external->state["effectRackIndex"], 1);
+
+    // Its own editor in the plugin window, drawn by the plugin in a window of its own.
+    slot.nameLabel.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return windowOf (*external) != nullptr; }, 5000));
+    auto* window = windowOf (*external);
+    auto* hosted = dynamic_cast<AudioProcessorEditorContentComp*> (window->getEditor());
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_NE (hosted->editor, nullptr);
+    EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (hosted->editor.get()), nullptr);
+    EXPECT_EQ (hosted->getWidth(), 360);
+    EXPECT_EQ (hosted->getHeight(), 120);
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_EQ (window->getName(), TestPlugin::name);
+
+    ASSERT_TRUE (waitForFrame (*window));
+    auto editorOnScreen = hosted->getScreenPosition();
+    const juce::Colour pluginColour (TestPlugin::editorColour);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screenShows (editorOnScreen + juce::Point<int> (6, 6), pluginColour); }, 10000));
+
+    // The user clicks a quarter of the way along the plugin's own slider.
+    auto& instance = *external->getAudioPluginInstance();
+    auto* gain = TestPlugin::findParameter (instance, "Gain");
+    auto* showFactor = TestPlugin::findParameter (instance, "Show Factor");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (showFactor, nullptr);
+    EXPECT_NEAR (gain->getValue(), TestPlugin::normalisedGain (0.0f), 1.0e-6f);
+    fixture->edit->resetChangedStatus();
+
+    ASSERT_TRUE (clickOnScreen (editorOnScreen + juce::Point<int> (20 + 320 / 4, 60)));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (gain->getValue() - 0.25f) < 0.05f; }, 10000)) << gain->getValue();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return fixture->edit->hasChangedSinceSaved(); }, 5000));
+    EXPECT_TRUE (external->isDirty());
+
+    // A new unit for the gain: the window keeps its place and rebuilds the editor.
+    juce::Component::SafePointer<juce::Component> shown (hosted);
+    showFactor->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown == nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window->getEditor() != nullptr; }, 5000));
+    EXPECT_EQ (windowOf (*external), window);
+    EXPECT_EQ (gain->getLabel(), "x");
+    auto* rebuilt = dynamic_cast<AudioProcessorEditorContentComp*> (window->getEditor());
+    ASSERT_NE (rebuilt, nullptr);
+    ASSERT_NE (rebuilt->editor, nullptr);
+    EXPECT_EQ (rebuilt->getWidth(), 360);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screenShows (rebuilt->getScreenPosition() + juce::Point<int> (6, 6), pluginColour); }, 10000));
+    savePicture (captureScreen (window->getScreenBounds()), getPicturesFolder ("effects").getChildFile ("plugin-window-test-gain.png"));
+
+    // The rack with the plugin, in each language.
+    window->closeButtonPressed();
+    pumpMessagesFor (50);
+
+    for (auto language : { "English", "Japanese" })
+    {
+        assets->setLanguageByName (language);
+        EffectDialogWindow rack (fixture->track());
+        rack.setVisible (true);
+        auto& rackContent = rack.getEffectContent();
+        rackContent.rootItem->getSubItem (0)->setOpen (false);
+        rackContent.rootItem->getSubItem (1)->setOpen (true);
+        findTreeItem (*rackContent.rootItem, TestPlugin::name)->setSelected (true, true);
+        pumpMessagesFor (50);
+        savePicture (rack.createComponentSnapshot (rack.getLocalBounds()),
+                     getPicturesFolder ("effects").getChildFile (language).getChildFile ("effect-dialog-test-gain.png"));
+        rack.setVisible (false);
+    }
+
+    dialog.setVisible (false);
 }
 
 TEST_F (WindowFixture, CloseButtonOfAHiddenWindowDoesNothing)

@@ -103,6 +103,25 @@ public:
     double sampleRate = 0.0;
 };
 
+/** Plugin windows that are plain components off the desktop, counted. */
+struct WindowCountingUI  : public tracktion_engine::UIBehaviour
+{
+    std::unique_ptr<juce::Component> createPluginWindow (tracktion_engine::PluginWindowState& ws) override
+    {
+        ++numWindowsMade;
+
+        if (auto* pluginState = dynamic_cast<tracktion_engine::Plugin::WindowState*> (&ws))
+            lastPlugin = &pluginState->plugin;
+
+        auto window = std::make_unique<juce::Component>();
+        window->setBounds (ws.lastWindowBounds.withSize (300, 200));
+        return window;
+    }
+
+    int numWindowsMade = 0;
+    tracktion_engine::Plugin* lastPlugin = nullptr;
+};
+
 /** An edit with one new audio track, the test type registered. */
 class PluginFixture
 {

@@ -53,6 +53,19 @@ TEST_F (CardPreparation, ACardThatNeverShowsUpIsReportedAndHandsNothingOver)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
 }
 
+TEST_F (CardPreparation, AVolumeThatCannotBeMountedSaysWhy)
+{
+    SimulatedMixer::Faults faults;
+    faults.mountRefused = true;
+    mixer.setFaults (faults);
+    mixer.setAutomounted (false);
+
+    ExportCardPreparation preparation (*engine, *manager, warn);
+    EXPECT_EQ (prepare (preparation), juce::File());
+    EXPECT_EQ (warnings, juce::StringArray ({ "Cannot write to the file.\nThe SD card could not be mounted: Not authorized to perform operation" }));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+}
+
 TEST_F (CardPreparation, ACardPreparedForADialogThatClosedGoesBack)
 {
     {
@@ -65,4 +78,52 @@ TEST_F (CardPreparation, ACardPreparedForADialogThatClosedGoesBack)
     voxlane_test::pumpMessagesFor (1000);
     EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle && ! mixer.isVolumeShown(); }, 60000));
     EXPECT_TRUE (warnings.isEmpty());
+}
+
+TEST_F (CardPreparation, OnePreparationAtATimeAndTheCardStaysWithTheExportItWasHandedTo)
+{
+    // The first preparation is held on its thread until the test lets it go.
+    juce::WaitableEvent started, hold;
+    auto preparation = std::make_unique<ExportCardPreparation> (*engine, *manager, warn);
+    preparation->removalTimeoutMs = 50;
+    preparation->beforePreparing = [&]
+    {
+        started.signal();
+        hold.wait (30000);
+    };
+
+    int handedOver = 0;
+    juce::File root;
+    auto onReady = [&] (const juce::File& f)
+    {
+        ++handedOver;
+        root = f;
+
+        // The hand-over closes the dialog, and its preparation with it.
+        preparation.reset();
+    };
+
+    ASSERT_TRUE (preparation->prepare (onReady));
+    ASSERT_TRUE (started.wait (30000));
+    EXPECT_TRUE (preparation->isPreparing());
+
+    // "Execute" again while the card is being prepared: refused, not queued.
+    preparation->beforePreparing = nullptr;
+    EXPECT_FALSE (preparation->prepare (onReady));
+
+    hold.signal();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return handedOver > 0; }, 60000));
+
+    // Whatever was left on the pool has ended, and so has anything it posted
+    // (a release of the card would be a job of its own): the card is still the export's.
+    auto poolIsEmpty = [this] { return engine->getBackgroundJobs().pool.getNumJobs() == 0; };
+    EXPECT_TRUE (pumpMessagesUntil (poolIsEmpty, 60000));
+    voxlane_test::pumpMessagesFor (200);
+    EXPECT_TRUE (pumpMessagesUntil (poolIsEmpty, 60000));
+    EXPECT_EQ (handedOver, 1);
+    EXPECT_EQ (root, manager->getDeviceRoot().getLocalFile());
+    EXPECT_EQ (mixer.getCardState(), SimulatedMixer::AppWrite);
+    EXPECT_TRUE (warnings.isEmpty());
+
+    EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
 }

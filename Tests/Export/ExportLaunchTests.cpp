@@ -22,26 +22,34 @@ namespace
     {
     public:
         ScriptedJob (ExportJobState initial, ExportJobState end, juce::String text)
-            : IExportJobBase ("Scripted"), state (initial), endState (end), message (std::move (text)) {}
+            : IExportJobBase ("Scripted"), endState (end), message (std::move (text))
+        {
+            status.set (initial);
+        }
+
+        ~ScriptedJob() override                         { cleanUpOnce(); }
 
         float getCurrentTaskProgress() override         { return 0.5f; }
-        ExportJobState getState() const override        { return state.load(); }
-        juce::String getErrorMessage() const override   { return state.load() == ExportJobState::failed ? message : juce::String(); }
+        ExportJobState getState() const override        { return status.getState(); }
+        juce::String getErrorMessage() const override   { return getState() == ExportJobState::failed ? message : juce::String(); }
 
         juce::WaitableEvent release;
 
     private:
-        std::atomic<ExportJobState> state;
+        ExportJobStatus status;
         ExportJobState endState;
         juce::String message;
 
+        ExportJobStatus& getStatus() override           { return status; }
+        void cleanUp() override                         {}
+
         void run() override
         {
-            if (state.load() == ExportJobState::failed)
+            if (getState() == ExportJobState::failed)
                 return;
 
             release.wait (10000);
-            state = endState;
+            status.set (endState);
         }
     };
 
@@ -217,5 +225,30 @@ TEST_F (ExportLaunchTest, TheRealExportHearsTracksThatSoloWouldHide)
     auto mix = voxlane_test::readWav (target);
     ASSERT_EQ (mix.getNumSamples(), 88200);
     EXPECT_NEAR (mix.getMagnitude (0, 0, mix.getNumSamples()), 0.5f, 0.01f);
+    pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+}
+
+TEST_F (ExportLaunchTest, AnExportWithAudioFilesMissingIsNoPlainSuccess)
+{
+    voxlane_test::TemporaryFolder folder;
+    auto sound = voxlane_test::writeSineWav (folder.getChildFile ("s.wav"), { 44100.0, 2, 16, 2.0 }, 440.0, 0.5f);
+    auto gone = voxlane_test::writeSineWav (folder.getChildFile ("gone.wav"), { 44100.0, 2, 16, 2.0 }, 440.0, 0.5f);
+    te::getAudioTracks (*edit)[0]->insertWaveClip ("s", sound, { { 0.0, 2.0 }, 0.0 }, false);
+    te::getAudioTracks (*edit)[1]->insertWaveClip ("gone", gone, { { 1.0, 3.0 }, 0.0 }, false);
+    ASSERT_TRUE (gone.deleteFile());
+    edit->engine.getAudioFileManager().clearFiles();
+
+    ExportOption o;
+    o.loudnessNormalization = false;
+    launch.startExport (*edit, o, juce::URL (folder.getChildFile ("Show.wav")));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! launch.isExporting(); }, 30000));
+
+    // The export went through, and says which regions came out silent.
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (reports[0].text.startsWith ("Complete\n\n")) << reports[0].text;
+    EXPECT_TRUE (reports[0].text.contains (folder.getFolder().getFullPathName() + "\n    gone.wav: ")) << reports[0].text;
+    EXPECT_FALSE (reports[0].text.contains ("s.wav")) << reports[0].text;
+    EXPECT_TRUE (folder.getChildFile ("Show.wav").existsAsFile());
     pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
 }

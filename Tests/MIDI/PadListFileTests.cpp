@@ -335,3 +335,37 @@ TEST_F (PadListOnCard, TheListReplacesTheCardsOwnAndNamesTheMixer)
     EXPECT_EQ (readPadListItem (*list->getChildByName ("body")->getChildElement (1)).fname, "clap.wav");
     EXPECT_EQ (onCard.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
+
+TEST (PadListFile, ReadsAtMost16MegabytesOfAList)
+{
+    voxlane_test::TemporaryFolder folder;
+    auto file = folder.getChildFile ("kettora.ppl");
+    const juce::String list ("<ppl><body><item><fname>a.wav</fname></item></body></ppl>");
+
+    struct Case { const char* name; juce::int64 size; bool read; };
+    const Case cases[] = { { "exactly 16 MB", 16 * 1024 * 1024, true }, { "one byte more", 16 * 1024 * 1024 + 1, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+
+        {
+            // The list, then spaces up to the size.
+            juce::FileOutputStream out (file);
+            out.writeText (list, false, false, nullptr);
+            out.writeRepeatedByte (' ', (size_t) (c.size - list.length()));
+        }
+
+        ASSERT_EQ (file.getSize(), c.size);
+        juce::String text;
+        auto result = readPadListText (file, text);
+        EXPECT_EQ (result.wasOk(), c.read) << result.getErrorMessage();
+        EXPECT_EQ (readPadListFile (file) != nullptr, c.read);
+
+        if (! c.read)
+        {
+            EXPECT_EQ (result.getErrorMessage(), "The pad list " + file.getFullPathName() + " is larger than 16 MB and was not read.");
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/SystemUsbVolumes.h"
+#include "Support/FakeUdisks.h"
 #include "Support/MessagePump.h"
 #include "Support/TemporaryFolder.h"
 
@@ -20,12 +21,26 @@ namespace
         FakeSystem()
         {
             sysfs().getChildFile ("block").createDirectory();
-            udisksctl().create();
         }
 
         juce::File sysfs() const        { return folder.getChildFile ("sys"); }
         juce::File mounts() const       { return folder.getChildFile ("mounts"); }
-        juce::File udisksctl() const    { return folder.getChildFile ("bin/udisksctl"); }
+
+        /** The disk service, started at the first use, on the same mount table.
+            Its drives are named after the disks. */
+        voxlane_test::FakeUdisks& service()
+        {
+            if (udisks == nullptr)
+            {
+                udisks = std::make_unique<voxlane_test::FakeUdisks> (mounts());
+                EXPECT_TRUE (udisks->isRunning()) << "dbus-daemon could not be started";
+
+                // A disk powered off leaves the system.
+                udisks->onPowerOff = [this] (const juce::String& drive) { sysfs().getChildFile ("block/" + drive).deleteFile(); };
+            }
+
+            return *udisks;
+        }
 
         void addDisk (const juce::String& name, const char* busPath, const char* removable,
                       const char* vendor, const char* model, const char* number,
@@ -56,13 +71,8 @@ namespace
             SystemUsbVolumes::Options o;
             o.sysfsRoot = sysfs();
             o.mountTable = mounts();
-            o.udisksctl = udisksctl();
-            o.run = [this] (const juce::StringArray& command)
-            {
-                commands.add (command.joinIntoString (" "));
-                return failOn.isNotEmpty() && command.contains (failOn) ? juce::Result::fail (failure)
-                                                                         : juce::Result::ok();
-            };
+            o.udisksBus = udisks != nullptr ? udisks->getBusAddress()
+                                            : "unix:path=" + folder.getChildFile ("no-bus").getFullPathName();
             return o;
         }
 
@@ -92,8 +102,19 @@ namespace
                        "/dev/sdb1 /mnt/again vfat rw 0 0\n");
         }
 
-        juce::StringArray commands;
-        juce::String failOn, failure;
+        /** The desk's USB disks as the disk service knows them. */
+        void serveDesk()
+        {
+            auto& s = service();
+            s.addDrive ("sdb", "DULM", "USB MASS STORAGE");
+            s.addBlock ("sdb", "sdb", false);
+
+            for (auto* partition : { "sdb1", "sdb2", "sdb3" })
+                s.addBlock (partition, "sdb", true);
+
+            s.addDrive ("sdc", "WD", "Elements 25A2");
+            s.addBlock ("sdc", "sdc", true);
+        }
 
     private:
         static void write (const juce::File& file, const juce::String& text)
@@ -103,6 +124,7 @@ namespace
         }
 
         voxlane_test::TemporaryFolder folder;
+        std::unique_ptr<voxlane_test::FakeUdisks> udisks;
     };
 
     juce::StringArray describe (const juce::Array<UsbVolumeList::Volume>& volumes)
@@ -201,27 +223,29 @@ TEST (SystemUsbVolumes, MountTableEscapesAreDecoded)
     EXPECT_EQ (entries[1].mountPoint, "/media/u/good");
 }
 
-TEST (SystemUsbVolumes, EjectUnmountsEveryVolumeOfTheDiskThenPowersItOff)
+TEST (SystemUsbVolumes, EjectUnmountsEveryVolumeOfTheDiskThenPowersItOffThroughTheDiskService)
 {
     FakeSystem system;
     system.addDesk();
+    system.serveDesk();
     SystemUsbVolumes volumes (system.options());
-    auto tool = system.udisksctl().getFullPathName();
 
     auto second = volumes.scan()[1];
     ASSERT_EQ (second.rootPath, "/media/u/SECOND");
 
+    // sdb1 is mounted twice: unmounted again while the table still lists it.
     auto result = volumes.eject (second);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (system.commands, juce::StringArray (juce::Array<juce::String> { tool + " unmount -b /dev/sdb1",
-                                                                               tool + " unmount -b /dev/sdb2",
-                                                                               tool + " power-off -b /dev/sdb" }));
+    EXPECT_EQ (system.service().getCalls(), juce::StringArray ({ "Unmount sdb1", "Unmount sdb2", "Unmount sdb1", "PowerOff sdb" }));
 
-    // A disk formatted as a whole is its own volume.
-    system.commands.clear();
-    EXPECT_TRUE (volumes.eject (volumes.scan()[2]).wasOk());
-    EXPECT_EQ (system.commands, juce::StringArray (juce::Array<juce::String> { tool + " unmount -b /dev/sdc",
-                                                                               tool + " power-off -b /dev/sdc" }));
+    // The disk has gone; a disk formatted as a whole is its own volume.
+    auto left = volumes.scan();
+    EXPECT_EQ (describe (left), juce::StringArray ({ "/media/u/Backup: WD Elements 25A2 | /media/u/Backup | 8:32",
+                                                     "/media/u/PHOTOS: Generic- SD/MMC | /media/u/PHOTOS | 8:48",
+                                                     "/media/u/DULM CARD1: DULM USB MASS STORAGE | /media/u/DULM CARD1 | 65:160" }));
+    EXPECT_TRUE (volumes.eject (left[0]).wasOk());
+    EXPECT_EQ (system.service().getCalls().joinIntoString (", ").fromFirstOccurrenceOf ("PowerOff sdb, ", false, false),
+               "Unmount sdc, PowerOff sdc");
 }
 
 TEST (SystemUsbVolumes, EjectFailuresSayWhy)
@@ -229,24 +253,25 @@ TEST (SystemUsbVolumes, EjectFailuresSayWhy)
     struct Case
     {
         const char* what;
-        bool toolInstalled;
+        bool serviceRunning;
         bool unmountedMeanwhile;
-        const char* failOn;
-        const char* failure;
+        const char* refusedMethod;
+        const char* refusedTarget;
+        const char* refusal;
         const char* expectedMessage;
-        int expectedCommands;
+        const char* expectedCalls;
     };
 
     const Case cases[] =
     {
-        { "udisksctl missing", false, false, "", "",
-          "Ejecting a volume needs udisksctl from the udisks2 package, which is not installed.", 0 },
-        { "unmounted meanwhile", true, true, "", "",
-          "/media/u/DULM CARD is no longer mounted.", 0 },
-        { "unmount refused", true, false, "/dev/sdb2", "Error unmounting /dev/sdb2: target is busy",
-          "Could not unmount /dev/sdb2: Error unmounting /dev/sdb2: target is busy", 2 },
-        { "power-off refused", true, false, "power-off", "Error powering off drive: Not authorized",
-          "Could not power off /dev/sdb: Error powering off drive: Not authorized", 3 },
+        { "no disk service", false, false, "", "", "",
+          "The disk service udisks2 cannot be reached", "" },
+        { "unmounted meanwhile", true, true, "", "", "",
+          "/media/u/DULM CARD is no longer mounted.", "" },
+        { "unmount refused", true, false, "Unmount", "sdb2", "Error unmounting /dev/sdb2: target is busy",
+          "Could not unmount /dev/sdb2: Error unmounting /dev/sdb2: target is busy", "Unmount sdb1, Unmount sdb2" },
+        { "power-off refused", true, false, "PowerOff", "sdb", "Not authorized to perform operation",
+          "Could not power off /dev/sdb: Not authorized to perform operation", "Unmount sdb1, Unmount sdb2, Unmount sdb1, PowerOff sdb" },
     };
 
     for (auto& c : cases)
@@ -254,15 +279,14 @@ TEST (SystemUsbVolumes, EjectFailuresSayWhy)
         SCOPED_TRACE (c.what);
         FakeSystem system;
         system.addDesk();
-        system.failOn = c.failOn;
-        system.failure = c.failure;
 
-        auto options = system.options();
+        if (c.serviceRunning)
+        {
+            system.serveDesk();
+            system.service().refuse (c.refusedMethod, c.refusedTarget, "org.freedesktop.UDisks2.Error.Failed", c.refusal);
+        }
 
-        if (! c.toolInstalled)
-            options.udisksctl = system.udisksctl().getSiblingFile ("not-there");
-
-        SystemUsbVolumes volumes (options);
+        SystemUsbVolumes volumes (system.options());
         auto card = volumes.scan()[0];
 
         if (c.unmountedMeanwhile)
@@ -270,50 +294,85 @@ TEST (SystemUsbVolumes, EjectFailuresSayWhy)
 
         auto result = volumes.eject (card);
         EXPECT_TRUE (result.failed());
-        EXPECT_EQ (result.getErrorMessage(), c.expectedMessage);
-        EXPECT_EQ (system.commands.size(), c.expectedCommands) << system.commands.joinIntoString ("\n");
+        EXPECT_TRUE (result.getErrorMessage().startsWith (c.expectedMessage)) << result.getErrorMessage();
+
+        if (c.serviceRunning)
+        {
+            EXPECT_EQ (system.service().getCalls().joinIntoString (", "), c.expectedCalls);
+        }
     }
 }
 
-TEST (SystemUsbVolumes, EjectCommandTakesOnlyPlainDeviceNames)
+TEST (SystemUsbVolumes, MountsWhatNobodyMountedOnTheNamedDisksAndLeavesTheRest)
 {
-    const juce::File tool ("/usr/bin/udisksctl");
-    juce::StringArray command;
+    FakeSystem system;
+    system.addDisk ("sda", sataPath, "0", "ATA", "Disk", "8:0", { { "sda1", "8:1" } });
+    system.addDisk ("sdb", usbPath, "1", "DULM    ", "USB MASS STORAGE", "8:16", { { "sdb1", "8:17" }, { "sdb2", "8:18" } });
+    system.addDisk ("sdc", usb2Path, "0", "WD", "Elements", "8:32");
+    system.addDisk ("sdd", usb3Path, "1", "DULM", "USB MASS STORAGE", "8:48", { { "sdd1", "8:49" } });
+    system.setMounts ("/dev/sda1 / ext4 rw 0 0\n");
 
-    for (auto* path : { "/dev/sdb1", "/dev/sdaa12", "/dev/sdb" })
-    {
-        SCOPED_TRACE (path);
-        EXPECT_TRUE (SystemUsbVolumes::makeUdisksCommand (tool, "unmount", path, command).wasOk());
-        EXPECT_EQ (command, juce::StringArray ({ "/usr/bin/udisksctl", "unmount", "-b", path }));
-    }
+    auto& service = system.service();
+    service.addDrive ("sda", "ATA", "Disk");
+    service.addBlock ("sda1", "sda", true);
+    service.addDrive ("sdb", "DULM", "USB MASS STORAGE");
+    service.addBlock ("sdb", "sdb", false);
+    service.addBlock ("sdb1", "sdb", true);
+    service.addBlock ("sdb2", "sdb", false);    // no file system on it
+    service.addDrive ("sdc", "WD", "Elements");
+    service.addBlock ("sdc", "sdc", true);
+    service.addDrive ("sdd", "DULM", "USB MASS STORAGE");
+    service.addBlock ("sdd", "sdd", false);
+    service.addBlock ("sdd1", "sdd", true);
+    service.mountAsDesktop ("sdd1");
 
-    for (auto* path : { "sdb1", "/dev/", "/dev/../sdb1", "/dev/disk/by-label/CARD", "/dev/sdb1 --help",
-                        "/dev/-b", "/dev/sdb1;reboot", "/dev/sdb\n1", "/sys/block/sdb", "", "//dev/sdb1" })
-    {
-        SCOPED_TRACE (path);
-        auto result = SystemUsbVolumes::makeUdisksCommand (tool, "power-off", path, command);
-        EXPECT_TRUE (result.failed());
-        EXPECT_EQ (result.getErrorMessage(), "Not a block device: " + juce::String (path));
-        EXPECT_TRUE (command.isEmpty());
-    }
+    SystemUsbVolumes volumes (system.options());
+    ASSERT_TRUE (volumes.mountUnmounted ("DULM USB MASS STORAGE").wasOk());
+
+    // Only the mixer's file system that nobody had mounted; the desktop's mount stays as it was.
+    EXPECT_EQ (service.getCalls().joinIntoString (", "), "Mount sdb1");
+    const auto ours = service.getMountPointFor ("sdb1").getFullPathName();
+    const auto desktops = service.getMountPointFor ("sdd1").getFullPathName();
+    EXPECT_EQ (describe (volumes.scan()).joinIntoString ("\n"),
+               ours + ": DULM USB MASS STORAGE | " + ours + " | 8:16\n"
+                 + desktops + ": DULM USB MASS STORAGE | " + desktops + " | 8:48");
+
+    // Nothing left to mount; another name mounts nothing.
+    EXPECT_TRUE (volumes.mountUnmounted ("DULM USB MASS STORAGE").wasOk());
+    EXPECT_TRUE (volumes.mountUnmounted ("SOMETHING ELSE").wasOk());
+    EXPECT_EQ (service.getCalls().joinIntoString (", "), "Mount sdb1");
 }
 
-TEST (SystemUsbVolumes, CommandsRunWithoutAShellAndFailuresCarryTheProgramsText)
+TEST (SystemUsbVolumes, AMountTheServiceRefusesSaysWhy)
 {
-    voxlane_test::TemporaryFolder folder;
-    auto odd = folder.getChildFile ("a b;touch pwned");
+    struct Case { const char* what; bool serviceRunning; const char* errorName; const char* expected; };
+    const Case cases[] =
+    {
+        { "refused",             true,  "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain",
+          "Could not mount /dev/sdb1: Not authorized to perform operation" },
+        { "mounted meanwhile",   true,  "org.freedesktop.UDisks2.Error.AlreadyMounted", "" },
+        { "no disk service",     false, "", "The disk service udisks2 cannot be reached" },
+    };
 
-    EXPECT_TRUE (SystemUsbVolumes::runCommand ({ "/bin/true" }).wasOk());
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FakeSystem system;
+        system.addDisk ("sdb", usbPath, "1", "DULM", "USB MASS STORAGE", "8:16", { { "sdb1", "8:17" } });
 
-    auto quiet = SystemUsbVolumes::runCommand ({ "/bin/false" });
-    EXPECT_EQ (quiet.getErrorMessage(), "false ended with code 1.");
+        if (c.serviceRunning)
+        {
+            system.service().addDrive ("sdb", "DULM", "USB MASS STORAGE");
+            system.service().addBlock ("sdb1", "sdb", true);
+            system.service().refuse ("Mount", "sdb1", c.errorName, "Not authorized to perform operation");
+        }
 
-    // One argument, spaces and semicolon included, reaches the program whole.
-    auto loud = SystemUsbVolumes::runCommand ({ "/bin/ls", odd.getFullPathName() });
-    EXPECT_TRUE (loud.failed());
-    EXPECT_TRUE (loud.getErrorMessage().contains ("'" + odd.getFullPathName() + "'")) << loud.getErrorMessage();
-    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
-    EXPECT_FALSE (folder.getChildFile ("pwned").exists());
+        SystemUsbVolumes volumes (system.options());
+        auto result = volumes.mountUnmounted ("DULM USB MASS STORAGE");
+        EXPECT_EQ (result.getErrorMessage().startsWith (c.expected) && result.failed(), juce::String (c.expected).isNotEmpty())
+            << result.getErrorMessage();
+        EXPECT_TRUE (volumes.scan().isEmpty());
+    }
 }
 
 TEST (SystemUsbVolumes, MountTableChangeRescansTheListAndDropsTheEjectedVolume)

@@ -96,7 +96,7 @@ namespace
 
         ProgramLookAndStrings ui;
         TestEngine engine;
-        std::shared_ptr<ProgressableJob> slot;
+        RunningJobSlot slot;
         juce::StringArray results;
     };
 }

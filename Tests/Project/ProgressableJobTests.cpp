@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Project/ProgressableJob.h"
+#include "SoundPad/PadCardJob.h"
 #include "Engine/core/BackgroundJobManager.h"
 #include "Engine/core/Engine.h"
 #include "Support/MessagePump.h"
@@ -57,6 +58,27 @@ namespace
         std::atomic<float> progress { 0.0f };
     };
 
+    /** Runs until the test lets it complete. */
+    class HeldJob  : public ProgressableJob
+    {
+    public:
+        HeldJob (juce::WaitableEvent& s, juce::WaitableEvent& h) : ProgressableJob ("HeldJob"), started (s), hold (h) {}
+
+        JobStatus runJob() override
+        {
+            started.signal();
+            hold.wait (10000);
+            complete (juce::Result::ok());
+            return jobHasFinished;
+        }
+
+        float getCurrentTaskProgress() override     { return 0.5f; }
+
+    private:
+        juce::WaitableEvent& started;
+        juce::WaitableEvent& hold;
+    };
+
     struct Outcome
     {
         std::vector<float> progress;   // job thread, read after the run
@@ -64,7 +86,7 @@ namespace
         int resultsOnMessageThread = 0;
     };
 
-    std::shared_ptr<StepJob> start (TestEngine& engine, std::shared_ptr<ProgressableJob>& slot, Outcome& outcome,
+    std::shared_ptr<StepJob> start (TestEngine& engine, RunningJobSlot& slot, Outcome& outcome,
                                     std::vector<float> steps, juce::WaitableEvent* hold = nullptr,
                                     int removalTimeoutMs = 10000)
     {
@@ -101,7 +123,7 @@ namespace
 TEST (ProgressableJob, StarterPassesProgressAndCompletesOnceOnTheMessageThreadThenReleasesTheJob)
 {
     TestEngine engine;
-    std::shared_ptr<ProgressableJob> slot;
+    RunningJobSlot slot;
     Outcome outcome;
 
     std::weak_ptr<StepJob> job = start (engine, slot, outcome, { 0.0f, 0.25f, 1.0f, 1.5f, -1.0f });
@@ -134,7 +156,7 @@ TEST (ProgressableJob, JobCancelledWhileQueuedReportsCanceledAtItsFirstCheck)
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return busy.load() == pool.getNumThreads(); }));
 
-    std::shared_ptr<ProgressableJob> slot;
+    RunningJobSlot slot;
     Outcome outcome;
     std::weak_ptr<StepJob> job = start (engine, slot, outcome, { 0.5f });
 
@@ -152,7 +174,7 @@ TEST (ProgressableJob, JobCancelledWhileQueuedReportsCanceledAtItsFirstCheck)
 TEST (ProgressableJob, JobStillRunningWhenItsRemovalTimesOutIsKeptUntilItReturns)
 {
     TestEngine engine;
-    std::shared_ptr<ProgressableJob> slot;
+    RunningJobSlot slot;
     Outcome outcome;
     juce::WaitableEvent hold;
 
@@ -182,7 +204,7 @@ TEST (ProgressableJob, JobStillRunningWhenItsRemovalTimesOutIsKeptUntilItReturns
 TEST (ProgressableJob, RemovalWaitsForAJobThatCompletedDuringItsLastPoll)
 {
     TestEngine engine;
-    std::shared_ptr<ProgressableJob> slot;
+    RunningJobSlot slot;
     Outcome outcome;
     juce::WaitableEvent hold;
 
@@ -196,6 +218,55 @@ TEST (ProgressableJob, RemovalWaitsForAJobThatCompletedDuringItsLastPoll)
     ASSERT_TRUE (reported);
     EXPECT_TRUE (job.expired());
     EXPECT_EQ (getNumJobsKeptAlive(), 0);
+}
+
+TEST (ProgressableJob, AScreenDeletedWhileItsJobRunsIsNeverWrittenToAndTheJobOutlivesIt)
+{
+    TestEngine engine;
+
+    struct Starter
+    {
+        const char* name;
+        std::function<void (RunningJobSlot&, std::shared_ptr<ProgressableJob>)> start;
+    };
+
+    const Starter starters[] = {
+        { "behind the progress dialog", [&engine] (RunningJobSlot& slot, std::shared_ptr<ProgressableJob> job)
+          {
+              startJobWithProgressDialog (*engine, slot, [job] (JobProgressCallback p, JobCompletionCallback c)
+              {
+                  job->progressCallback = std::move (p);
+                  job->completionCallback = std::move (c);
+                  return job;
+              }, nullptr);
+          } },
+        // Its completion waits a little more, on a timer, for the mixer to settle.
+        { "a card job of the pad screens", [&engine] (RunningJobSlot& slot, std::shared_ptr<ProgressableJob> job)
+          {
+              EXPECT_TRUE (startPadCardJob (*engine, slot, std::move (job), "Sending", 20, nullptr));
+          } },
+    };
+
+    for (auto& s : starters)
+    {
+        SCOPED_TRACE (s.name);
+        juce::WaitableEvent started, hold;
+        auto job = std::make_shared<HeldJob> (started, hold);
+        std::weak_ptr<HeldJob> watch = job;
+
+        // The screen that keeps the job, on the heap as a screen is.
+        auto screen = std::make_unique<RunningJobSlot>();
+        s.start (*screen, std::move (job));
+        ASSERT_EQ (screen->get(), watch.lock().get());
+        ASSERT_TRUE (started.wait (10000));
+
+        screen.reset();
+        EXPECT_FALSE (watch.expired()) << "the job went while its thread still ran it";
+
+        hold.signal();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return watch.expired(); }, 10000));
+        EXPECT_EQ (getNumJobsKeptAlive(), 0);
+    }
 }
 
 TEST (ProgressableJob, CompletesOnlyOnceAndCannotBeCancelledByDefault)

@@ -7,6 +7,7 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
+#include "Support/WavFixtures.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -422,21 +423,32 @@ namespace
         void showWarningAlert (const juce::String&, const juce::String& message) override    { warnings.add (message); }
         juce::StringArray warnings;
     };
+
+    /** A project manager whose warnings are kept, and the file of a project "Interview". */
+    struct WarningFixture
+    {
+        juce::StringArray* warnings = nullptr;
+        voxlane_test::TestEngine engine { [this] { auto ui = std::make_unique<WarningUI>(); warnings = &ui->warnings; return ui; }() };
+        voxlane_test::TemporaryFolder folder;
+        ProjectManager manager { &engine.get(), folder.getChildFile ("Recents.xml") };
+        juce::File file = folder.getChildFile ("Interview/Interview.vxe");
+
+        WarningFixture()    { file.getParentDirectory().createDirectory(); }
+    };
 }
 
 TEST (ProjectManagerRepairs, AProjectWithUnusableNumbersWarnsOnceNamingItAndKeepsItsFileUntilSaved)
 {
-    auto ui = std::make_unique<WarningUI>();
-    auto* warnings = &ui->warnings;
-    voxlane_test::TestEngine engine (std::move (ui));
-    voxlane_test::TemporaryFolder folder;
-    ProjectManager manager (&engine.get(), folder.getChildFile ("Recents.xml"));
+    WarningFixture f;
+    auto* warnings = f.warnings;
+    auto& engine = f.engine;
+    auto& manager = f.manager;
+    const auto file = f.file;
 
-    auto file = folder.getChildFile ("Interview/Interview.vxe");
-    file.getParentDirectory().createDirectory();
     file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
 <PROJECT><EDIT><TRACK id="7" name="Mic1"><AUDIOCLIP id="30" name="take" source="take.wav" start="1" length="2" offset="nan" gain="inf"/></TRACK></EDIT></PROJECT>)");
     auto original = file.loadFileAsString();
+    voxlane_test::writeConstantWav (file.getSiblingFile ("take.wav"), { 48000.0, 1, 16, 3.0 }, 0.1f);
 
     auto project = manager.openProject (file);
     ASSERT_NE (project, nullptr);
@@ -458,4 +470,49 @@ TEST (ProjectManagerRepairs, AProjectWithUnusableNumbersWarnsOnceNamingItAndKeep
     EXPECT_EQ (clip->getDoubleAttribute ("offset", -1.0), 0.0);
     EXPECT_EQ (clip->getDoubleAttribute ("gain", -1.0), 0.0);
     EXPECT_TRUE (Project (file, engine.get()).getRepairWarning().isEmpty());
+}
+
+TEST (ProjectManagerMissingAudio, OpeningNamesEveryFileThatCannotBeReadInOneBox)
+{
+    WarningFixture f;
+    const auto& warnings = *f.warnings;
+    const auto file = f.file;
+
+    // One file there, one gone (played by two regions), one that is no audio;
+    // and a value that has to be repaired, told in the same box.
+    voxlane_test::writeConstantWav (file.getSiblingFile ("host.wav"), { 48000.0, 1, 16, 3.0 }, 0.1f);
+    const auto gone = file.getSiblingFile ("guest.wav");
+    const auto notAudio = file.getSiblingFile ("notes.wav");
+    notAudio.replaceWithText ("not a recording");
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROJECT><EDIT>
+  <TRACK id="7" name="Mic1"><AUDIOCLIP id="30" name="host" source="host.wav" start="0" length="2" offset="nan"/></TRACK>
+  <TRACK id="8" name="Mic2"><AUDIOCLIP id="31" name="guest" source="guest.wav" start="0" length="2" offset="0"/>
+                            <AUDIOCLIP id="32" name="guest" source="guest.wav" start="3" length="2" offset="0"/></TRACK>
+  <TRACK id="9" name="Mic3"><AUDIOCLIP id="33" name="notes" source="notes.wav" start="0" length="2" offset="0"/></TRACK>
+</EDIT></PROJECT>)");
+
+    ASSERT_NE (f.manager.openProject (file), nullptr);
+    ASSERT_EQ (warnings.size(), 1);
+    const auto text = warnings.getReference (0);
+    EXPECT_TRUE (text.contains ("offset")) << text;
+    EXPECT_TRUE (text.contains ("\"Interview\" are missing or cannot be read")) << text;
+    EXPECT_TRUE (text.contains (gone.getParentDirectory().getFullPathName() + "\n")) << text;
+    EXPECT_TRUE (text.contains ("\n    guest.wav: The file can't be found.")) << text;
+    EXPECT_EQ (text.indexOf ("guest.wav"), text.lastIndexOf ("guest.wav")) << text;
+    EXPECT_TRUE (text.contains ("\n    notes.wav: ")) << text;
+    EXPECT_FALSE (text.contains ("host.wav")) << text;
+
+    // Still missing when opened again: told again (the repairs were told once).
+    ASSERT_NE (f.manager.openProject (file), nullptr);
+    ASSERT_EQ (warnings.size(), 2);
+    EXPECT_TRUE (warnings.getReference (1).contains ("guest.wav: "));
+    EXPECT_FALSE (warnings.getReference (1).contains ("offset"));
+
+    // The files back in place: nothing to tell.
+    voxlane_test::writeConstantWav (gone, { 48000.0, 1, 16, 3.0 }, 0.1f);
+    voxlane_test::writeConstantWav (notAudio, { 48000.0, 1, 16, 3.0 }, 0.1f);
+    f.engine->getAudioFileManager().clearFiles();
+    ASSERT_NE (f.manager.openProject (file), nullptr);
+    EXPECT_EQ (warnings.size(), 2);
 }

@@ -2,6 +2,12 @@
 
 #include "Engine/model/tracks/AudioTrack.h"
 #include "Engine/model/Edit.h"
+#include "Engine/core/IDs.h"
+#include "Engine/plugins/ExternalPlugin.h"
+#include "Engine/plugins/PluginCache.h"
+#include "Engine/plugins/PluginList.h"
+#include "Engine/render/EditRenderJob.h"
+#include "Engine/render/RenderOptions.h"
 #include "Project/EditOperations.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
@@ -9,6 +15,8 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
+#include "Support/TestPlugin.h"
+#include "Support/WavFixtures.h"
 #include "Support/UnwritableFolder.h"
 
 #include <cerrno>
@@ -371,4 +379,111 @@ TEST_F (ProjectFixture, OpeningRemovesLeftoversOfSavesKilledUnderTheFormerTempor
         SCOPED_TRACE (c.name);
         EXPECT_EQ (projectFolder.getChildFile (c.name).exists(), ! c.removed);
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** The edit mixed down to a 48 kHz float WAV, the way the export does it. */
+    juce::AudioBuffer<float> renderMix (tracktion_engine::Edit& edit, const juce::File& dest)
+    {
+        using namespace tracktion_engine;
+
+        struct Finish  : public RenderManager::Job::Listener
+        {
+            void jobFinished (RenderManager::Job& job, bool ok) override   { finished = true; completedOk = ok; job.removeListener (this); }
+            bool finished = false, completedOk = false;
+        };
+
+        auto options = RenderOptions::forGeneralExporter (edit);
+        options->setFilename (dest.getFullPathName(), false);
+        options->setFormat (RenderOptions::wav);
+        options->setSampleRate (48000);
+        options->setBitDepth (32);
+        auto params = options->getRenderParameters (edit, nullptr, {});
+        params.category = 0;
+
+        Finish finish;
+        auto job = EditRenderJob::getOrCreateRenderJob (edit.engine, params, false, false, false);
+
+        if (job == nullptr)
+            return {};
+
+        job->addListener (&finish);
+        voxlane_test::pumpMessagesUntil ([&] { return finish.finished; }, 60000);
+        EXPECT_TRUE (finish.completedOk) << dest.getFullPathName();
+        return voxlane_test::readWav (dest);
+    }
+}
+
+TEST_F (ProjectFixture, AnExternalPluginsSettingIsSavedReopenedTheSameAndHeardInTheRender)
+{
+    using namespace tracktion_engine;
+    using voxlane_test::TestPlugin;
+
+    auto description = TestPlugin::scan (*engine);
+    ASSERT_EQ (description.name, TestPlugin::name) << TestPlugin::getBundle().getFullPathName();
+
+    auto project = create ("Plugged");
+    ASSERT_NE (project, nullptr);
+    auto edit = project->getEdit();
+    auto* track = getAudioTracks (*edit).getFirst();
+    voxlane_test::WavSpec spec;
+    auto take = voxlane_test::writeSineWav (project->getPodcastFolder().getChildFile ("take.wav"), spec, 440.0, 0.9f);
+    track->insertWaveClip ("take", take, { { 0.0, 1.0 }, 0.0 }, false);
+
+    auto plugin = track->pluginList->insertPlugin (edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, description),
+                                                   0, nullptr);
+    auto* external = dynamic_cast<ExternalPlugin*> (plugin.get());
+    ASSERT_NE (external, nullptr);
+    ASSERT_NE (external->getAudioPluginInstance(), nullptr) << external->getLoadError();
+    ASSERT_TRUE (project->save());
+
+    // The user turns the gain down to -12 dB: the project has changed.
+    auto* gain = TestPlugin::findParameter (*external->getAudioPluginInstance(), "Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (TestPlugin::normalisedGain (-12.0f));
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return project->hasChanged(); }, 5000));
+    EXPECT_TRUE (plugin->isDirty());
+
+    // Its settings reach the project's tree when the edit flushes the plugin.
+    edit->flushPluginStateIfNeeded (*plugin);
+    EXPECT_TRUE (plugin->state.hasProperty (IDs::state));
+    ASSERT_TRUE (project->save());
+
+    auto file = project->getFile();
+    auto id = plugin->itemID;
+    plugin = nullptr;
+    edit.reset();
+    project.reset();
+
+    // Reopened: the same plugin with the same setting, and nothing to save.
+    auto reopened = manager.openProject (file);
+    ASSERT_NE (reopened, nullptr);
+    edit = reopened->getEdit();
+    plugin = edit->getPluginCache().findPluginFor (id);
+    external = dynamic_cast<ExternalPlugin*> (plugin.get());
+    ASSERT_NE (external, nullptr);
+    ASSERT_NE (external->getAudioPluginInstance(), nullptr) << external->getLoadError();
+    gain = TestPlugin::findParameter (*external->getAudioPluginInstance(), "Gain");
+    ASSERT_NE (gain, nullptr);
+    EXPECT_NEAR (gain->getValue(), TestPlugin::normalisedGain (-12.0f), 1.0e-6f);
+    EXPECT_EQ (gain->getCurrentValueAsText(), "-12.00");
+    voxlane_test::pumpMessagesFor (300);
+    EXPECT_FALSE (reopened->hasChanged());
+
+    // The render goes through it: 12 dB below the same mix without it, sample for sample.
+    auto withPlugin = renderMix (*edit, folder.getChildFile ("with.wav"));
+    plugin->setEnabled (false);
+    auto without = renderMix (*edit, folder.getChildFile ("without.wav"));
+    ASSERT_EQ (withPlugin.getNumSamples(), 48000);
+    ASSERT_EQ (without.getNumSamples(), 48000);
+    ASSERT_EQ (withPlugin.getNumChannels(), without.getNumChannels());
+    EXPECT_GT (without.getMagnitude (0, 0, 48000), 0.3f);
+
+    const float expectedGain = 0.2511886f;   // -12 dB
+
+    for (int ch = 0; ch < without.getNumChannels(); ++ch)
+        for (int i = 0; i < 48000; ++i)
+            ASSERT_NEAR (withPlugin.getSample (ch, i), without.getSample (ch, i) * expectedGain, 1.0e-5f) << ch << ", " << i;
 }

@@ -73,7 +73,7 @@ protected:
     TemporaryFolder folder;
     std::unique_ptr<Edit> edit;
     std::shared_ptr<RecordingPad> pad;
-    std::shared_ptr<Brevane::ProgressableJob> runningJob;
+    Brevane::RunningJobSlot runningJob;
 };
 
 TEST_F (SoundPadRenderTest, RendersTheMixAtZeroDecibelsIntoANewSixteenBitFileAndPutsTheFaderBack)

@@ -150,7 +150,7 @@ protected:
     TemporaryFolder folder;
     std::unique_ptr<Edit> edit;
     SelectionManager selection { *engine };
-    std::shared_ptr<Brevane::ProgressableJob> runningJob;
+    Brevane::RunningJobSlot runningJob;
 };
 
 //==============================================================================

@@ -150,6 +150,7 @@ public:
 
     juce::Array<UsbVolumeList::Volume> scan() override                  { return mixer.scanVolumes(); }
     juce::Result eject (const UsbVolumeList::Volume& v) override        { return mixer.ejectVolume (v); }
+    juce::Result mountUnmounted (const juce::String& name) override     { return mixer.mountVolume (name); }
 
 private:
     SimulatedMixer& mixer;
@@ -279,6 +280,9 @@ void SimulatedMixer::setWriteProtected (bool b)                 { const juce::Sc
 void SimulatedMixer::setDiskName (const juce::String& name)     { const juce::ScopedLock sl (lock); diskName = name; }
 void SimulatedMixer::setSecondPartition (bool b)                { const juce::ScopedLock sl (lock); secondPartition = b; }
 bool SimulatedMixer::isVolumeShown()                            { const juce::ScopedLock sl (lock); return volumeShown; }
+void SimulatedMixer::setAutomounted (bool b)                    { const juce::ScopedLock sl (lock); automounted = b; }
+int SimulatedMixer::getMountsByProgram()                        { const juce::ScopedLock sl (lock); return mountsByProgram; }
+int SimulatedMixer::getIdleRequestsWhileMounted()               { const juce::ScopedLock sl (lock); return idleRequestsWhileMounted; }
 juce::StringArray SimulatedMixer::getEjectedRoots()             { const juce::ScopedLock sl (lock); return ejectedRoots; }
 juce::File SimulatedMixer::getMountPoint() const                { return mountPoint; }
 juce::File SimulatedMixer::getCardStore() const                 { return cardStore; }
@@ -386,13 +390,17 @@ void SimulatedMixer::receive (const juce::String& portName, const juce::MidiMess
     answer (tag, type, reply);
 }
 
-void SimulatedMixer::answer (juce::uint8 tag, juce::uint8, const std::vector<juce::uint8>& payload)
+void SimulatedMixer::answer (juce::uint8 tag, juce::uint8 type, const std::vector<juce::uint8>& payload)
 {
-    auto frame = frameOf (payload);
-    const bool faulty = faults.onlyTag == 0 || faults.onlyTag == tag;
+    const bool faulty = (faults.onlyTag == 0 || faults.onlyTag == tag)
+                         && (! faults.onlyStateRequests || (tag == VZMSG_TAG_SD_STATE && type == VZMSG_TYPE_UINT8));
 
     if (faulty && faults.silent)
         return;
+
+    auto frame = frameOf (! faulty || faults.answerWith == Answer::asAsked ? payload
+                          : faults.answerWith == Answer::bareAcknowledgement ? std::vector<juce::uint8> { 0x40, VZMSG_TYPE_NONE }
+                                                                            : std::vector<juce::uint8>());
 
     if (faulty && faults.malformedReplies)
     {
@@ -417,6 +425,9 @@ void SimulatedMixer::requestState (juce::uint8 wanted)
 
     if (wanted == Idle)
     {
+        if (volumeShown)
+            ++idleRequestsWhileMounted;
+
         // The mixer takes its card back, whether or not the computer let go of it.
         hideVolume();
 
@@ -466,6 +477,14 @@ void SimulatedMixer::requestState (juce::uint8 wanted)
 
 void SimulatedMixer::showVolume()
 {
+    diskShown = true;
+
+    if (automounted)
+        mount();
+}
+
+void SimulatedMixer::mount()
+{
     if (volumeShown)
         return;
 
@@ -479,12 +498,29 @@ void SimulatedMixer::showVolume()
 
 void SimulatedMixer::hideVolume()
 {
+    diskShown = false;
+
     if (! volumeShown)
         return;
 
     mountPoint.moveFileTo (cardStore);
     secondMountPoint.deleteRecursively();
     volumeShown = false;
+}
+
+juce::Result SimulatedMixer::mountVolume (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! diskShown || volumeShown || ! diskName.contains (name))
+        return juce::Result::ok();
+
+    if (faults.mountRefused)
+        return juce::Result::fail ("Not authorized to perform operation");
+
+    mount();
+    ++mountsByProgram;
+    return juce::Result::ok();
 }
 
 std::vector<juce::uint8> SimulatedMixer::mixerTimeItem()
@@ -601,6 +637,8 @@ void SimulatedMixer::clearLog()
     log.clear();
     statesRequested.clear();
     ejectedRoots.clear();
+    mountsByProgram = 0;
+    idleRequestsWhileMounted = 0;
 }
 
 std::vector<juce::uint8> SimulatedMixer::getStatesRequested()   { const juce::ScopedLock sl (lock); return statesRequested; }
@@ -655,6 +693,9 @@ juce::Result SimulatedMixer::ejectVolume (const UsbVolumeList::Volume& volume)
 
     if (volumeShown && (root == mountPoint || (secondPartition && root == secondMountPoint)))
     {
+        if (faults.ejectRefused)
+            return juce::Result::fail ("Could not unmount /dev/sdb1: target is busy");
+
         // Ejecting one volume of the disk takes the whole disk away.
         hideVolume();
         ejectedRoots.add (volume.rootPath);

@@ -22,8 +22,10 @@ namespace voxlane_test
     card's folder shows up, after another delay, as a USB volume of the disk
     "DULM USB MASS STORAGE" through the volume provider it makes, and goes away
     again when ejected. Every message both ways is logged. Faults can be
-    switched on: silence, late answers, broken frames, a card that never gets
-    where it was asked to, a volume that never shows, a locked card, no card.
+    switched on: silence, late answers, broken frames, answers that carry
+    another tag or nothing, a card that never gets where it was asked to, a
+    volume that never shows, is left unmounted, cannot be mounted or cannot be
+    ejected, a locked card, no card.
 
     Time is the ManualClock's: everything the mixer does later is scheduled on
     it. */
@@ -40,15 +42,23 @@ public:
         int volumeDelayMs = 1000;       // the volume appears this long after App Write / App Read is reached
     };
 
+    /** What an answer carries: what the request asked for, a bare item of
+        another tag (0x40, no value), or no item at all. */
+    enum class Answer { asAsked, bareAcknowledgement, emptyMessage };
+
     struct Faults
     {
         bool silent = false;
         int lateReplyMs = 0;                    // answers this late; the request still takes effect
         bool malformedReplies = false;          // in turn: a wrong header, no end byte, too short
-        juce::uint8 onlyTag = 0;                // the three above for requests with this tag only (0: all)
+        Answer answerWith = Answer::asAsked;
+        juce::uint8 onlyTag = 0;                // the four above for requests with this tag only (0: all)
+        bool onlyStateRequests = false;         // ... and only for requests of a card state, not queries
         bool neverReachesRequestedState = false;
         bool volumeNeverAppears = false;
         bool shortCardReport = false;           // the card report lacks its write-protect item
+        bool mountRefused = false;              // the disk service refuses to mount the card's volume
+        bool ejectRefused = false;              // ... and to eject it
     };
 
     struct Message
@@ -110,6 +120,16 @@ public:
     /** The card shows two volumes, both of the mixer's disk; the card's own folder first. */
     void setSecondPartition (bool);
 
+    /** True (as at start): the desktop mounts the card's volume as the disk
+        appears. False: the disk appears unmounted, and only the program's
+        request through the volume provider mounts it. */
+    void setAutomounted (bool);
+
+    /** How often the program had the card's volume mounted, and how often it
+        asked for Idle while the volume was still mounted. */
+    int getMountsByProgram();
+    int getIdleRequestsWhileMounted();
+
     /** The volumes as the program sees them. */
     std::unique_ptr<UsbVolumeList::Provider> createVolumeProvider();
 
@@ -159,6 +179,8 @@ private:
     void logFrame (bool fromProgram, const std::vector<juce::uint8>& frame);
     juce::Array<UsbVolumeList::Volume> scanVolumes();
     juce::Result ejectVolume (const UsbVolumeList::Volume&);
+    juce::Result mountVolume (const juce::String& diskName);
+    void mount();
 
     ManualClock& clock;
     TemporaryFolder folder;
@@ -179,7 +201,8 @@ private:
     bool writeProtected = false;
     juce::uint64 capacity = 31914983424ull, used = 1073741824ull;
     juce::String diskName { "DULM USB MASS STORAGE" };
-    bool secondPartition = false, volumeShown = false;
+    bool secondPartition = false, volumeShown = false, diskShown = false, automounted = true;
+    int mountsByProgram = 0, idleRequestsWhileMounted = 0;
     std::vector<OtherVolume> otherVolumes;
     juce::StringArray ejectedRoots;
     std::vector<Message> log;

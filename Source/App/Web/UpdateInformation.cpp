@@ -105,7 +105,10 @@ std::optional<UpdateInformation> UpdateInformation::parse (const juce::var& answ
 
 int packVersion (int major, int minor, int revision)
 {
-    return (((major & 0xff) << 8 | (minor & 0xff)) << 8) | (revision & 0xff);
+    // Worked in 32 unsigned bits, so that parts past their eight bits wrap as
+    // the stored numbers always have rather than overflowing.
+    auto packed = ((((juce::uint32) major << 8) | (juce::uint32) minor) << 8) | (juce::uint32) revision;
+    return (int) packed;
 }
 
 int packVersion (const juce::String& versionText)

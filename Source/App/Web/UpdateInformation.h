@@ -28,9 +28,9 @@ struct UpdateInformation
                                                    const juce::String& runningVersionText);
 };
 
-/** The version as one number for comparing: ((major << 8) | minor) << 8 | revision,
-    each part kept to its eight bits so that a large part cannot reach into the
-    next (1.1.0 is 65792). */
+/** The version as one number for comparing: ((major << 8) | minor) << 8 | revision
+    in 32 bits (1.1.0 is 65792). The parts are not masked: one of 256 or more
+    reaches into the part before it, so 1.0.256 packs like 1.1.0. */
 int packVersion (int major, int minor, int revision);
 
 /** packVersion of a "major.minor.revision" text. */

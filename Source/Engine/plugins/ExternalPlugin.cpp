@@ -3,6 +3,7 @@
 #include "Engine/model/Edit.h"
 #include "Engine/core/Engine.h"
 #include "Engine/core/IDs.h"
+#include "Engine/core/UIBehaviour.h"
 #include "PluginManager.h"
 
 namespace tracktion_engine
@@ -106,6 +107,7 @@ void ExternalPlugin::loadInstance()
     loadChunk (state[IDs::state].toString());
 
     // Listening starts after the chunk is in, so loading an edit doesn't count as a change.
+    parameterInfo = describeParameters (*instance);
     instance->addListener (this);
 }
 
@@ -263,6 +265,12 @@ void ExternalPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int,
 
 void ExternalPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
+    if (details.parameterInfoChanged)
+    {
+        parameterInfoMayHaveChanged = true;
+        triggerAsyncUpdate();
+    }
+
     if (details.programChanged || details.nonParameterStateChanged)
     {
         markAsDirty();
@@ -272,8 +280,43 @@ void ExternalPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeD
 
 void ExternalPlugin::handleAsyncUpdate()
 {
-    if (! isDetached())
+    if (isDetached())
+        return;
+
+    if (parameterInfoMayHaveChanged.exchange (false))
+        rebuildWindowIfParametersChanged();
+
+    if (isDirty())
         edit.pluginChanged (*this);
+}
+
+juce::StringArray ExternalPlugin::describeParameters (juce::AudioProcessor& processor)
+{
+    juce::StringArray lines;
+
+    for (auto* parameter : processor.getParameters())
+        lines.add (parameter->getName (128) + "\t" + parameter->getLabel() + "\t" + juce::String (parameter->getNumSteps()));
+
+    return lines;
+}
+
+void ExternalPlugin::rebuildWindowIfParametersChanged()
+{
+    if (instance == nullptr)
+        return;
+
+    // Hosts hear "parameter information changed" with many a value or program
+    // change too; the editor is rebuilt only when its parameters really differ,
+    // so that it isn't taken away from under the user's mouse for nothing.
+    auto now = describeParameters (*instance);
+
+    if (now == parameterInfo)
+        return;
+
+    parameterInfo = now;
+
+    if (windowState->pluginWindow != nullptr)
+        edit.engine.getUIBehaviour().recreatePluginWindowContentAsync (*this);
 }
 
 } // namespace tracktion_engine

@@ -13,8 +13,10 @@ namespace tracktion_engine
     instance is made on the message thread when the object is, at the device's
     sample rate, with stereo in and out and no MIDI. The chunk is written only
     by Edit::flushPluginStateIfNeeded, after the plugin reported a change (which
-    marks the edit changed). A plugin that can't be loaded keeps its state and
-    passes audio through.
+    marks the edit changed). When the plugin says its parameters changed (their
+    names, units or number), an open window of it is rebuilt through the
+    UIBehaviour. A plugin that can't be loaded keeps its state and passes audio
+    through.
 */
 class ExternalPlugin  : public Plugin,
                         private juce::AudioProcessorListener,
@@ -60,6 +62,8 @@ private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String loadError;
+    juce::StringArray parameterInfo;
+    std::atomic<bool> parameterInfoMayHaveChanged { false };
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midiScratch;
@@ -67,6 +71,8 @@ private:
 
     void loadInstance();
     void loadChunk (const juce::String& base64);
+    void rebuildWindowIfParametersChanged();
+    static juce::StringArray describeParameters (juce::AudioProcessor&);
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;

@@ -1,6 +1,7 @@
 #include "ExportOptionTabs.h"
 #include "App/ApplicationHelpers.h"
 #include "App/LookAndFeel/BrevaneLookAndFeel.h"
+#include "Export/Upload/UploadShortcutPopup.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 
 #include <cerrno>
@@ -210,6 +211,10 @@ StereoMixWAVSetting::StereoMixWAVSetting (ExportOptionUpdateService* s)
     addAndMakeVisible (sampleRate);
     addAndMakeVisible (bitDepth);
     addAndMakeVisible (loudness);
+    addAndMakeVisible (uploadShortcut);
+    uploadShortcut.setName ("@rectangle");
+    uploadShortcut.setButtonText (TRANS ("Upload Shortcut"));
+    uploadShortcut.onClick = [] { showUploadShortcutPopup(); };
     refreshFromOption();
 }
 
@@ -233,6 +238,10 @@ void StereoMixWAVSetting::resized()
     place (sampleRate, 38, 39, 422, 42, s);
     place (bitDepth, 38, 94, 422, 42, s);
     place (loudness, 32, 160, 438, 71, s);
+
+    // Above the combos, at their right edge, as wide as its text needs in each language.
+    auto row = scaleOutward ({ 38.0f, 7.0f, 422.0f, 26.0f }, s);
+    uploadShortcut.setBounds (row.removeFromRight (juce::jmin (row.getWidth(), uploadShortcut.getBestWidthForHeight (row.getHeight()))));
 }
 
 StereoMixMP3Setting::StereoMixMP3Setting (ExportOptionUpdateService* s)

@@ -123,6 +123,8 @@ private:
 };
 
 //==============================================================================
+/** The WAV stereo mix: rate, depth, loudness, and "Upload Shortcut", which
+    opens the editor of the stored upload addresses. */
 class StereoMixWAVSetting  : public IInnerComponentBase
 {
 public:
@@ -136,6 +138,7 @@ public:
     OptionCombo<double> sampleRate;
     OptionCombo<int> bitDepth;
     LoudnessNormalizationSetting loudness;
+    juce::TextButton uploadShortcut;
 };
 
 class StereoMixMP3Setting  : public IInnerComponentBase

@@ -1,4 +1,8 @@
 #include "ExportSizeEstimate.h"
+#include "Export/Jobs/VideoRenderStep.h"
+#include "Platform/StillPictureMp4Encoder.h"
+#include <map>
+#include <mutex>
 
 namespace te = tracktion_engine;
 
@@ -15,15 +19,52 @@ namespace
     double bytesPerSample (const ExportOption& o)     { return o.exportType == ExportOption::polyFile ? 3.0 : o.bitDepth / 8.0; }
     double sampleRateOf (const ExportOption& o)       { return o.exportType == ExportOption::polyFile ? 48000.0 : o.sampleRate; }
 
-    /** The end of the union of the track's clips. */
-    double getEndOfLastClip (te::AudioTrack& track)
+    /** What each frame of the video costs for the option's picture and video
+        size, measured by encoding the picture as the export would. Encoding
+        takes a moment, so the result is kept for each picture file (as it was
+        when measured) and size. Zero sizes when the encoder is unavailable. */
+    StillPictureMp4Encoder::FrameSizes getVideoFrameCost (const ExportOption& o)
     {
-        double end = 0.0;
+        static std::mutex lock;
+        static std::map<juce::String, StillPictureMp4Encoder::FrameSizes> measured;
 
-        for (auto* clip : track.getClips())
-            end = juce::jmax (end, clip->getPosition().getEnd());
+        const auto picture = o.pictureURL.isLocalFile() ? o.pictureURL.getLocalFile() : juce::File();
+        const auto key = o.pictureURL.toString (false) + "|" + juce::String (picture.getSize()) + "|"
+                       + juce::String (picture.getLastModificationTime().toMilliseconds()) + "|" + juce::String (o.videoSize);
 
-        return end;
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (auto found = measured.find (key); found != measured.end())
+            return found->second;
+
+        const auto frameSize = getVideoFrameSize (o.videoSize);
+        StillPictureMp4Encoder::Format format;
+        format.width = frameSize.getWidth();
+        format.height = frameSize.getHeight();
+        format.videoBitRate = frameSize.getWidth() * frameSize.getHeight();
+
+        StillPictureMp4Encoder::FrameSizes sizes;
+
+        if (StillPictureMp4Encoder::measureVideoFrames (composeThumbnail (o.pictureURL, o.videoSize), format, sizes).failed())
+            sizes = {};
+
+        measured[key] = sizes;
+        return sizes;
+    }
+
+    /** A still picture's video: one frame a second, each keyframeInterval-th a
+        keyframe holding the whole picture, the others repeating it. */
+    double estimateMp4Bytes (double length, const ExportOption& o)
+    {
+        // The video writer takes the audio a whole second at a time.
+        const auto seconds = std::ceil (length);
+        const auto frames = (juce::int64) seconds;
+        const auto interval = (juce::int64) StillPictureMp4Encoder::keyframeInterval;
+        const auto keyframes = (frames + interval - 1) / interval;
+        const auto cost = getVideoFrameCost (o);
+
+        return (double) keyframes * cost.keyframeBytes + (double) (frames - keyframes) * cost.repeatBytes
+                + o.mp4AudioBitRate * 1000.0 * seconds / 8.0;
     }
 }
 
@@ -41,11 +82,7 @@ juce::int64 estimateExportSize (const te::Edit& edit, ExportOption o)
                     return roundToInt64 (o.mp3BitRate * 1000.0 * length / 8.0);
 
                 case ExportOption::mp4:
-                {
-                    const auto frame = getVideoFrameSize (o.videoSize);
-                    const double videoBitsPerSecond = (double) frame.getWidth() * frame.getHeight();
-                    return roundToInt64 ((videoBitsPerSecond + o.mp4AudioBitRate * 1000.0) * length / 8.0);
-                }
+                    return length > 0.0 ? roundToInt64 (estimateMp4Bytes (length, o)) : 0;
 
                 default:
                     return roundToInt64 (length * 2.0 * bytesPerSample (o) * sampleRateOf (o));
@@ -64,11 +101,12 @@ juce::int64 estimateExportSize (const te::Edit& edit, ExportOption o)
 
         case ExportOption::wavFiles:
         {
+            // Every track is rendered over the whole edit, as the poly file's are.
             juce::int64 total = 0;
 
             for (auto& t : EditOperations::getTracksWithClips (edit))
                 if (t.track != nullptr)
-                    total += roundToInt64 (t.numChannels * getEndOfLastClip (*t.track) * bytesPerSample (o) * sampleRateOf (o));
+                    total += roundToInt64 (t.numChannels * length * bytesPerSample (o) * sampleRateOf (o));
 
             return total;
         }

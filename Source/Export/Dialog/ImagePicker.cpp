@@ -1,4 +1,5 @@
 #include "ImagePicker.h"
+#include "TabbedExportDialogComponent.h"
 
 namespace Brevane
 {
@@ -86,7 +87,11 @@ void ImagePicker::mouseDown (const juce::MouseEvent& e)
     choice.initialFileOrFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     choice.patterns = "*.jpg;*.png";
     choice.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    choice.parent = this;
+
+    // The chooser is laid into its parent, and this box is far too small to
+    // hold it: it opens over the whole dialog, as the dialog's own choosers do
+    // (or in a window of its own where the picker is in no dialog).
+    choice.parent = findParentComponentOfClass<TabbedExportDialogComponent>();
 
     chooseFile (choice, [safeThis = juce::WeakReference<ImagePicker> (this)] (const juce::URL& chosen)
     {

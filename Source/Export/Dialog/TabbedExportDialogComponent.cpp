@@ -7,6 +7,7 @@
 #include "ExportSizeEstimate.h"
 #include "Export/Jobs/PolyFileExportJob.h"
 #include "Export/Jobs/WavFilesExportJob.h"
+#include "Project/MissingAudioFiles.h"
 #include "Project/Project.h"
 
 #include <sys/stat.h>
@@ -223,11 +224,25 @@ void TabbedExportDialogComponent::onExecute()
     }
 
     juce::WeakReference<TabbedExportDialogComponent> safeThis (this);
-    execute (service->option, [safeThis] (const ExportOption& option, const juce::URL& target)
+
+    auto go = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->handOverExport (option, target);
-    });
+            safeThis->execute (safeThis->service->option, [safeThis] (const ExportOption& option, const juce::URL& target)
+            {
+                if (safeThis != nullptr)
+                    safeThis->handOverExport (option, target);
+            });
+    };
+
+    // Regions whose audio files are gone would export as silence: the user decides.
+    const auto unreadable = findUnreadableAudioFiles (edit);
+
+    if (unreadable.isEmpty())
+        return go();
+
+    if (services.askOkCancel != nullptr)
+        services.askOkCancel (getUnreadableFilesQuestionBeforeExport (unreadable), [go] (bool ok) { if (ok) go(); });
 }
 
 void TabbedExportDialogComponent::handOverExport (const ExportOption& option, const juce::URL& target)
@@ -373,13 +388,10 @@ void TabbedExportDialogComponent::executePolyFile (const ExportOption& option, O
         if (safeThis == nullptr || chosen.isEmpty())
             return;
 
-        if (parts == 1)
-        {
-            completion (option, chosen);
-            return;
-        }
-
-        safeThis->confirmPolyFileTarget (option, chosen.getLocalFile().getChildFile (defaultName), completion, false);
+        // One part is written as "<name>_01.wav" beside the chosen file, so the
+        // numbered parts there are what it replaces, as with several.
+        auto target = parts == 1 ? chosen.getLocalFile() : chosen.getLocalFile().getChildFile (defaultName);
+        safeThis->confirmPolyFileTarget (option, target, completion, false);
     });
 }
 
@@ -387,8 +399,10 @@ void TabbedExportDialogComponent::confirmPolyFileTarget (const ExportOption& opt
                                                          OnExport completion, bool onCard)
 {
     // The export replaces every numbered part of this name, so whatever of an
-    // earlier export is there goes only once the user has seen it listed and
-    // agreed; on the mixer's card these may be the mixer's own recordings.
+    // earlier export is there is listed for the user to agree to first; on the
+    // mixer's card these may be the mixer's own recordings. The export itself
+    // replaces them, and only once its own parts are complete: a failed or
+    // cancelled export leaves them all.
     juce::Array<juce::File> existing, folders;
 
     for (auto& part : getNumberedPartFiles (target, 99))
@@ -428,29 +442,13 @@ void TabbedExportDialogComponent::confirmPolyFileTarget (const ExportOption& opt
     juce::WeakReference<TabbedExportDialogComponent> safeThis (this);
     auto question = TRANS ("Are you sure you want to overwrite or delete these files?") + "\n" + listFileNames (existing);
 
-    services.askOkCancel (question, [safeThis, option, target, completion, existing, onCard] (bool ok)
+    services.askOkCancel (question, [safeThis, option, target, completion, onCard] (bool ok)
     {
         if (safeThis == nullptr)
             return;
 
         if (! ok)
         {
-            if (onCard && safeThis->services.releaseCard != nullptr)
-                safeThis->services.releaseCard();
-
-            return;
-        }
-
-        juce::Array<juce::File> left;
-
-        for (auto& part : existing)
-            if (! part.deleteFile())
-                left.add (part);
-
-        if (! left.isEmpty())
-        {
-            safeThis->warn (TRANS ("Cannot write to the path:") + "\n" + listFileNames (left));
-
             if (onCard && safeThis->services.releaseCard != nullptr)
                 safeThis->services.releaseCard();
 

@@ -118,8 +118,15 @@ std::shared_ptr<IExportJobBase> IExportJobBase::create (te::Edit& edit, const ju
 juce::ThreadPoolJob::JobStatus IExportJobBase::runJob()
 {
     run();
+    cleanUpOnce();
     finished = true;
     return jobHasFinished;
+}
+
+void IExportJobBase::cleanUpOnce()
+{
+    if (! cleanedUp.exchange (true))
+        cleanUp();
 }
 
 void IExportJobBase::cancel()
@@ -138,7 +145,12 @@ void IExportJobBase::cancel()
     // Under the pool's lock the job is either taken off unstarted, or told to exit.
     if (manager->pool.removeJob (this, true, 0) && ! finished.load())
     {
-        cancelledBeforeRunning();
+        auto& status = getStatus();
+
+        if (status.getState() != ExportJobState::failed)
+            status.set (ExportJobState::cancelled);
+
+        cleanUpOnce();
         finished = true;
     }
 }

@@ -89,8 +89,9 @@ public:
     virtual ExportJobState getState() const = 0;
 
     /** Asks the job to stop. One still waiting on its pool is taken off it and
-        ends at once as cancelled: the pool would drop it unrun, and its finished
-        flag, which the progress dialog waits for, would never be set. Message thread. */
+        ends at once as cancelled, cleaned up: the pool would drop it unrun, and
+        its finished flag, which the progress dialog waits for, would never be
+        set. Message thread. */
     void cancel();
     virtual juce::String getErrorMessage() const = 0;
 
@@ -99,9 +100,18 @@ protected:
 
     virtual void run() = 0;
 
-    /** The job was taken off its pool before it ran: end as cancelled and let go
-        of what the constructor set up. Message thread. */
-    virtual void cancelledBeforeRunning() {}
+    /** The job's own status, which a cancel before the job ran ends as cancelled. */
+    virtual ExportJobStatus& getStatus() = 0;
+
+    /** Lets go of everything the job set up (its scratch files, the mixer's
+        card). Run once whatever the ending, through cleanUpOnce: after run() on
+        the job's thread, on the message thread for a job taken off its pool
+        before it ran, and from the destructor of a job that never ran (one that
+        failed at creation is never queued). */
+    virtual void cleanUp() = 0;
+
+    /** Runs cleanUp unless it has run already. Each job's destructor calls it. */
+    void cleanUpOnce();
 
     /** Runs the body unless the status already failed, turning exceptions into
         a failed status: nothing propagates to the pool. */
@@ -114,6 +124,9 @@ protected:
         raised first. progress gets the render's own progress. */
     bool waitForRender (tracktion_engine::RenderManager::Job&, const RenderingJobListener&,
                         int pollMs, const std::function<void (float)>& progress);
+
+private:
+    std::atomic<bool> cleanedUp { false };
 };
 
 //==============================================================================

@@ -1,5 +1,5 @@
 #include "ExportPostProcess.h"
-#include "LoudnessNormalizer.h"
+#include "Platform/EncodedAudioReader.h"
 #include <future>
 
 namespace Brevane
@@ -7,12 +7,22 @@ namespace Brevane
 
 namespace
 {
-    // Large enough that file and encoder overheads vanish, small enough to stay
-    // in the cache; also the cancel and progress granularity.
-    constexpr int blockFrames = 65536;
+    /** Shares of the whole post-process, in percent. The programme streams, so
+        reading happens as it is measured (or, without the loudness pass, as it
+        is written) and adjusting as it is written: each streamed pass fills the
+        shares of the stages it does. */
+    struct StageWeights
+    {
+        double read, measure, adjust, write;
+    };
 
-    // Shares of the whole when the loudness is measured in a pass of its own.
-    constexpr double measurePassShare = 0.65;
+    constexpr StageWeights loudnessWeights { 20.0, 45.0, 5.0, 30.0 };
+    constexpr StageWeights copyWeights { 40.0, 0.0, 0.0, 60.0 };
+
+    // The copy without the loudness pass moves this many frames at once.
+    constexpr int copyBlockFrames = 65536;
+
+    constexpr int pollIntervalMs = 100;
 
     ExportJobStatus failed (const juce::String& text)
     {
@@ -24,135 +34,113 @@ namespace
         return ExportJobStatus::make (ExportJobState::cancelled);
     }
 
-    /** Runs fn over frames [start, end) of the reader in blocks; false when cancelled. */
-    bool forEachBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
-                       const std::function<bool()>& shouldCancel,
-                       const std::function<bool (int numFrames, juce::int64 position)>& fn,
-                       juce::int64 start = 0, juce::int64 end = -1)
+    /** The export only ever lowers the level towards the target. */
+    LoudnessNormalizer::AdjustParameters exportAdjustment (double targetLufs)
     {
-        const auto length = end < 0 ? reader.lengthInSamples : end;
+        return { targetLufs, false, true };
+    }
 
-        for (juce::int64 position = start; position < length;)
+    /** Waits for the task, passing the operation's progress on while it runs. */
+    LoudnessNormalizerResultWrapper poll (std::future<LoudnessNormalizerResultWrapper>& task,
+                                          const std::function<double()>& getProgress,
+                                          const std::function<void (double)>& onProgress)
+    {
+        while (task.wait_for (std::chrono::milliseconds (pollIntervalMs)) != std::future_status::ready)
+        {
+            const auto progress = getProgress();
+
+            // -1: the operation has not started, or has already ended.
+            if (progress != -1.0 && onProgress != nullptr)
+                onProgress (progress);
+        }
+
+        return task.get();
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormat* format, const juce::File& file)
+    {
+        if (format == nullptr)
+            return {};
+
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+
+        if (! stream->openedOk())
+            return {};
+
+        // The format takes the stream only when it makes a reader.
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), true));
+
+        if (reader != nullptr)
+            stream.release();
+
+        return reader;
+    }
+
+    /** Copies the whole programme through the writer; false when cancelled. */
+    bool copyThrough (juce::AudioFormatReader& reader, const LoudnessNormalizer::BlockSink& output,
+                      const std::function<bool()>& shouldCancel, const std::function<void (double)>& progress)
+    {
+        juce::AudioBuffer<float> block;
+        const auto length = reader.lengthInSamples;
+
+        for (juce::int64 position = 0; position < length;)
         {
             if (shouldCancel != nullptr && shouldCancel())
                 return false;
 
-            const int n = (int) juce::jmin ((juce::int64) blockFrames, length - position);
-            buffer.setSize ((int) reader.numChannels, n, false, false, true);
-            reader.read (&buffer, 0, n, position, true, reader.numChannels > 1);
+            const auto n = (int) juce::jmin ((juce::int64) copyBlockFrames, length - position);
+            block.setSize ((int) reader.numChannels, n, false, false, true);
+            reader.read (&block, 0, n, position, true, reader.numChannels > 1);
 
-            if (! fn (n, position))
+            if (! output (block, n))
                 return true;
 
             position += n;
+            progress ((double) position / (double) length);
         }
 
         return true;
     }
 }
 
-namespace
+ExportJobStatus normalizeLoudness (LoudnessNormalizer& normalizer, double targetLufs, const LoudnessNormalizer::BlockSink& output,
+                                   const std::function<bool()>& shouldCancel,
+                                   const std::function<void (double)>& onMeasureProgress,
+                                   const std::function<void (double)>& onAdjustProgress)
 {
-    /** The programme's integrated loudness. Long programmes are cut into parts
-        measured at the same time, each by its own reader and meter, and the
-        parts' gating blocks are pooled for the one result; the loss at each
-        cut is one 400 ms gating block, far below the reading's precision. */
-    LoudnessNormalizerResultWrapper measureFile (const PostProcessParameters& p, const juce::AudioFormatReader& reader,
-                                                 double& lufs, const std::function<void (double)>& progress)
+    auto measuring = std::async (std::launch::async, [&normalizer, shouldCancel] { return normalizer.measure (shouldCancel); });
+    const auto measured = poll (measuring, [&normalizer] { return normalizer.getMeasureProgress(); }, onMeasureProgress);
+
+    if (measured.wasOk() && onMeasureProgress != nullptr)
+        onMeasureProgress (1.0);
+
+    if (shouldCancel())
+        return cancelled();
+
+    if (measured.failed())
+        return failed (TRANS ("Failed to measure the loudness level: ") + measured.getErrorText());
+
+    if (measured.wasCancelled())
+        return cancelled();
+
+    const auto parameters = exportAdjustment (targetLufs);
+    auto adjusting = std::async (std::launch::async, [&normalizer, parameters, &output, shouldCancel]
     {
-        const auto length = reader.lengthInSamples;
-        const auto numChannels = (int) reader.numChannels;
-        const auto minPartFrames = (juce::int64) (60.0 * reader.sampleRate);
-        const auto numParts = (int) juce::jlimit ((juce::int64) 1, (juce::int64) juce::jlimit (1, 4, juce::SystemStats::getNumCpus()),
-                                                  length / juce::jmax ((juce::int64) 1, minPartFrames));
+        return normalizer.adjust (parameters, output, shouldCancel);
+    });
 
-        std::vector<std::unique_ptr<LoudnessMeter>> meters;
+    const auto adjusted = poll (adjusting, [&normalizer] { return normalizer.getAdjustProgress(); }, onAdjustProgress);
 
-        for (int i = 0; i < numParts; ++i)
-        {
-            LoudnessNormalizerResultWrapper error;
-            meters.push_back (LoudnessMeter::create (numChannels, (int) reader.sampleRate, error));
+    if (shouldCancel() || adjusted.wasCancelled())
+        return cancelled();
 
-            if (meters.back() == nullptr)
-                return error;
-        }
+    if (adjusted.failed())
+        return failed (TRANS ("Failed to adjust the loudness level: ") + adjusted.getErrorText());
 
-        std::atomic<bool> stop { false };
-        std::atomic<juce::int64> framesDone { 0 };
+    if (onAdjustProgress != nullptr)
+        onAdjustProgress (1.0);
 
-        auto measurePart = [&] (int part) -> LoudnessNormalizerResultWrapper
-        {
-            const auto start = length * part / numParts, end = length * (part + 1) / numParts;
-            std::unique_ptr<juce::AudioFormatReader> partReader (p.sourceFormat->createReaderFor (new juce::FileInputStream (juce::File (p.source)), true));
-
-            if (partReader == nullptr)
-                return LoudnessNormalizerResultWrapper::error (LoudnessNormalizerResultWrapper::other, p.source);
-
-            juce::AudioBuffer<float> buffer;
-            auto result = LoudnessNormalizerResultWrapper::success();
-
-            const bool completed = forEachBlock (*partReader, buffer, [&] { return stop.load(); }, [&] (int n, juce::int64)
-            {
-                result = meters[(size_t) part]->addFrames (buffer, 0, n);
-                framesDone += n;
-                return result.wasOk();
-            }, start, end);
-
-            return completed ? result : LoudnessNormalizerResultWrapper::cancel();
-        };
-
-        std::vector<std::future<LoudnessNormalizerResultWrapper>> tasks;
-
-        for (int i = 0; i < numParts; ++i)
-            tasks.push_back (std::async (std::launch::async, measurePart, i));
-
-        // Progress and the cancel check stay on this thread, polled while the parts run.
-        for (auto& task : tasks)
-        {
-            while (task.wait_for (std::chrono::milliseconds (20)) != std::future_status::ready)
-            {
-                if (! stop.load() && p.shouldCancel != nullptr && p.shouldCancel())
-                    stop = true;
-
-                progress ((double) framesDone.load() / (double) length);
-            }
-        }
-
-        auto result = LoudnessNormalizerResultWrapper::success();
-
-        for (auto& task : tasks)
-        {
-            auto r = task.get();
-
-            if (result.wasOk() && ! r.wasOk())
-                result = r;
-        }
-
-        if (stop.load())
-            return LoudnessNormalizerResultWrapper::cancel();
-
-        if (! result.wasOk())
-            return result;
-
-        std::vector<LoudnessMeter*> parts;
-
-        for (auto& m : meters)
-            parts.push_back (m.get());
-
-        progress (1.0);
-        return LoudnessMeter::getIntegratedLoudness (parts, lufs);
-    }
-}
-
-double getExportLoudnessGain (double measuredLufs, int numChannels, double targetLufs)
-{
-    LoudnessNormalizer::AdjustParameters p;
-    p.targetLufs = targetLufs;
-    p.allowGain = false;
-    p.compensateMono = true;
-
-    auto gains = LoudnessNormalizer::computeGains ({ measuredLufs }, numChannels, p);
-    return gains.empty() ? 0.0 : gains[0];
+    return ExportJobStatus::make (ExportJobState::finished);
 }
 
 ExportJobStatus postProcess (PostProcessParameters p)
@@ -164,19 +152,7 @@ ExportJobStatus postProcess (PostProcessParameters p)
     };
 
     const juce::File sourceFile (p.source), destinationFile (p.destination);
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    if (p.sourceFormat != nullptr)
-    {
-        auto stream = std::make_unique<juce::FileInputStream> (sourceFile);
-
-        if (stream->openedOk())
-            if (auto* r = p.sourceFormat->createReaderFor (stream.get(), true))
-            {
-                stream.release();
-                reader.reset (r);
-            }
-    }
+    auto reader = openReader (p.sourceFormat, sourceFile);
 
     if (reader == nullptr)
         return failed (TRANS ("Failed to open the file to read:") + p.source);
@@ -184,7 +160,6 @@ ExportJobStatus postProcess (PostProcessParameters p)
     if (reader->lengthInSamples <= 0)
         return failed (TRANS ("The export produced no audio."));
 
-    const int numChannels = (int) reader->numChannels;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     if (p.destinationFormat != nullptr)
@@ -193,7 +168,7 @@ ExportJobStatus postProcess (PostProcessParameters p)
         auto out = std::make_unique<juce::FileOutputStream> (destinationFile, 16384);
 
         if (out->openedOk())
-            if (auto* w = p.destinationFormat->createWriterFor (out.get(), reader->sampleRate, (unsigned int) numChannels,
+            if (auto* w = p.destinationFormat->createWriterFor (out.get(), reader->sampleRate, reader->numChannels,
                                                                 p.bitDepth, p.metadata, p.qualityOptionIndex))
             {
                 out.release();
@@ -204,62 +179,62 @@ ExportJobStatus postProcess (PostProcessParameters p)
     if (writer == nullptr)
         return failed (TRANS ("Failed to open the file to write:") + p.destination);
 
-    juce::AudioBuffer<float> buffer;
-    const auto length = (double) reader->lengthInSamples;
-    std::vector<double> gains ((size_t) numChannels, 0.0);
-    double writeStart = 0.0;
-
-    if (p.normalizeLoudness && (numChannels == 1 || numChannels == 2))
-    {
-        auto lufs = p.measuredLoudness;
-
-        if (! lufs.has_value())
-        {
-            double measured = 0.0;
-            auto result = measureFile (p, *reader, measured, [&] (double fraction) { progress (measurePassShare * fraction); });
-
-            if (result.wasCancelled())
-                return cancelled();
-
-            if (! result.wasOk())
-                return failed (TRANS ("Failed to measure the loudness level: ") + result.getErrorText());
-
-            lufs = measured;
-            writeStart = measurePassShare;
-        }
-
-        const auto gain = getExportLoudnessGain (*lufs, numChannels, p.loudnessLevel);
-        std::fill (gains.begin(), gains.end(), gain);
-    }
-
-    progress (writeStart);
-
     bool writeFailed = false;
-    const bool completed = forEachBlock (*reader, buffer, p.shouldCancel, [&] (int n, juce::int64 position)
+
+    // Whatever the source holds reaches the writer as floats, already scaled.
+    const LoudnessNormalizer::BlockSink output = [&writer, &writeFailed] (const juce::AudioBuffer<float>& block, int n)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-            if (gains[(size_t) ch] != 0.0)
-                buffer.applyGain (ch, 0, n, LoudnessNormalizer::gainFactor (gains[(size_t) ch]));
+        writeFailed = ! writer->writeFromAudioSampleBuffer (block, 0, n);
+        return ! writeFailed;
+    };
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+    if (p.normalizeLoudness)
+    {
+        const auto w = loudnessWeights;
+        auto normalizer = LoudnessNormalizer::create (std::move (reader));
+
+        if (p.measuredLoudness.has_value())
+            normalizer->setMeasuredLoudness (*p.measuredLoudness);
+
+        auto onAdjustProgress = [&] (double x) { progress ((w.read + w.measure) / 100.0 + (w.adjust + w.write) / 100.0 * x); };
+        bool gainReported = false;
+
+        auto result = normalizeLoudness (*normalizer, p.loudnessLevel, [&] (const juce::AudioBuffer<float>& block, int n)
         {
-            writeFailed = true;
-            return false;
-        }
+            // The measurement is known by the time the first block arrives.
+            if (! gainReported && p.onGainChosen != nullptr)
+            {
+                const auto gains = LoudnessNormalizer::computeGains (normalizer->getLoudness(), block.getNumChannels(),
+                                                                     exportAdjustment (p.loudnessLevel));
+                p.onGainChosen (gains.empty() ? 0.0 : gains[0]);
+            }
 
-        progress (writeStart + (1.0 - writeStart) * (double) (position + n) / length);
-        return true;
-    });
+            gainReported = true;
+            return output (block, n);
+        },
+        p.shouldCancel != nullptr ? p.shouldCancel : [] { return false; },
+        [&] (double x) { progress ((w.read + w.measure) / 100.0 * x); },
+        onAdjustProgress);
 
-    if (! completed)
-        return cancelled();
+        if (writeFailed)
+            return failed (TRANS ("Failed to write postProcess file"));
 
-    if (writeFailed)
-        return failed (TRANS ("Failed to write postProcess file"));
+        if (result.getState() != ExportJobState::finished)
+            return result;
+    }
+    else
+    {
+        if (! copyThrough (*reader, output, p.shouldCancel, [&] (double x) { progress ((copyWeights.read + copyWeights.write) / 100.0 * x); }))
+            return cancelled();
+
+        if (writeFailed)
+            return failed (TRANS ("Failed to write postProcess file"));
+
+        reader.reset();
+    }
 
     // Closing the writer completes the file; the MP3 encoder runs here.
     writer->flush();
-    reader.reset();
     writer.reset();
 
     progress (1.0);
@@ -268,6 +243,29 @@ ExportJobStatus postProcess (PostProcessParameters p)
         return failed (TRANS ("Failed to convert the file format of the postProcess file."));
 
     return ExportJobStatus::make (ExportJobState::copying);
+}
+
+std::optional<double> measureDistanceFromTarget (const juce::File& delivered, double targetLufs,
+                                                 const std::function<bool()>& shouldCancel)
+{
+    auto reader = EncodedAudioReader::open (delivered);
+
+    if (reader == nullptr)
+        return {};
+
+    const auto numChannels = (int) reader->numChannels;
+    auto normalizer = LoudnessNormalizer::create (std::move (reader));
+
+    if (! normalizer->measure (shouldCancel).wasOk())
+        return {};
+
+    const auto loudness = normalizer->getLoudness();
+
+    if (loudness.empty() || ! std::isfinite (loudness[0]))
+        return {};
+
+    // With raising allowed, the gain that would bring the file to the target is the distance.
+    return LoudnessNormalizer::computeGains (loudness, numChannels, { targetLufs, true, true })[0];
 }
 
 } // namespace Brevane

@@ -1,6 +1,7 @@
 #include "ExportRenderSupport.h"
 #include "App/Application.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
+#include "Platform/FileSync.h"
 
 namespace te = tracktion_engine;
 
@@ -109,7 +110,8 @@ juce::String makePlainFileName (const juce::String& name, const juce::String& fa
 }
 
 BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
-                                  const std::function<void (double)>& progress, const std::function<bool()>& shouldStop)
+                                  const std::function<void (double)>& progress, const std::function<bool()>& shouldStop,
+                                  const juce::String& nameForMessages)
 {
     BlockCopyResult result;
     juce::FileInputStream in (source);
@@ -124,7 +126,8 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
 
     auto writeFailure = [&]
     {
-        result.error = TRANS ("Failed to write to a dest file: ") + destination.getFileName();
+        result.error = TRANS ("Failed to write to a dest file: ")
+                        + (nameForMessages.isNotEmpty() ? nameForMessages : destination.getFileName());
         result.writeFailed = true;
         return result;
     };
@@ -179,6 +182,24 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
     return result;
 }
 
+namespace
+{
+    /** Puts the destinations of a replacement back as they were: each one
+        replaced so far gets its earlier file back, or goes when it had none. An
+        earlier file that cannot be put back is kept where it was set aside. */
+    void restoreDestinations (const std::vector<juce::File>& destinations, const std::vector<juce::File>& setAside,
+                              size_t numReplaced)
+    {
+        for (size_t i = 0; i < setAside.size(); ++i)
+        {
+            if (i < numReplaced && setAside[i] == juce::File())
+                destinations[i].deleteFile();
+            else if (setAside[i] != juce::File())
+                setAside[i].replaceFileIn (destinations[i]);
+        }
+    }
+}
+
 BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, const std::vector<juce::File>& destinations,
                                         int outputBufferSize, const std::function<void (int, double)>& progress,
                                         const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach)
@@ -204,7 +225,7 @@ BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, 
 
         result.copy = copyFileInBlocks (sources[i], partials.back(), outputBufferSize,
                                         [&progress, index] (double p) { if (progress != nullptr) progress (index, p); },
-                                        shouldStop);
+                                        shouldStop, destinations[i].getFileName());
 
         if (! result.copy.wasOk())
         {
@@ -214,16 +235,43 @@ BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, 
         }
     }
 
+    // Each earlier file is set aside before its replacement takes its place, so
+    // that a replacement failing part-way can put back every one before it.
+    std::vector<juce::File> setAside (partials.size());
+
     for (size_t i = 0; i < partials.size(); ++i)
     {
-        if (! partials[i].moveFileTo (destinations[i]))
+        const auto& destination = destinations[i];
+        bool replaced = ! destination.isDirectory();
+
+        if (replaced && destination.existsAsFile())
         {
+            auto aside = te::TemporaryFileManager::getTemporaryFileBeside (destination);
+            replaced = destination.moveFileTo (aside);
+
+            if (replaced)
+                setAside[i] = aside;
+        }
+
+        replaced = replaced && partials[i].moveFileTo (destination);
+
+        if (! replaced)
+        {
+            restoreDestinations (destinations, setAside, i);
             removePartials();
             result.failedIndex = (int) i;
             result.moveFailed = true;
             return result;
         }
     }
+
+    for (auto& f : setAside)
+        if (f != juce::File())
+            f.deleteFile();
+
+    // The target may be the mixer's card, handed back the moment after.
+    for (auto& d : destinations)
+        syncFolderToDisk (d.getParentDirectory());
 
     return result;
 }

@@ -55,9 +55,12 @@ struct BlockCopyResult
 };
 
 /** Copies a file in 4096-byte blocks into a new file (an existing one there is
-    replaced); progress gets the fraction copied after each block. */
+    replaced); progress gets the fraction copied after each block. A failed
+    write's message names the file as nameForMessages, or by its own name when
+    that is empty. */
 BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
-                                  const std::function<void (double)>& progress, const std::function<bool()>& shouldStop);
+                                  const std::function<void (double)>& progress, const std::function<bool()>& shouldStop,
+                                  const juce::String& nameForMessages = {});
 
 struct BesideCopyResult
 {
@@ -69,10 +72,13 @@ struct BesideCopyResult
 };
 
 /** Copies sources[i] beside destinations[i] under a temporary name, for every i,
-    and replaces the destinations only once every copy is complete, so a failed or
-    stopped copy leaves the destinations as they were. No temporary copy is left
-    behind either way. beforeEach (i), if given, is called before copy i starts;
-    progress (i, fraction) after each of its blocks. */
+    and replaces the destinations only once every copy is complete: all of them
+    or none. A failed or stopped copy leaves the destinations as they were; when
+    one of the replacements fails, the destinations already replaced get their
+    earlier files back (a destination that is a folder is never replaced). No
+    temporary file is left behind either way. Messages name the destinations,
+    never the temporary files. beforeEach (i), if given, is called before copy i
+    starts; progress (i, fraction) after each of its blocks. */
 BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, const std::vector<juce::File>& destinations,
                                         int outputBufferSize, const std::function<void (int, double)>& progress,
                                         const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach);

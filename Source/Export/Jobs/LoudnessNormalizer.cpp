@@ -108,25 +108,37 @@ LoudnessNormalizerResultWrapper LoudnessMeter::getIntegratedLoudness (double& lu
     return LoudnessNormalizerResultWrapper::fromEbur128 (ebur128_loudness_global (state, &lufs));
 }
 
-LoudnessNormalizerResultWrapper LoudnessMeter::getIntegratedLoudness (const std::vector<LoudnessMeter*>& parts, double& lufs)
-{
-    std::vector<ebur128_state*> states;
-
-    for (auto* p : parts)
-        states.push_back (p->state);
-
-    return LoudnessNormalizerResultWrapper::fromEbur128 (ebur128_loudness_global_multiple (states.data(), states.size(), &lufs));
-}
-
 //==============================================================================
-LoudnessNormalizer::LoudnessNormalizer (juce::AudioBuffer<float>&& a, int rate)
-    : audio (std::move (a)), sampleRate (rate)
+LoudnessNormalizer::LoudnessNormalizer (std::unique_ptr<juce::AudioFormatReader> reader)
+    : programme (std::move (reader)), sampleRate ((int) programme->sampleRate)
 {
 }
 
-std::unique_ptr<LoudnessNormalizer> LoudnessNormalizer::create (juce::AudioBuffer<float>&& audio, int sampleRate)
+std::unique_ptr<LoudnessNormalizer> LoudnessNormalizer::create (std::unique_ptr<juce::AudioFormatReader> reader)
 {
-    return std::unique_ptr<LoudnessNormalizer> (new LoudnessNormalizer (std::move (audio), sampleRate));
+    if (reader == nullptr)
+        return {};
+
+    return std::unique_ptr<LoudnessNormalizer> (new LoudnessNormalizer (std::move (reader)));
+}
+
+bool LoudnessNormalizer::setMeasuredLoudness (double lufs)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+
+    if (measuring || loudness != nullptr)
+        return false;
+
+    loudness = std::make_unique<std::vector<double>> (1, lufs);
+    return true;
+}
+
+bool LoudnessNormalizer::readBlock (juce::AudioBuffer<float>& buffer, juce::int64 position, int numFrames) const
+{
+    // Only one of measure and adjust ever reads: adjust needs the measurement,
+    // and measure does not read once there is one.
+    buffer.setSize ((int) programme->numChannels, numFrames, false, false, true);
+    return programme->read (&buffer, 0, numFrames, position, true, programme->numChannels > 1);
 }
 
 void LoudnessNormalizer::setMeasureProgress (float p)
@@ -190,8 +202,8 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::measureIntegratedLoudness (c
                                                                                std::vector<double>& values)
 {
     jassert (channelMode == 0);
-    const int numChannels = audio.getNumChannels();
-    const int numSamples = audio.getNumSamples();
+    const int numChannels = (int) programme->numChannels;
+    const auto numFrames = programme->lengthInSamples;
 
     if (numChannels != 1 && numChannels != 2)
     {
@@ -205,17 +217,24 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::measureIntegratedLoudness (c
     if (meter == nullptr)
         return result;
 
-    for (int s = 0; s < numSamples; s += measureBlockFrames)
+    juce::AudioBuffer<float> block;
+
+    for (juce::int64 s = 0; s < numFrames; s += measureBlockFrames)
     {
         if (shouldCancel())
             return LoudnessNormalizerResultWrapper::cancel();
 
-        result = meter->addFrames (audio, s, juce::jmin (measureBlockFrames, numSamples - s));
+        const auto n = (int) juce::jmin ((juce::int64) measureBlockFrames, numFrames - s);
+
+        if (! readBlock (block, s, n))
+            return LoudnessNormalizerResultWrapper::error (LoudnessNormalizerResultWrapper::other, "read");
+
+        result = meter->addFrames (block, 0, n);
 
         if (! result.wasOk())
             return result;
 
-        setMeasureProgress ((float) ((double) s / (double) numSamples));
+        setMeasureProgress ((float) ((double) s / (double) numFrames));
     }
 
     double lufs = 0.0;
@@ -260,7 +279,7 @@ float LoudnessNormalizer::gainFactor (double gainDb)
     return gainDb > -100.0 ? (float) std::pow (10.0, gainDb * 0.05) : 0.0f;
 }
 
-LoudnessNormalizerResultWrapper LoudnessNormalizer::adjust (const AdjustParameters& params, juce::AudioBuffer<float>& output,
+LoudnessNormalizerResultWrapper LoudnessNormalizer::adjust (const AdjustParameters& params, const BlockSink& output,
                                                             const std::function<bool()>& shouldCancel)
 {
     std::vector<double> values;
@@ -286,36 +305,33 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::adjust (const AdjustParamete
         return r;
     };
 
-    juce::AudioBuffer<float> working;
-    working.makeCopyOf (audio);
+    const int numChannels = (int) programme->numChannels;
+    const auto numFrames = programme->lengthInSamples;
+    const auto gains = computeGains (values, numChannels, params);
+    juce::AudioBuffer<float> block;
 
-    const auto gains = computeGains (values, working.getNumChannels(), params);
-    const auto numSamples = (juce::int64) working.getNumSamples();
-    const auto numGains = (juce::int64) std::count_if (gains.begin(), gains.end(), [] (double g) { return g != 0.0; });
-    const auto total = numSamples * numGains;
-    juce::int64 done = 0;
-
-    for (size_t ch = 0; ch < gains.size(); ++ch)
+    for (juce::int64 s = 0; s < numFrames; s += adjustBlockFrames)
     {
-        if (gains[ch] == 0.0)
-            continue;
+        if (shouldCancel())
+            return finish (LoudnessNormalizerResultWrapper::cancel());
 
-        const auto factor = gainFactor (gains[ch]);
+        const auto n = (int) juce::jmin ((juce::int64) adjustBlockFrames, numFrames - s);
 
-        for (int s = 0; s < working.getNumSamples(); s += adjustBlockSamples)
-        {
-            if (shouldCancel())
-                return finish (LoudnessNormalizerResultWrapper::cancel());
+        if (! readBlock (block, s, n))
+            return finish (LoudnessNormalizerResultWrapper::error (LoudnessNormalizerResultWrapper::other, "read"));
 
-            const int n = juce::jmin (adjustBlockSamples, working.getNumSamples() - s);
-            juce::FloatVectorOperations::multiply (working.getWritePointer ((int) ch, s), factor, n);
-            done += n;
-            setAdjustProgress ((float) ((double) done / (double) total));
-        }
+        // Channels without a measured value (programmes of more than two) pass unchanged.
+        for (size_t ch = 0; ch < gains.size(); ++ch)
+            if (gains[ch] != 0.0)
+                juce::FloatVectorOperations::multiply (block.getWritePointer ((int) ch), gainFactor (gains[ch]), n);
+
+        if (! output (block, n))
+            return finish (LoudnessNormalizerResultWrapper::error (LoudnessNormalizerResultWrapper::other, "write"));
+
+        setAdjustProgress ((float) ((double) (s + n) / (double) numFrames));
     }
 
     setAdjustProgress (1.0f);
-    output = std::move (working);
     return finish (LoudnessNormalizerResultWrapper::success());
 }
 

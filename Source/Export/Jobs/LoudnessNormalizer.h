@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,7 +38,9 @@ struct LoudnessNormalizerResultWrapper
 
 //==============================================================================
 /** EBU R128 integrated loudness of one programme (one or two channels), fed
-    block by block, so a programme of any length is measured in bounded memory. */
+    block by block, so a programme of any length is measured in bounded memory.
+    The normaliser measures with one; so does a render that measures its mix
+    as it writes it, handing the result to the normaliser afterwards. */
 class LoudnessMeter
 {
 public:
@@ -55,10 +57,6 @@ public:
 
     int getNumChannels() const noexcept     { return numChannels; }
 
-    /** The integrated loudness of consecutive parts of one programme, each fed
-        to its own meter (so the parts can be measured at the same time). */
-    static LoudnessNormalizerResultWrapper getIntegratedLoudness (const std::vector<LoudnessMeter*>& parts, double& lufs);
-
 private:
     LoudnessMeter (ebur128_state*, int numChannels);
 
@@ -68,8 +66,10 @@ private:
 };
 
 //==============================================================================
-/** Measures the integrated loudness of a programme held in memory and scales it
-    towards a target. measure and adjust run on worker threads, may be
+/** Measures the integrated loudness of a programme and scales it towards a
+    target. The programme is streamed from a reader in blocks at 64-bit
+    positions, never held whole in memory, so a programme of any length costs
+    the same few megabytes. measure and adjust run on worker threads, may be
     cancelled, and report progress to any other thread. */
 class LoudnessNormalizer
 {
@@ -81,17 +81,28 @@ public:
         bool compensateMono = true;     // one channel counts as 3.01 dB louder
     };
 
-    /** Takes over the programme; the caller's buffer is empty afterwards. */
-    static std::unique_ptr<LoudnessNormalizer> create (juce::AudioBuffer<float>&& audio, int sampleRate);
+    /** Receives the adjusted programme in order, numFrames at a time; returning
+        false stops the adjustment as failed. */
+    using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int numFrames)>;
+
+    /** Takes over the reader of the programme; nullptr when there is none. */
+    static std::unique_ptr<LoudnessNormalizer> create (std::unique_ptr<juce::AudioFormatReader> programme);
+
+    /** Takes a loudness measured elsewhere from the same programme (by a meter
+        fed the mix as it was rendered), so that measure has nothing left to do.
+        Refused (false) while a measurement runs or once one has succeeded. */
+    bool setMeasuredLoudness (double lufs);
 
     /** Measures once: a second call after a success returns at once. A
         programme of other than one or two channels is not measured and passes
         through adjust unchanged. */
     LoudnessNormalizerResultWrapper measure (const std::function<bool()>& shouldCancel);
 
-    /** Writes the scaled programme into output; a cancelled or failed call
-        leaves output untouched. Needs a successful measure first. */
-    LoudnessNormalizerResultWrapper adjust (const AdjustParameters&, juce::AudioBuffer<float>& output,
+    /** Streams the scaled programme into output, from its first frame to its
+        last; it can run again (with other parameters) from the same programme.
+        A cancelled or failed call stops giving blocks, and what output got so
+        far is the caller's to discard. Needs a successful measure first. */
+    LoudnessNormalizerResultWrapper adjust (const AdjustParameters&, const BlockSink& output,
                                             const std::function<bool()>& shouldCancel);
 
     /** 0 … 1 while the operation runs, -1 otherwise. Any thread. */
@@ -110,20 +121,21 @@ public:
 
     /** The frames libebur128 is fed at once (10 s at 44.1 kHz); also the measuring's cancel granularity. */
     static constexpr int measureBlockFrames = 441000;
-    static constexpr int adjustBlockSamples = 4096;
+    static constexpr int adjustBlockFrames = 4096;
 
 private:
-    LoudnessNormalizer (juce::AudioBuffer<float>&&, int sampleRate);
+    explicit LoudnessNormalizer (std::unique_ptr<juce::AudioFormatReader>);
 
     mutable std::mutex lock;
     bool measuring = false, adjusting = false;
     float measureProgress = 0.0f, adjustProgress = 0.0f;
-    const juce::AudioBuffer<float> audio;
+    const std::unique_ptr<juce::AudioFormatReader> programme;
     const int sampleRate;
     const int channelMode = 0;
     std::unique_ptr<std::vector<double>> loudness;
 
     LoudnessNormalizerResultWrapper measureIntegratedLoudness (const std::function<bool()>&, std::vector<double>& values);
+    bool readBlock (juce::AudioBuffer<float>&, juce::int64 position, int numFrames) const;
     void setMeasureProgress (float);
     void setAdjustProgress (float);
 

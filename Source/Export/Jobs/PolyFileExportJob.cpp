@@ -1,6 +1,7 @@
 #include "PolyFileExportJob.h"
 #include "ExportRenderSupport.h"
 #include "WavFilesExportJob.h"
+#include "Export/ExportCardPreparation.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 
 namespace te = tracktion_engine;
@@ -135,10 +136,10 @@ std::vector<juce::URL> makeNumberedFileURLs (const juce::URL& file, int count)
     return urls;
 }
 
-juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReference)
+juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 partStart, juce::int64 partEnd)
 {
     auto metadata = juce::WavAudioFormat::createBWAVMetadata ({}, "ORVANT Voxlane", {}, juce::Time::getCurrentTime(),
-                                                              timeReference, juce::String::repeatedString (" ", 512));
+                                                              partStart, juce::String::repeatedString (" ", 512));
     juce::Array<juce::int64> offsets;
     juce::StringArray labels;
 
@@ -146,7 +147,13 @@ juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReferen
     {
         for (auto* clip : markers->getClips())
         {
-            offsets.add ((juce::int64) (clip->getPosition().getStart() * 48000.0));
+            const auto offset = (juce::int64) (clip->getPosition().getStart() * 48000.0);
+            const bool inside = partStart == 0 ? offset <= partEnd : (offset > partStart && offset <= partEnd);
+
+            if (! inside)
+                continue;
+
+            offsets.add (offset - partStart);
             labels.add (clip->getName());
         }
     }
@@ -169,10 +176,18 @@ juce::StringPairArray createBWFMetadata (te::Edit& edit, juce::int64 timeReferen
 
 //==============================================================================
 PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const ExportOption& o, KettoraManager* m)
-    : IExportJobBase ("PolyFile Export Job"), edit (&e), target (t), option (o),
+    : IExportJobBase ("PolyFile Export Job"), engine (e.engine), edit (&e), target (t), option (o),
       mixer (m != nullptr ? m : findApplicationKettoraManager())
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Known before anything can fail: a job that fails here still hands the card back.
+    if (mixer != nullptr)
+    {
+        const auto root = mixer->getDeviceRoot();
+        targetIsOnCard = ! root.isEmpty() && target.isLocalFile()
+                          && target.getLocalFile().isAChildOf (root.getLocalFile());
+    }
 
     juce::Result made = juce::Result::ok();
     tempFolder = prepareExportFolder (e.engine, made);
@@ -202,13 +217,6 @@ PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const Exp
     mix->tempFile = tempFolder.getChildFile (base + juce::String (index) + ".wav").getFullPathName();
     fragments.push_back (std::move (mix));
 
-    if (mixer != nullptr)
-    {
-        const auto root = mixer->getDeviceRoot();
-        targetIsOnCard = ! root.isEmpty() && target.isLocalFile()
-                          && target.getLocalFile().isAChildOf (root.getLocalFile());
-    }
-
     postProcessFolder = tempFolder.getChildFile (base + "_postprocess");
 
     if (postProcessFolder.createDirectory().failed())
@@ -220,7 +228,10 @@ PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const Exp
     status.setRendering();
 }
 
-PolyFileExportJob::~PolyFileExportJob() = default;
+PolyFileExportJob::~PolyFileExportJob()
+{
+    cleanUpOnce();
+}
 
 float PolyFileExportJob::getCurrentTaskProgress()
 {
@@ -276,7 +287,6 @@ void PolyFileExportJob::run()
         return;
 
     runGuarded (status, [this] { renderFragments(); });
-    cleanUp();
 }
 
 void PolyFileExportJob::renderFragments()
@@ -398,7 +408,8 @@ bool PolyFileExportJob::writePart (const juce::File& partFile, juce::int64 start
     if (! stream.openedOk())
         return fail (TRANS ("Failed to open the target file to write"));
 
-    PartWriter writer (stream, numChannels, layout, createBWFMetadata (*edit, start), end - start);
+    const auto metadata = end < totalFrames ? createBWFMetadata (*edit, start, end) : createBWFMetadata (*edit, start);
+    PartWriter writer (stream, numChannels, layout, metadata, end - start);
 
     if (! writer.isOk())
         return fail (TRANS ("Failed to open the target file to write"));
@@ -506,9 +517,22 @@ void PolyFileExportJob::cleanUp()
     for (auto& f : fragments)
         f->reader.reset();
 
+    // A card the computer could not let go of fails the export, whatever it wrote.
     if (targetIsOnCard && mixer != nullptr && mixer->currentModelId.load() != -1
          && mixer->sdState.load() != KettoraManager::Idle)
-        mixer->releaseStorage();
+    {
+        // The release waits for the mixer, which the message thread must not do;
+        // one made in the background tells the user itself when the card stays.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            releaseCardInBackground (engine, *mixer);
+        }
+        else if (! mixer->releaseStorage() && mixer->getStorageProblem().isNotEmpty())
+        {
+            const auto earlier = status.getErrorMessage();
+            status.setFailed (earlier.isNotEmpty() ? earlier + "\n" + mixer->getStorageProblem() : mixer->getStorageProblem());
+        }
+    }
 
     removeExportFolder (tempFolder);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "ExportJob.h"
 #include <vector>
 
@@ -18,7 +20,8 @@ class KettoraManager;
     The parts are copied beside the target under temporary names, and only once
     all are complete do they replace the parts of an earlier export of that name:
     a failed or cancelled export leaves those as they were. When the target lies
-    on the mixer's card, the card is handed back to the mixer at the end. */
+    on the mixer's card, the card is handed back to the mixer at the end, however
+    the job ends. */
 class PolyFileExportJob  : public IExportJobBase
 {
 public:
@@ -62,6 +65,7 @@ protected:
 private:
     using PartList = std::vector<std::unique_ptr<PartFileInfo>>;
 
+    tracktion_engine::Engine& engine;
     tracktion_engine::Edit* edit;
     juce::URL target;
     ExportOption option;
@@ -75,21 +79,28 @@ private:
     KettoraManager* mixer = nullptr;
     bool targetIsOnCard = false;
 
+    ExportJobStatus& getStatus() override       { return status; }
+    void cleanUp() override;
     void renderFragments();
     void writePolyFile();
     bool writePart (const juce::File&, juce::int64 start, juce::int64 end, int numChannels, juce::int64 totalFrames);
     void copyToTarget();
-    void cleanUp();
 };
 
 /** "<name>_01.wav", "<name>_02.wav"... beside the file (three digits from 100);
     empty for a count of 0 or less. */
 std::vector<juce::URL> makeNumberedFileURLs (const juce::URL& file, int count);
 
-/** The broadcast-wave metadata of a part: originator "ORVANT Voxlane", the current
-    date and time, the part's first frame as time reference, 512 spaces of coding
-    history, and one cue point and label per marker of the edit (offsets at 48 kHz
-    from the start of the whole export). */
-juce::StringPairArray createBWFMetadata (tracktion_engine::Edit&, juce::int64 timeReference);
+/** The broadcast-wave metadata of the part holding frames [partStart, partEnd)
+    of the export: originator "ORVANT Voxlane", the current date and time,
+    partStart as time reference, 512 spaces of coding history, and a cue point and
+    label for each marker of the edit inside the part, its offset counted at
+    48 kHz from the part's first frame, as the mixer lays out its own recordings
+    (whose parts are read back one after the other). A marker on the boundary
+    between two parts goes at the end of the earlier one, since an offset of 0
+    reads as no marker; the last part (partEnd left out) also takes the markers
+    past the end of the export. */
+juce::StringPairArray createBWFMetadata (tracktion_engine::Edit&, juce::int64 partStart,
+                                         juce::int64 partEnd = std::numeric_limits<juce::int64>::max());
 
 } // namespace Brevane

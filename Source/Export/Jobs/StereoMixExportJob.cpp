@@ -116,8 +116,11 @@ StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const E
         }
     }
 
+    // What is post-processed is rendered as floats, so a mix past full scale is
+    // scaled down before anything converts it to integers and clips it.
     const bool plainWav = option.stereoMixFormat == ExportOption::wav && ! needsPostProcess;
-    renderJob = createEditRenderJob (edit, renderFile, option.sampleRate, plainWav ? option.bitDepth : 24, std::move (onBlockWritten));
+    const int renderBitDepth = plainWav ? option.bitDepth : needsPostProcess ? 32 : 24;
+    renderJob = createEditRenderJob (edit, renderFile, option.sampleRate, renderBitDepth, std::move (onBlockWritten));
 
     if (renderJob == nullptr)
     {
@@ -131,6 +134,8 @@ StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const E
 
 StereoMixExportJob::~StereoMixExportJob()
 {
+    cleanUpOnce();
+
     if (renderJob != nullptr)
     {
         renderJob->signalJobShouldExit();
@@ -239,15 +244,6 @@ void StereoMixExportJob::run()
         return;
 
     runGuarded (status, [this] { process(); });
-    cleanUp();
-}
-
-void StereoMixExportJob::cancelledBeforeRunning()
-{
-    if (getState() != ExportJobState::failed)
-        status.set (ExportJobState::cancelled);
-
-    cleanUp();
 }
 
 void StereoMixExportJob::process()
@@ -271,36 +267,8 @@ void StereoMixExportJob::process()
     if (! needsPostProcess && getLengthInFrames (renderFile) <= 0)
         return status.setFailed (TRANS ("The export produced no audio."));
 
-    if (needsPostProcess)
-    {
-        PostProcessParameters params;
-        params.source = renderFile.getFullPathName();
-        params.destination = postProcessFile.getFullPathName();
-        params.sourceFormat = sourceFormat;
-        params.destinationFormat = destinationFormat;
-        params.bitDepth = option.stereoMixFormat == ExportOption::mp4 ? 24 : option.bitDepth;
-        params.loudnessLevel = option.loudnessLevel;
-        params.qualityOptionIndex = qualityOptionIndex;
-        params.normalizeLoudness = option.loudnessNormalization;
-
-        if (params.normalizeLoudness)
-            params.measuredLoudness = takeLoudnessMeasuredInRender();
-        params.onProgress = [this] (double v) { postProcessProgress = juce::jlimit (0.0, 1.0, v); };
-        params.shouldCancel = getShouldCancel();
-
-        auto result = postProcess (std::move (params));
-
-        if (result.getState() != ExportJobState::copying)
-            return status.assignFrom (result);
-    }
-
-    if (option.stereoMixFormat == ExportOption::mp4)
-    {
-        auto result = renderVideoFile (postProcessFile);
-
-        if (result.getState() != ExportJobState::finished)
-            return status.assignFrom (result);
-    }
+    if (auto delivered = deliver(); delivered.getState() != ExportJobState::finished)
+        return status.assignFrom (delivered);
 
     status.set (ExportJobState::copying);
 
@@ -407,15 +375,81 @@ bool StereoMixExportJob::prepareVideo()
     return true;
 }
 
-ExportJobStatus StereoMixExportJob::renderVideoFile (const juce::File& audio)
+ExportJobStatus StereoMixExportJob::renderVideoFile (const juce::File& audio, const std::function<void (double)>& onProgress)
 {
     VideoRenderParameters params;
     params.option = option;
     params.audioFile = audio.getFullPathName();
     params.outputFile = videoFile.getFullPathName();
     params.shouldCancel = getShouldCancel();
-    params.onProgress = [this] (double v) { videoProgress = v; };
+    params.onProgress = onProgress;
     return renderVideo (params);
+}
+
+//==============================================================================
+ExportJobStatus StereoMixExportJob::deliver()
+{
+    const bool isMp4 = option.stereoMixFormat == ExportOption::mp4;
+    const auto measuredInRender = option.loudnessNormalization ? takeLoudnessMeasuredInRender() : std::optional<double>();
+    double gainApplied = 0.0;
+
+    // One pass makes the delivered file; its progress fills [from, to] of the post-process's share.
+    auto pass = [&] (double targetLufs, double from, double to)
+    {
+        auto scaled = [from, to] (double v) { return from + (to - from) * juce::jlimit (0.0, 1.0, v); };
+
+        if (needsPostProcess)
+        {
+            PostProcessParameters params;
+            params.source = renderFile.getFullPathName();
+            params.destination = postProcessFile.getFullPathName();
+            params.sourceFormat = sourceFormat;
+            params.destinationFormat = destinationFormat;
+            params.bitDepth = isMp4 ? 24 : option.bitDepth;
+            params.loudnessLevel = targetLufs;
+            params.qualityOptionIndex = qualityOptionIndex;
+            params.normalizeLoudness = option.loudnessNormalization;
+            params.measuredLoudness = measuredInRender;
+            params.onGainChosen = [&gainApplied] (double gain) { gainApplied = gain; };
+            params.onProgress = [this, scaled] (double v) { postProcessProgress = scaled (v); };
+            params.shouldCancel = getShouldCancel();
+
+            auto result = postProcess (std::move (params));
+
+            if (result.getState() != ExportJobState::copying)
+                return result;
+        }
+
+        if (isMp4)
+            return renderVideoFile (postProcessFile, [this, scaled] (double v) { videoProgress = scaled (v); });
+
+        return ExportJobStatus::make (ExportJobState::finished);
+    };
+
+    // The encoders filter the programme (MP3 and AAC cut the top of the band, the
+    // more so the lower the bit rate), which lowers its loudness: the delivered
+    // file is measured, and made once more with the target moved by the difference.
+    const bool encoded = option.stereoMixFormat != ExportOption::wav;
+    const bool mayCorrect = encoded && option.loudnessNormalization;
+
+    auto result = pass (option.loudnessLevel, 0.0, mayCorrect ? 0.5 : 1.0);
+
+    if (! mayCorrect || result.getState() != ExportJobState::finished)
+        return result;
+
+    const auto distance = measureDistanceFromTarget (isMp4 ? videoFile : postProcessFile, option.loudnessLevel, getShouldCancel());
+
+    if (shouldExit())
+        return ExportJobStatus::make (ExportJobState::cancelled);
+
+    postProcessProgress = videoProgress = 0.6;
+
+    // Only a level that was lowered can be lowered less; a programme quieter
+    // than the target is never raised.
+    if (! distance.has_value() || gainApplied >= 0.0 || std::abs (*distance) <= encodedLoudnessToleranceLu)
+        return result;
+
+    return pass (option.loudnessLevel + *distance, 0.6, 1.0);
 }
 
 } // namespace Brevane

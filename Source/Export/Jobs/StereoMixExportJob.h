@@ -38,6 +38,9 @@ public:
 
     static constexpr int renderPollMs = 100;
 
+    /** How far an MP3's or MP4's loudness may be from the target before it is made again. */
+    static constexpr double encodedLoudnessToleranceLu = 0.1;
+
 private:
     tracktion_engine::Edit& edit;
     const juce::URL target;
@@ -60,10 +63,10 @@ private:
     std::optional<double> loudnessMeasuredInRender;
 
     void run() override;
-    void cancelledBeforeRunning() override;
+    ExportJobStatus& getStatus() override       { return status; }
+    void cleanUp() override;
     void process();
     void copyToTarget();
-    void cleanUp();
     bool checkTarget();
     juce::int64 getLengthInFrames (const juce::File&) const;
     std::optional<double> takeLoudnessMeasuredInRender();
@@ -72,7 +75,11 @@ private:
     // The MP4 steps: the picture's thumbnail at set-up, and the video file made
     // from the audio at the end. They belong to the video writer.
     bool prepareVideo();
-    ExportJobStatus renderVideoFile (const juce::File& audio);
+    ExportJobStatus renderVideoFile (const juce::File& audio, const std::function<void (double)>& onProgress);
+
+    /** Makes the delivered file from the render: post-process, video, and for
+        the encoded formats the loudness read back and corrected. finished on success. */
+    ExportJobStatus deliver();
 
     JUCE_DECLARE_NON_COPYABLE (StereoMixExportJob)
 };

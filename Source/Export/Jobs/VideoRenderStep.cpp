@@ -26,7 +26,7 @@ juce::String VideoWriterListener::getMessage() const
 }
 
 //==============================================================================
-juce::URL createThumbnail (const juce::URL& pictureURL, const juce::String&, int videoSize)
+juce::Image composeThumbnail (const juce::URL& pictureURL, int videoSize)
 {
     juce::Image picture;
 
@@ -73,6 +73,12 @@ juce::URL createThumbnail (const juce::URL& pictureURL, const juce::String&, int
         }
     }
 
+    return frame;
+}
+
+juce::URL createThumbnail (const juce::URL& pictureURL, const juce::String&, int videoSize)
+{
+    const auto frame = composeThumbnail (pictureURL, videoSize);
     const auto file = juce::File::createTempFile ("thumbnail.png");
 
     {

@@ -39,6 +39,9 @@ private:
     caption. The caller deletes the file once the video is written. Message thread. */
 juce::URL createThumbnail (const juce::URL& picture, const juce::String& unusedFolder, int videoSize);
 
+/** The video's still picture itself, as createThumbnail writes it. Message thread. */
+juce::Image composeThumbnail (const juce::URL& picture, int videoSize);
+
 /** Writes the MP4 and blocks until the writer has finished; call it on a job's
     thread, never on the message thread, which delivers the writer's progress and
     end. finished on success, cancelled after shouldCancel said so, failed with

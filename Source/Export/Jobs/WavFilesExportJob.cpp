@@ -135,7 +135,10 @@ WavFilesExportJob::WavFilesExportJob (te::Edit& e, const juce::URL& folder, cons
     status.setRendering();
 }
 
-WavFilesExportJob::~WavFilesExportJob() = default;
+WavFilesExportJob::~WavFilesExportJob()
+{
+    cleanUpOnce();
+}
 
 float WavFilesExportJob::getCurrentTaskProgress()
 {
@@ -170,7 +173,6 @@ void WavFilesExportJob::run()
         return;
 
     runGuarded (status, [this] { renderTracks(); });
-    cleanUp();
 }
 
 void WavFilesExportJob::renderTracks()

@@ -52,9 +52,10 @@ private:
     juce::File tempFolder;
     std::vector<std::unique_ptr<TrackFileInfo>> tracks;
 
+    ExportJobStatus& getStatus() override       { return status; }
+    void cleanUp() override;
     void renderTracks();
     void copyToTargets();
-    void cleanUp();
 };
 
 /** The file each track with clips is exported to: "<project> - <track>.wav" in the

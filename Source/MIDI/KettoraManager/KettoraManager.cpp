@@ -258,16 +258,14 @@ bool KettoraManager::sendMessage (const vzmsg_t& msg)
         return false;
     }
 
-    // Only an answer to this request counts: neither a report that came while
-    // nobody waited nor the late answer to an earlier request.
-    awaitedTag = msg.length > 0 ? msg.data[0] : -1;
+    // The mixer's next system-exclusive message is the answer, whatever it
+    // carries: the contract promises no more. A message that came while nobody
+    // waited answers nothing.
     replyEvent.reset();
 
     midiOutput->sendMessageNow (juce::MidiMessage (frame, (int) frameLength));
 
-    const bool answered = clock->wait (replyEvent, replyTimeoutMs);
-    awaitedTag = -1;
-    return answered;
+    return clock->wait (replyEvent, replyTimeoutMs);
 }
 
 bool KettoraManager::sendQuery (juce::uint8 tag)
@@ -313,6 +311,18 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
     if (size < 1 || raw[0] != 0xF0)
         return;
 
+    // Any system-exclusive message answers the request that waits, even one
+    // that fails to decode; the answer is signalled once its values are stored,
+    // so that the sender finds them when it goes on.
+    struct Answer
+    {
+        ~Answer()           { give(); }
+        void give()         { if (! given) event.signal(); given = true; }
+
+        juce::WaitableEvent& event;
+        bool given = false;
+    } answer { replyEvent };
+
     juce::uint8 payload[VZMSG_MIDI_MAX_PAYLOAD];
     size_t n = 0;
 
@@ -331,14 +341,12 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
 
     const auto previousThread = deliveringThread.exchange (juce::Thread::getCurrentThreadId());
 
-    const int awaited = awaitedTag;
-    bool isAnswer = false, cardReport = false;
+    bool cardReport = false;
     bool taken[std::size (items)] = {};
 
     for (int i = 0; i < numItems; ++i)
     {
         auto& item = items[i];
-        isAnswer = isAnswer || item.tag == awaited;
 
         if (taken[i])
             continue;
@@ -397,6 +405,7 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
                 sdUsed = items[used].value.integer;
                 writeProtected = items[locked].value.integer != 0;
                 sdState = (juce::uint8) (items[state].value.integer & 0xff);
+                ++stateReports;
                 cardReport = true;
                 break;
             }
@@ -415,6 +424,7 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
                 if (isInteger (item.type))
                 {
                     sdState = (juce::uint8) (value & 0xff);
+                    ++stateReports;
                     log (juce::String ("SD State: ") + stateName (sdState));
                 }
                 break;
@@ -424,10 +434,8 @@ void KettoraManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         }
     }
 
-    // The values are stored before the waiting sender goes on, and the
-    // listeners are called after it may: they cannot delay an answer.
-    if (isAnswer)
-        replyEvent.signal();
+    // The listeners are called after the sender may go on: they cannot delay an answer.
+    answer.give();
 
     if (cardReport)
     {
@@ -528,6 +536,9 @@ bool KettoraManager::waitForSdState (juce::uint8 state)
 
     const auto start = clock->getMilliseconds();
 
+    // Only a report that came since: the last one may be from before the request.
+    const auto reportsBefore = stateReports.load();
+
     for (;;)
     {
         clock->sleep (statePollMs);
@@ -539,7 +550,7 @@ bool KettoraManager::waitForSdState (juce::uint8 state)
                 sendQuery (VZMSG_TAG_SD_STATE);
         }
 
-        if (sdState == state)
+        if (sdState == state && stateReports.load() != reportsBefore)
             return true;
 
         if (clock->getMilliseconds() - start >= stateWaitMs)
@@ -559,22 +570,74 @@ bool KettoraManager::prepareStorage (juce::uint8 state)
     }
 
     storageAccessPaused = true;
+    setStorageProblem ({});
 
-    // The card's volume must be one that appears now: a volume of the same name
-    // that is already there belongs to another mixer or to an earlier access.
+    // Where the card is now: a mixer still in App Write or App Read (an access
+    // that did not end, say the program was killed during a job) may have its
+    // volume on the computer already.
+    const auto reportsBefore = stateReports.load();
+    bool answered = false;
+
+    {
+        const juce::ScopedLock sl (sdLock);
+
+        if (hasOutput())
+            answered = sendQuery (VZMSG_TAG_SD_STATE);
+    }
+
+    // An answer that did not say where the card is tells nothing.
+    const auto current = sdState.load();
+    const bool leftExposed = answered && stateReports.load() != reportsBefore && (current == AppWrite || current == AppRead);
+
     volumeList.refresh();
-    juce::StringArray present;
+    juce::Array<UsbVolumeList::Volume> present;
 
     for (auto& volume : volumeList.getVolumes())
         if (volume.name.contains (storageDiskName))
-            present.add (volume.rootPath);
+            present.add (volume);
+
+    // Otherwise the card's volume must be one that appears now: a volume of
+    // the same name that is already there belongs to another mixer or to an
+    // earlier access.
+    juce::StringArray before;
+
+    if (! leftExposed)
+    {
+        for (auto& volume : present)
+            before.add (volume.rootPath);
+    }
+    else if (current != state)
+    {
+        // The mixer cannot switch with its volume in use: ejected cleanly first.
+        for (auto& volume : present)
+        {
+            auto ejected = volumeList.ejectVolume (volume);
+            auto stillThere = [&]
+            {
+                for (auto& v : volumeList.getVolumes())
+                    if (v.rootPath == volume.rootPath)
+                        return true;
+
+                return false;
+            };
+
+            // One taken away with another volume of its disk is no failure.
+            if (ejected.failed() && stillThere())
+            {
+                setStorageProblem (getEjectFailureText (ejected.getErrorMessage()));
+                storageAccessPaused = false;
+                return false;
+            }
+        }
+    }
 
     {
         const juce::ScopedLock sl (rootLock);
-        volumesBeforeRequest = present;
+        volumesBeforeRequest = before;
     }
 
-    const bool reached = setSdState (state) && waitForSdState (state);
+    // A mixer already where it is wanted is not asked again: its volume is used as it is.
+    const bool reached = (leftExposed && current == state) || (setSdState (state) && waitForSdState (state));
     storageAccessPaused = false;
 
     if (! reached)
@@ -608,15 +671,14 @@ bool KettoraManager::waitForStorageVolume()
             return true;
         }
 
-        if (clock->getMilliseconds() - start >= volumeWaitMs)
+        // A mount that was refused is not tried again and again.
+        if (getStorageProblem().isNotEmpty() || clock->getMilliseconds() - start >= volumeWaitMs)
             return false;
     }
 }
 
 juce::String KettoraManager::findStorageVolumePath()
 {
-    volumeList.refresh();
-
     juce::StringArray before;
 
     {
@@ -624,11 +686,32 @@ juce::String KettoraManager::findStorageVolumePath()
         before = volumesBeforeRequest;
     }
 
-    for (auto& volume : volumeList.getVolumes())
-        if (volume.name.contains (storageDiskName) && ! before.contains (volume.rootPath))
-            return volume.rootPath;
+    auto find = [this, &before]
+    {
+        for (auto& volume : volumeList.getVolumes())
+            if (volume.name.contains (storageDiskName) && ! before.contains (volume.rootPath))
+                return volume.rootPath;
 
-    return {};
+        return juce::String();
+    };
+
+    volumeList.refresh();
+    auto path = find();
+
+    if (path.isNotEmpty())
+        return path;
+
+    // Nobody mounted it (no automounter on this desktop): the program does.
+    auto mounted = volumeList.mountUnmounted (storageDiskName);
+
+    if (mounted.failed())
+    {
+        log ("mounting failed: " + mounted.getErrorMessage());
+        setStorageProblem (TRANS ("The SD card could not be mounted: XREASONX").replace ("XREASONX", mounted.getErrorMessage()));
+        return {};
+    }
+
+    return find();
 }
 
 bool KettoraManager::releaseStorage()
@@ -640,20 +723,23 @@ bool KettoraManager::releaseStorage()
     }
 
     jassert (! juce::MessageManager::existsAndIsCurrentThread());
+    setStorageProblem ({});
 
     // Decided on the mixer's answer now rather than on its last report, which
     // may be older than a card state the mixer reached after a prepare gave up.
     // A mixer that is there but does not answer, or did not answer the last
     // card request (which it may still carry out, and whose late answer looks
     // like the answer to this query), gets the whole release.
+    // An answer that does not carry the card's state counts as none.
     bool connected, answered = false;
+    const auto reportsBefore = stateReports.load();
 
     {
         const juce::ScopedLock sl (sdLock);
         connected = hasOutput();
 
         if (connected)
-            answered = sendQuery (VZMSG_TAG_SD_STATE);
+            answered = sendQuery (VZMSG_TAG_SD_STATE) && stateReports.load() != reportsBefore;
     }
 
     const auto state = sdState.load();
@@ -668,12 +754,23 @@ bool KettoraManager::releaseStorage()
     storageAccessPaused = true;
     volumeList.refresh();
     clock->sleep (pauseBeforeEjectMs);
-    ejectCardVolume();
 
     while (volumeList.isEjecting())
         clock->sleep (ejectPollMs);
 
+    // The card never goes back to the mixer while the computer still has it
+    // mounted: the mixer would write to it under the file system's feet.
+    const auto ejected = ejectCardVolume();
     setDeviceRoot ({});
+
+    if (ejected.failed())
+    {
+        log ("eject failed: " + ejected.getErrorMessage());
+        setStorageProblem (getEjectFailureText (ejected.getErrorMessage()));
+        storageAccessPaused = false;
+        postToMessageThread ([] (KettoraManager& m) { m.reopenAudioDeviceAfterCardAccess(); });
+        return false;
+    }
 
     const bool result = setSdState (Idle) && waitForSdState (Idle);
 
@@ -682,7 +779,7 @@ bool KettoraManager::releaseStorage()
     return result;
 }
 
-void KettoraManager::ejectCardVolume()
+juce::Result KettoraManager::ejectCardVolume()
 {
     juce::String root;
     juce::StringArray before;
@@ -693,31 +790,50 @@ void KettoraManager::ejectCardVolume()
         before = volumesBeforeRequest;
     }
 
-    auto volumes = volumeList.getVolumes();
-
-    for (int i = 0; i < volumes.size(); ++i)
+    // Only the volume this access used, or when none was found, one that
+    // appeared after the request: another mixer's card stays mounted.
+    auto isOurs = [&] (const UsbVolumeList::Volume& volume)
     {
-        auto& volume = volumes.getReference (i);
+        return volume.name.contains (storageDiskName)
+                && (root.isNotEmpty() ? juce::File (volume.rootPath) == juce::File (root)
+                                      : ! before.contains (volume.rootPath));
+    };
 
-        if (! volume.name.contains (storageDiskName))
-            continue;
+    // Ejecting one volume takes the disk's others with it; what is left is tried again.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        volumeList.refresh();
+        auto volumes = volumeList.getVolumes();
+        auto* ours = std::find_if (volumes.begin(), volumes.end(), isOurs);
 
-        // Only the volume this access used, or when none was found, one that
-        // appeared after the request: another mixer's card stays mounted.
-        const bool ours = root.isNotEmpty() ? juce::File (volume.rootPath) == juce::File (root)
-                                            : ! before.contains (volume.rootPath);
+        if (ours == volumes.end())
+            return juce::Result::ok();
 
-        if (! ours)
-            continue;
+        auto ejected = volumeList.ejectVolume (*ours);
 
-        volumeList.eject (i, [] (bool ok, const juce::String& message)
-        {
-            if (! ok)
-                log ("eject failed: " + message);
-        });
-
-        return;
+        if (ejected.failed())
+            return ejected;
     }
+
+    return juce::Result::fail (TRANS ("It is still mounted."));
+}
+
+juce::String KettoraManager::getEjectFailureText (const juce::String& reason)
+{
+    return TRANS ("The SD card could not be ejected, so the mixer did not get it back: XREASONX").replace ("XREASONX", reason)
+             + "\n" + TRANS ("Eject the card on this computer (in the file manager, for instance) before the mixer uses it again.");
+}
+
+void KettoraManager::setStorageProblem (const juce::String& text)
+{
+    const juce::ScopedLock sl (rootLock);
+    storageProblem = text;
+}
+
+juce::String KettoraManager::getStorageProblem() const
+{
+    const juce::ScopedLock sl (rootLock);
+    return storageProblem;
 }
 
 void KettoraManager::setDeviceRoot (const juce::URL& root)

@@ -84,7 +84,8 @@ public:
     void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
 
     /** Frames and sends one item list and waits up to 100 ms for the mixer's
-        answer: a message carrying an item with the tag of the first item sent.
+        answer: the next system-exclusive message it sends, whatever it carries
+        (a report it sent unasked and a frame that fails to decode included).
         False without an output, and on the MIDI input thread, which would have to
         deliver the answer itself. */
     bool sendMessage (const vzmsg_t&);
@@ -125,13 +126,22 @@ public:
     bool waitForStorageVolume();
 
     /** The root of the card's volume: a volume of the mixer's disk that was not
-        there yet when the card was last requested. Empty when there is none. */
+        there yet when the card was last requested (or any, when the mixer had
+        left it exposed). When nobody has mounted the disk's file system, it is
+        mounted here, through the system's disk service. Empty when there is
+        none, or when the mount was refused (getStorageProblem says why). */
     juce::String findStorageVolumePath();
 
     /** Hands the card back to the mixer: ejects its volume and asks for Idle,
         unless the mixer says it holds the card already (Idle: true, Busy:
-        false). The audio device is reopened on the message thread. */
+        false). A volume that cannot be ejected keeps the card from the mixer:
+        no Idle is asked for, the result is false and getStorageProblem says so.
+        The audio device is reopened on the message thread. */
     bool releaseStorage();
+
+    /** Why the last prepare or release could not mount or eject the card's
+        volume, for the user (translated); empty when that went well. */
+    juce::String getStorageProblem() const;
 
     /** The card's volume root while it is exposed, empty otherwise. */
     juce::URL getDeviceRoot() const;
@@ -168,7 +178,9 @@ private:
     bool prepareStorage (juce::uint8 state);
     void handleTransport (juce::uint64 value);
     void handleClockReport (const vzmsg_value_t&);
-    void ejectCardVolume();
+    juce::Result ejectCardVolume();
+    void setStorageProblem (const juce::String&);
+    static juce::String getEjectFailureText (const juce::String& reason);
     void setDeviceRoot (const juce::URL&);
     void closeAudioDeviceForCardAccess();
     void reopenAudioDeviceAfterCardAccess();
@@ -186,9 +198,9 @@ private:
     std::unique_ptr<MidiPortProvider::Output> midiOutput;   // sendLock
 
     juce::WaitableEvent replyEvent;
-    std::atomic<int> awaitedTag { -1 };
     std::atomic<juce::Thread::ThreadID> deliveringThread { nullptr };
 
+    std::atomic<juce::uint64> stateReports { 0 };    // card states the mixer reported so far
     std::atomic<bool> audioDeviceClosed { false };
     std::atomic<bool> cardRequestUnanswered { false };
     std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
@@ -196,6 +208,7 @@ private:
     mutable juce::CriticalSection rootLock;
     juce::URL deviceRoot;                       // rootLock
     juce::StringArray volumesBeforeRequest;     // rootLock
+    juce::String storageProblem;                // rootLock
 
     UsbVolumeList volumeList;
 

@@ -1,5 +1,10 @@
 #include "DeviceTransferJob.h"
 #include "MIDI/DeviceXmlDocument.h"
+#include "MIDI/PadListFile.h"
+#include "SoundPad/PadAssign.h"
+#include "Platform/FileSync.h"
+
+#include <cstdlib>
 
 namespace Brevane
 {
@@ -51,6 +56,24 @@ namespace
 
         return url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
     }
+
+    /** The path with every link resolved; empty when it does not exist. */
+    juce::String resolvedPath (const juce::File& file)
+    {
+        char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+
+        if (resolved == nullptr)
+            return {};
+
+        auto path = juce::String::fromUTF8 (resolved);
+        std::free (resolved);
+        return path;
+    }
+}
+
+juce::String getLeadsOutOfTheCardText (const juce::File& file)
+{
+    return TRANS ("NNN on the SD card leads to a place outside the card and was not used.").replace ("NNN", file.getFullPathName());
 }
 
 //==============================================================================
@@ -67,6 +90,7 @@ DeviceTransferJob::DeviceTransferJob (KettoraManager& m, CardAccess a, const juc
 juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
 {
     result = juce::Result::ok();
+    soundsReceived.clear();
 
     try
     {
@@ -79,7 +103,10 @@ juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
             const bool prepared = access == CardAccess::forWriting ? manager.prepareForWriting()
                                                                     : manager.prepareForReading();
             if (! prepared)
-                fail (prepareFailureText);
+            {
+                const auto why = manager.getStorageProblem();
+                fail (why.isNotEmpty() ? prepareFailureText + "\n" + why : prepareFailureText);
+            }
         }
 
         work();
@@ -95,8 +122,14 @@ juce::ThreadPoolJob::JobStatus DeviceTransferJob::runJob()
     // The card goes back to the mixer whatever happened above.
     try
     {
-        if (access != CardAccess::none)
-            manager.releaseStorage();
+        // A card the computer could not let go of fails the job, whatever it did.
+        if (access != CardAccess::none && ! manager.releaseStorage())
+        {
+            const auto why = manager.getStorageProblem();
+
+            if (why.isNotEmpty())
+                result = juce::Result::fail (result.failed() ? result.getErrorMessage() + "\n" + why : why);
+        }
 
         afterRelease();
     }
@@ -216,9 +249,98 @@ float DeviceTransferJob::getUsableLevel (float decibels)
     return std::isfinite (decibels) ? juce::jlimit (-150.0f, 10.0f, decibels) : -150.0f;
 }
 
+bool DeviceTransferJob::isOnCard (const juce::File& file) const
+{
+    const auto root = manager.getDeviceRoot();
+
+    if (root.isEmpty())
+        return true;
+
+    const auto rootPath = resolvedPath (root.getLocalFile()), path = resolvedPath (file);
+    return rootPath.isNotEmpty() && (path == rootPath || path.startsWith (rootPath + "/"));
+}
+
+bool DeviceTransferJob::readCardPadList (std::unique_ptr<juce::XmlElement>& document)
+{
+    document.reset();
+    const auto file = manager.getPadListFile().getLocalFile();
+
+    // A folder of that name is no list, nor is a link to one.
+    if (file.isDirectory() || (! file.exists() && ! file.isSymbolicLink()))
+        return false;
+
+    if (! isOnCard (file))
+        fail (getLeadsOutOfTheCardText (file));
+
+    juce::String text;
+    const auto read = readPadListText (file, text);
+
+    if (read.failed())
+        fail (read.getErrorMessage());
+
+    document = DeviceXmlDocument::parse (text);
+    return true;
+}
+
+juce::String DeviceTransferJob::receiveSound (const juce::String& cardName, const juce::File& soundFolder, const Pad& receiver)
+{
+    jassert (isPlainFileName (cardName));
+
+    // Two pads that play one sound of the card share one copy of it.
+    if (auto known = soundsReceived.find (cardName); known != soundsReceived.end())
+        return known->second;
+
+    const auto source = getCardSoundPadFile (cardName);
+    const auto cardFile = source.getLocalFile();
+
+    auto usedByAnotherPad = [&receiver] (const juce::String& name)
+    {
+        bool used = false;
+
+        callOnMessageThread ([&]
+        {
+            if (receiver.owner != nullptr)
+                for (auto& bank : receiver.owner->getBanks())
+                    for (auto& pad : bank->getPads())
+                        used = used || (pad.get() != &receiver && pad->getFilename() == name);
+        });
+
+        return used;
+    };
+
+    auto sameSound = [&] (const juce::File& file)
+    {
+        return file.existsAsFile() && isOnCard (cardFile) && file.hasIdenticalContentTo (cardFile);
+    };
+
+    // The card's name, or name(2), name(3)... until a name that is free or
+    // holds this very sound.
+    auto target = soundFolder.getChildFile (cardName);
+
+    if (target.exists() && ! sameSound (target) && usedByAnotherPad (cardName))
+    {
+        const auto base = target.getFileNameWithoutExtension(), extension = target.getFileExtension();
+
+        for (int number = 2; target.exists() && ! sameSound (target); ++number)
+            target = soundFolder.getChildFile (base + "(" + juce::String (number) + ")" + extension);
+    }
+
+    if (! sameSound (target) && ! copyFileFromDevice (target, source))
+        return {};
+
+    soundsReceived[cardName] = target.getFileName();
+    return target.getFileName();
+}
+
+void DeviceTransferJob::requireCardSoundPadFolder()
+{
+    if (! manager.getDeviceSoundPadFolder().getLocalFile().isDirectory())
+        fail (TRANS ("The SD card has no folder NNN, so nothing was sent to it.").replace ("NNN", "\"SOUNDPAD\""));
+}
+
 bool DeviceTransferJob::writeCardDocument (const juce::URL& destination, const juce::XmlElement& document)
 {
-    if (! destination.isLocalFile())
+    if (! destination.isLocalFile() || ! isOnCard (destination.getLocalFile().getParentDirectory()))
         return false;
 
     juce::MemoryOutputStream text;
@@ -241,7 +363,7 @@ bool DeviceTransferJob::writeCardDocument (const juce::URL& destination, const j
     }
 
     return partial.getFile().getSize() == (juce::int64) text.getDataSize()
-            && partial.overwriteTargetFileWithTemporary();
+            && replaceTargetAndSync (partial);
 }
 
 juce::URL DeviceTransferJob::getCardSoundPadFile (const juce::String& plainName) const
@@ -268,7 +390,7 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
 
     const auto target = destination.getLocalFile();
 
-    if (target.isDirectory())
+    if (target.isDirectory() || ! isOnCard (target.getParentDirectory()))
         return false;
 
     const juce::TemporaryFile partial (target, getPartialFileFor (target));
@@ -285,7 +407,7 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
     }
 
     if (written == sourceSize && partial.getFile().getSize() == sourceSize)
-        return partial.overwriteTargetFileWithTemporary();
+        return replaceTargetAndSync (partial);
 
     // A copy that came out short: a card the mixer last reported too full for
     // the file is the likely reason, and the user can act on that.
@@ -297,6 +419,9 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
 
 bool DeviceTransferJob::copyFileFromDevice (const juce::File& destination, const juce::URL& source)
 {
+    if (source.isLocalFile() && ! isOnCard (source.getLocalFile()))
+        return false;
+
     auto in = openInput (source);
 
     if (in == nullptr || destination.isDirectory())

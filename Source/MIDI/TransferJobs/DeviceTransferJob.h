@@ -2,9 +2,12 @@
 
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "Project/ProgressableJob.h"
+#include <map>
 
 namespace Brevane
 {
+
+class Pad;
 
 /** The frame every exchange of files with the mixer's SD card runs in.
 
@@ -101,13 +104,44 @@ protected:
         exactly the new document, or stays as it was when the write failed. */
     bool writeCardDocument (const juce::URL& destination, const juce::XmlElement&);
 
+    /** Reads the card's pad list ("SOUNDPAD/kettora.ppl"); false when the card
+        has none. A list that is larger than 16 MB, cannot be read or leads out
+        of the card ends the work with a failure that says so; one that is not
+        XML gives a null document. */
+    bool readCardPadList (std::unique_ptr<juce::XmlElement>& document);
+
+    /** Brings a sound of the card's "SOUNDPAD" folder into the project's sound
+        folder for a pad, and gives the name the pad is to use. That is the
+        card's own name, unless the project holds a different sound of that
+        name that another pad uses: that one is kept, and the card's sound gets
+        the first free name beside it ("bell(2).wav"), as imported audio files
+        do. A project file with the same content is used as it is. Empty when
+        the copy failed. */
+    juce::String receiveSound (const juce::String& cardName, const juce::File& soundFolder, const Pad& receiver);
+
+    /** Ends the work with a failure naming the folder when the card has no
+        "SOUNDPAD" folder: the mixer makes it, the program never does. */
+    void requireCardSoundPadFolder();
+
+public:
+    /** False for a file that, its links followed, lies outside the folder of the
+        card the manager exposes (a card is outside input: a link on it could
+        lead anywhere). While no card is exposed, every file passes. */
+    bool isOnCard (const juce::File&) const;
+
+protected:
+
 private:
 
     const CardAccess access;
     const juce::String prepareFailureText;
+    std::map<juce::String, juce::String> soundsReceived;    // card name -> project name, this run
 };
 
 /** The failure text for a card-supplied name that is not a plain file name. */
 juce::String getNotAPlainFileNameText (const juce::String& name);
+
+/** The failure text for a file on the card that is a link to somewhere else. */
+juce::String getLeadsOutOfTheCardText (const juce::File&);
 
 } // namespace Brevane

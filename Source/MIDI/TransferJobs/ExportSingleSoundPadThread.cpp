@@ -13,6 +13,7 @@ ExportSingleSoundPadThread::ExportSingleSoundPadThread (KettoraManager& m, std::
 
 void ExportSingleSoundPadThread::work()
 {
+    requireCardSoundPadFolder();
     reportProgress (0.3f);
 
     juce::String name;
@@ -33,12 +34,10 @@ void ExportSingleSoundPadThread::work()
     reportProgress (0.6f);
 
     // Without a pad list on the card none is made: the mixer has its own.
-    const auto listFile = manager.getPadListFile().getLocalFile();
-    juce::FileInputStream in (listFile);
+    std::unique_ptr<juce::XmlElement> document;
 
-    if (listFile.existsAsFile() && in.openedOk())
+    if (readCardPadList (document))
     {
-        auto document = DeviceXmlDocument::parse (in.readEntireStreamAsString());
 
         if (document == nullptr)
             fail (TRANS ("Can't find file 'Kettora.ppl'."));

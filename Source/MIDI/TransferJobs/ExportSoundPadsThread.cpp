@@ -41,6 +41,7 @@ bool ExportSoundPadsThread::copyPadFilesToDevice (DeviceTransferJob& job, PadAss
 
 void ExportSoundPadsThread::work()
 {
+    requireCardSoundPadFolder();
     reportProgress (0.2f);
 
     std::set<int> allBanks;

@@ -217,6 +217,11 @@ void ImportPolyFileThread::work()
                                                        .replace ("NNN", splitName (chosen.getFileName()).first.dropLastCharacters (2) + "01"
                                                                           + splitName (chosen.getFileName()).second));
 
+        // A recording on the card is read only from the card.
+        for (auto& part : parts)
+            if (fromDevice && ! isOnCard (part))
+                fail (TRANS ("Import failed.") + "\n" + getLeadsOutOfTheCardText (part));
+
         const auto destination = shared->project->getPodcastFolder();
         const auto count = (float) parts.size();
         float done = 0.0f;

@@ -20,13 +20,10 @@ void ImportSingleSoundPadThread::work()
 {
     reportProgress (0.3f);
 
-    const auto listFile = manager.getPadListFile().getLocalFile();
-    juce::FileInputStream in (listFile);
+    std::unique_ptr<juce::XmlElement> document;
 
-    if (! listFile.existsAsFile() || ! in.openedOk())
+    if (! readCardPadList (document))
         fail (TRANS ("File is not assigned"));
-
-    auto document = DeviceXmlDocument::parse (in.readEntireStreamAsString());
 
     if (document == nullptr)
         fail (TRANS ("Can't find file 'Kettora.ppl'."));
@@ -90,12 +87,16 @@ bool ImportSingleSoundPadThread::assignFrom (const juce::XmlElement& child)
 
     // The sound comes first: a pad points at a file only once it is complete,
     // and keeps everything it had when it cannot get the new one.
+    juce::String filename;
+
     if (item.fname.isNotEmpty())
     {
         if (! isPlainFileName (item.fname))
             fail (getNotAPlainFileNameText (item.fname));
 
-        if (! copyFileFromDevice (soundPadFolder.getChildFile (item.fname), getCardSoundPadFile (item.fname)))
+        filename = receiveSound (item.fname, soundPadFolder, *pad);
+
+        if (filename.isEmpty())
             fail (TRANS ("Failed to transfer audio file(s)"));
     }
 
@@ -105,7 +106,7 @@ bool ImportSingleSoundPadThread::assignFrom (const juce::XmlElement& child)
         pad->volume = getUsableLevel (item.volume);
         pad->playmethod = item.playmethod;
         pad->advanced = item.advanced;
-        pad->filename = item.fname;
+        pad->filename = filename;
     });
 
     return true;

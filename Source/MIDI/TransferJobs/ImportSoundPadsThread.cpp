@@ -20,12 +20,10 @@ void ImportSoundPadsThread::work()
 
     // A card without a pad list gives a set of empty pads.
     const auto listFile = manager.getPadListFile().getLocalFile();
-    juce::FileInputStream in (listFile);
+    std::unique_ptr<juce::XmlElement> document;
 
-    if (listFile.existsAsFile() && in.openedOk())
+    if (readCardPadList (document))
     {
-        auto document = DeviceXmlDocument::parse (in.readEntireStreamAsString());
-
         if (document == nullptr)
             fail (TRANS ("Can't find file 'Kettora.ppl'."));
 
@@ -68,11 +66,11 @@ void ImportSoundPadsThread::work()
             }
             else if (cardFile.existsAsFile())
             {
-                if (copyFileFromDevice (soundPadFolder.getChildFile (item.fname), getCardSoundPadFile (item.fname)))
-                {
-                    filename = item.fname;
-                }
-                else
+                std::shared_ptr<Pad> receiver;
+                callOnMessageThread ([&] { receiver = padAssign.getPad (bankIndex, padIndex); });
+                filename = receiver != nullptr ? receiveSound (item.fname, soundPadFolder, *receiver) : juce::String();
+
+                if (filename.isEmpty())
                 {
                     noteFailure (TRANS ("Failed to transfer audio file(s)"));
                     takeItem = false;

@@ -1,4 +1,5 @@
 #include "LoadConfigThread.h"
+#include "MIDI/PadListFile.h"
 
 namespace Brevane
 {
@@ -23,11 +24,15 @@ void LoadConfigThread::work()
 
     if (padList.existsAsFile())
     {
-        juce::FileInputStream in (padList);
+        // A saved list is the card's own, read with the same care.
+        juce::String text;
+        const auto read = readPadListText (padList, text);
 
-        if (in.openedOk())
+        if (read.failed())
+            fail (read.getErrorMessage());
+
         {
-            auto document = parsePadList (in.readEntireStreamAsString());
+            auto document = parsePadList (text);
             auto* body = document != nullptr ? findChild (*document, "body") : nullptr;
 
             if (body == nullptr)

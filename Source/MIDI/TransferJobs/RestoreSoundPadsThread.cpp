@@ -107,6 +107,7 @@ juce::String RestoreSoundPadsThread::copyAssetIntoProject (const juce::String& n
 
 void RestoreSoundPadsThread::work()
 {
+    requireCardSoundPadFolder();
     reportProgress (0.3f);
 
     if (! ExportSoundPadsThread::copyPadFilesToDevice (*this, padAssign, soundPadFolder, { 0 },
@@ -115,11 +116,8 @@ void RestoreSoundPadsThread::work()
 
     reportProgress (0.7f);
 
-    const auto listFile = manager.getPadListFile().getLocalFile();
     std::unique_ptr<juce::XmlElement> document;
-
-    if (listFile.existsAsFile())
-        document = DeviceXmlDocument::parse (listFile.loadFileAsString());
+    readCardPadList (document);
 
     if (document == nullptr)
         document = std::make_unique<juce::XmlElement> ("ppl");

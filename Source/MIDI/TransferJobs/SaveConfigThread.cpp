@@ -3,6 +3,11 @@
 namespace Brevane
 {
 
+namespace
+{
+    constexpr const char* partialSuffix = ".voxlane-partial";
+}
+
 SaveConfigThread::SaveConfigThread (KettoraManager& m, const juce::File& folder)
     : DeviceTransferJob (m, CardAccess::forReading, TRANS ("Could not prepare kettora for loading.")),
       deviceFolder (folder)
@@ -27,16 +32,32 @@ void SaveConfigThread::work()
 {
     reportProgress (0.3f);
 
-    savedFolder = deviceFolder.getChildFile (manager.getClock().getCurrentTime().formatted ("%Y%m%d_%H%M%S"));
-    const auto soundFolder = savedFolder.getChildFile ("SOUNDPAD");
+    const auto folderName = manager.getClock().getCurrentTime().formatted ("%Y%m%d_%H%M%S");
+    const auto destination = deviceFolder.getChildFile (folderName);
+
+    // Left over by a save the program did not finish: never a saved configuration.
+    for (auto& stale : deviceFolder.findChildFiles (juce::File::findDirectories, false, ".*" + juce::String (partialSuffix)))
+        stale.deleteRecursively();
+
+    // Removed on every way out unless it was put in place.
+    const auto partial = deviceFolder.getChildFile ("." + folderName + partialSuffix);
+    partial.deleteRecursively();
+
+    struct Discard
+    {
+        ~Discard()  { folder.deleteRecursively(); }
+        juce::File folder;
+    } discard { partial };
+
+    const auto soundFolder = partial.getChildFile ("SOUNDPAD");
     soundFolder.createDirectory();
 
     const auto padList = manager.getPadListFile();
-    const bool hasPadList = padList.getLocalFile().existsAsFile();
+    std::unique_ptr<juce::XmlElement> document;
+    const bool hasPadList = readCardPadList (document);
 
     if (hasPadList)
     {
-        auto document = parsePadList (padList.getLocalFile().loadFileAsString());
         auto* body = document != nullptr ? findChild (*document, "body") : nullptr;
 
         if (body == nullptr)
@@ -69,13 +90,16 @@ void SaveConfigThread::work()
     if (hasPadList && ! copyFileFromDevice (soundFolder.getChildFile ("kettora.ppl"), padList))
         noteFailure (TRANS ("Failed to transfer ppl file"));
 
-    const auto settings = savedFolder.getChildFile ("kettora.sys");
-
-    if (settings.isDirectory())
-        settings.deleteRecursively();
-
-    if (! copyFileFromDevice (settings, manager.getDeviceRoot().getChildURL ("kettora.sys")))
+    if (! copyFileFromDevice (partial.getChildFile ("kettora.sys"), manager.getDeviceRoot().getChildURL ("kettora.sys")))
         noteFailure (TRANS ("Failed to transfer kettora.sys"));
+
+    if (result.wasOk())
+    {
+        if (destination.exists() || ! partial.moveFileTo (destination))
+            fail (TRANS ("The configuration could not be saved as NNN.").replace ("NNN", destination.getFullPathName()));
+
+        savedFolder = destination;
+    }
 
     reportProgress (0.9f);
     sleep (500);

@@ -13,7 +13,9 @@ class SaveConfigThread  : public DeviceTransferJob
 public:
     SaveConfigThread (KettoraManager&, const juce::File& deviceFolder);
 
-    /** The folder this run saved into; empty before the card was read. */
+    /** The folder this run saved into; empty unless the save completed. The
+        save is written into a hidden folder beside it and put in place only
+        when complete, so a failed save leaves no folder that looks saved. */
     juce::File getSavedFolder() const;
 
 private:

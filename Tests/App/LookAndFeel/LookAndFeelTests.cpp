@@ -240,6 +240,66 @@ TEST_F (LookAndFeelFonts, EachGetterGivesItsRoleHeight)
     }
 }
 
+TEST_F (LookAndFeelFonts, TextButtonsAndTabsDrawInTheMediumFaceAsItsFileNamesIt)
+{
+    // Family and style as the loaded font files give them, whatever the code assigned.
+    struct Face { const char* what; juce::Typeface::Ptr typeface; const char* family; const char* style; };
+    const Face faces[] = {
+        { "CJK regular", lnf().notoSansCjkRegular, "Noto Sans CJK JP", "Regular" },
+        { "CJK medium",  lnf().notoSansCjkMedium,  "Noto Sans CJK JP", "Medium" },
+        { "CJK bold",    lnf().notoSansCjkBold,    "Noto Sans CJK JP", "Bold" },
+        { "regular",     lnf().notoSansRegular,    "Noto Sans",        "Regular" },
+        { "medium",      lnf().notoSansMedium,     "Noto Sans",        "Medium" },
+        { "bold",        lnf().notoSansBold,       "Noto Sans",        "Bold" },
+    };
+
+    for (auto& f : faces)
+    {
+        SCOPED_TRACE (f.what);
+        ASSERT_NE (f.typeface, nullptr) << "scripts/setup keeps the medium faces, the build copies all six into Assets/Fonts";
+        EXPECT_EQ (f.typeface->getName(), f.family);
+        EXPECT_EQ (f.typeface->getStyle(), f.style);
+    }
+
+    // What text buttons and tabs are drawn with.
+    juce::TextButton button;
+    button.setSize (100, 30);
+    juce::TabbedButtonBar bar (juce::TabbedButtonBar::TabsAtTop);
+    juce::TabBarButton tab ("t", bar);
+
+    for (auto font : { lnf().getTextButtonFont (button, 30), lnf().getTabButtonFont (tab, 40.0f) })
+    {
+        auto typeface = font.getTypefacePtr();
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), "Noto Sans CJK JP");
+        EXPECT_EQ (typeface->getStyle(), "Medium");
+    }
+
+    // The weight shows in the ink: medium strokes lie between regular and bold ones.
+    auto ink = [] (const juce::Typeface::Ptr& typeface)
+    {
+        juce::Image image (juce::Image::SingleChannel, 500, 60, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (juce::Font (typeface).withHeight (40.0f));
+            g.drawSingleLineText (juce::String::fromUTF8 ("Save \xe4\xbf\x9d\xe5\xad\x98"), 10, 45);
+        }
+
+        double sum = 0.0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                sum += image.getPixelAt (x, y).getFloatAlpha();
+
+        return sum;
+    };
+
+    auto regular = ink (lnf().notoSansCjkRegular), medium = ink (lnf().notoSansCjkMedium), bold = ink (lnf().notoSansCjkBold);
+    EXPECT_GT (medium, regular * 1.05) << regular << " " << medium << " " << bold;
+    EXPECT_LT (medium, bold * 0.95) << regular << " " << medium << " " << bold;
+}
+
 TEST_F (LookAndFeelFonts, TheDefaultTypefaceIsTheJapaneseFaceOfTheCjkCollection)
 {
     ASSERT_NE (lnf().notoSansCjkRegular, nullptr) << "the build copies Debian's Noto CJK fonts into Assets/Fonts";

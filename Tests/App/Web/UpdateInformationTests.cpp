@@ -51,12 +51,15 @@ TEST (UpdateInformation, ParsesDocuments)
         { "fractions truncated",         document (R"("windows_software_version_major": 1.9, "windows_software_version_minor": 0.5,)"
                                                    R"("windows_software_version_revision": 2.99)"),
                                          "English", "en", true, "", 65538, "1.0.2", "" },
+        { "a revision past 255 unmasked", document (R"("windows_software_version_major": 1, "windows_software_version_minor": 0,)"
+                                                   R"("windows_software_version_revision": 256)"),
+                                         "English", "en", true, "", 65792, "1.0.256", "" },
         { "objects count as 0",          document (R"("windows_software_version_major": {}, "windows_software_version_minor": [1],)"
                                                    R"("windows_software_version_revision": null)"),
                                          "English", "en", true, "", 0, "0.0.0", "" },
         { "huge numbers stay in range",  document (R"("windows_software_version_major": 1e300, "windows_software_version_minor": "99999999999999999999",)"
                                                    R"("windows_software_version_revision": -1e300)"),
-                                         "English", "en", true, "", 16776960, "2147483647.2147483647.-2147483648", "" },
+                                         "English", "en", true, "", -256, "2147483647.2147483647.-2147483648", "" },
         { "an array",                    "[1, 2]", "English", "en", false, "", 0, "", "" },
         { "a text",                      "\"news\"", "English", "en", false, "", 0, "", "" },
         { "not JSON",                    "<html>", "English", "en", false, "", 0, "", "" },
@@ -91,8 +94,13 @@ TEST (UpdateInformation, PacksVersions)
         { 0, 0, 0, 0 },
         { 2, 0, 0, 131072 },
         { 255, 255, 255, 16777215 },
-        { 1, 0, 256, 65536 },   // a part too large stays in its own eight bits, never reads as 1.1.0
-        { 1, 256, 0, 65536 },
+        // Parts are not masked: a large one reaches into the part before it.
+        { 1, 0, 256, 65792 },        // as 1.1.0
+        { 1, 256, 0, 65536 },        // as 1.0.0
+        { 0, 0, 511, 511 },
+        { 0, 1, -1, -1 },
+        { 256, 0, 0, 16777216 },
+        { 65536, 1, 0, 256 },        // the major part leaves the 32 bits
     };
 
     for (auto& c : cases)
@@ -101,7 +109,6 @@ TEST (UpdateInformation, PacksVersions)
         EXPECT_EQ (packVersion (c.major, c.minor, c.revision), c.packed);
     }
 
-    EXPECT_NE (packVersion (1, 0, 256), packVersion (1, 1, 0));
     EXPECT_EQ (packVersion ("1.1.0"), 65792);
 }
 

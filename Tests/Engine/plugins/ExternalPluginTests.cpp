@@ -2,9 +2,11 @@
 
 #include "Engine/plugins/ExternalPlugin.h"
 #include "Support/MessagePump.h"
+#include "Support/TestPlugin.h"
 
 using namespace tracktion_engine;
 using voxlane_test::PluginFixture;
+using voxlane_test::TestPlugin;
 
 namespace
 {
@@ -258,4 +260,52 @@ TEST (ExternalPlugin, APluginThatCantBeLoadedKeepsItsStateAndPassesAudioThrough)
     f.edit->pluginChanged (*external);
     f.edit->flushPluginStateIfNeeded (*external);
     EXPECT_EQ (plugin->state.toXmlString(), before);
+}
+
+//==============================================================================
+TEST (ExternalPlugin, ARealPluginsOpenWindowIsMadeAnewOnlyWhenItsParametersChange)
+{
+    auto owned = std::make_unique<voxlane_test::WindowCountingUI>();
+    auto& ui = *owned;
+    PluginFixture f (std::move (owned));
+
+    auto description = TestPlugin::scan (*f.engine);
+    ASSERT_EQ (description.name, TestPlugin::name) << TestPlugin::getBundle().getFullPathName();
+    auto plugin = f.plugins().insertPlugin (f.edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, description),
+                                            0, nullptr);
+    auto* external = dynamic_cast<ExternalPlugin*> (plugin.get());
+    ASSERT_NE (external, nullptr);
+    ASSERT_NE (external->getAudioPluginInstance(), nullptr) << external->getLoadError();
+
+    auto& instance = *external->getAudioPluginInstance();
+    auto* gain = TestPlugin::findParameter (instance, "Gain");
+    auto* showFactor = TestPlugin::findParameter (instance, "Show Factor");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (showFactor, nullptr);
+    EXPECT_EQ (gain->getLabel(), "dB");
+
+    // No window: a renamed unit opens none.
+    showFactor->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return gain->getLabel() == "x"; }, 5000));
+    voxlane_test::pumpMessagesFor (300);
+    EXPECT_EQ (ui.numWindowsMade, 0);
+
+    plugin->windowState->showWindowExplicitly();
+    ASSERT_EQ (ui.numWindowsMade, 1);
+    juce::Component::SafePointer<juce::Component> first (plugin->windowState->pluginWindow.get());
+
+    // What hosts hear with every value or program change: nothing to rebuild.
+    f.edit->resetChangedStatus();
+    plugin->clearDirtyFlag();
+    instance.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true)
+                                                                             .withParameterInfoChanged (true));
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return f.edit->hasChangedSinceSaved(); }, 5000));
+    EXPECT_NE (first, nullptr);
+
+    // A renamed unit: the window goes at once and a new one comes 100 ms later.
+    showFactor->setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return first == nullptr; }, 5000));
+    EXPECT_EQ (gain->getLabel(), "dB");
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return ui.numWindowsMade == 2; }, 5000));
+    EXPECT_NE (plugin->windowState->pluginWindow, nullptr);
 }

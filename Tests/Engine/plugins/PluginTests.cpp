@@ -292,35 +292,17 @@ TEST (LevelMeterPlugin, HoldsThePeakUntilItIsRead)
 //==============================================================================
 namespace
 {
-    struct WindowCountingUI  : public UIBehaviour
-    {
-        std::unique_ptr<juce::Component> createPluginWindow (PluginWindowState& ws) override
-        {
-            ++numWindowsMade;
-
-            if (auto* pluginState = dynamic_cast<Plugin::WindowState*> (&ws))
-                lastPlugin = &pluginState->plugin;
-
-            auto window = std::make_unique<juce::Component>();
-            window->setBounds (ws.lastWindowBounds.withSize (300, 200));
-            return window;
-        }
-
-        int numWindowsMade = 0;
-        Plugin* lastPlugin = nullptr;
-    };
-
     struct WindowFixture
     {
         WindowFixture()
         {
-            auto owned = std::make_unique<WindowCountingUI>();
+            auto owned = std::make_unique<voxlane_test::WindowCountingUI>();
             ui = owned.get();
             f = std::make_unique<PluginFixture> (std::move (owned));
             gain = f->plugins().insertPlugin (f->create ("testgain"), -1, nullptr);
         }
 
-        WindowCountingUI* ui = nullptr;
+        voxlane_test::WindowCountingUI* ui = nullptr;
         std::unique_ptr<PluginFixture> f;
         Plugin::Ptr gain;
     };

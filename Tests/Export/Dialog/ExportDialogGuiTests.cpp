@@ -1,6 +1,7 @@
 // The export dialog on screen: every tab and sub-tab drawn in each language
 // into PNG files for a person to look at ($VOXLANE_TEST_ARTIFACTS/export-dialog,
-// or "export-dialog" beside the test program), and the hand-over closing it.
+// or "export-dialog" beside the test program), the hand-over closing it, the
+// picture chooser over it, and the upload shortcut editor opened from it.
 
 #include "App/UiTestSupport.h"
 #include "App/AssetManager.h"
@@ -124,6 +125,107 @@ TEST_F (ExportDialogWindow, DrawsEveryTabInEachLanguage)
         auto pictures = folder.findChildFiles (juce::File::findFiles, false, "*.png");
         EXPECT_EQ (pictures.size(), 7);
     }
+}
+
+TEST_F (ExportDialogWindow, ThePictureChooserOpensModallyOverTheDialog)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own chooser would open in a program of its own";
+
+    for (auto language : { "English", "Japanese" })
+    {
+        SCOPED_TRACE (language);
+        assets->setLanguageByName (language);
+
+        BrevaneDialogWindow window (TRANS ("Export"), false);
+        window.setCompositorState (std::make_shared<FakeCompositorState> (true));
+        window.setContent (std::make_unique<TabbedExportDialogComponent> (*edit, nullptr, services (1)));
+        auto& dialog = *dynamic_cast<TabbedExportDialogComponent*> (window.getContent());
+        window.setVisible (true);
+        dialog.getStereoMixPage().getTabBar().getTabbedButtonBar().setCurrentTabIndex (2);
+        pumpMessagesFor (50);
+
+        auto& picker = dialog.getStereoMixPage().mp4.picker;
+        ASSERT_TRUE (picker.isShowing());
+        juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                                1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &picker, &picker, juce::Time(), {}, juce::Time(), 1, false);
+        picker.mouseDown (click);
+
+        juce::Component::SafePointer<juce::FileChooserDialogBox> chooser;
+        pumpMessagesUntil ([&chooser]
+        {
+            chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return chooser != nullptr;
+        }, 3000);
+
+        ASSERT_NE (chooser, nullptr);
+        EXPECT_EQ (chooser->getParentComponent(), &dialog);
+        EXPECT_TRUE (dialog.getLocalBounds().contains (chooser->getBounds()));
+        EXPECT_GE (chooser->getWidth(), 300);
+        EXPECT_GE (chooser->getHeight(), 300);
+        EXPECT_EQ (chooser->getName(), TRANS ("Select Image File"));
+
+        auto folder = getPicturesFolder ("export-picture-chooser");
+        folder.createDirectory();
+        savePicture (onBackdrop (window), folder.getChildFile (juce::String (language) + ".png"));
+
+        chooser->exitModalState (0);
+        pumpMessagesUntil ([&chooser] { return chooser == nullptr; }, 3000);
+        EXPECT_EQ (chooser, nullptr);
+    }
+}
+
+TEST_F (ExportDialogWindow, TheWavPagesUploadShortcutButtonOpensTheEditorWhoseAccessStoresTheRows)
+{
+    BrevaneDialogWindow window (TRANS ("Export"), false);
+    window.setCompositorState (std::make_shared<FakeCompositorState> (true));
+    window.setContent (std::make_unique<TabbedExportDialogComponent> (*edit, nullptr, services (-1)));
+    auto& dialog = *dynamic_cast<TabbedExportDialogComponent*> (window.getContent());
+    window.setVisible (true);
+    pumpMessagesFor (50);
+
+    // On the Wav page, where a click reaches it: no other part of the dialog lies over it.
+    auto& opener = dialog.getStereoMixPage().wav.uploadShortcut;
+    ASSERT_TRUE (opener.isShowing());
+    EXPECT_EQ (opener.getButtonText(), "Upload Shortcut");
+    const auto centre = dialog.getLocalPoint (&opener, opener.getLocalBounds().getCentre());
+    EXPECT_EQ (dialog.getComponentAt (centre), &opener);
+
+    // The other formats' pages lie over it.
+    dialog.getStereoMixPage().getTabBar().getTabbedButtonBar().setCurrentTabIndex (1);
+    pumpMessagesFor (30);
+    EXPECT_NE (dialog.getComponentAt (centre), &opener);
+    dialog.getStereoMixPage().getTabBar().getTabbedButtonBar().setCurrentTabIndex (0);
+    pumpMessagesFor (30);
+
+    opener.triggerClick();
+
+    auto findPopup = []() -> UploadShortcutPopup*
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                for (auto* child : box->getChildren())
+                    if (auto* popup = dynamic_cast<UploadShortcutPopup*> (child))
+                        return popup;
+
+        return nullptr;
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findPopup() != nullptr; }, 3000));
+    auto* popup = findPopup();
+    ASSERT_TRUE (popup->isShowing());
+    EXPECT_EQ (popup->getField (0).getText(), "https://podcasts.example.com/upload");
+    EXPECT_EQ (popup->getField (1).getText(), "https://hosting.example.org");
+
+    juce::StringArray opened;
+    popup->openInBrowser = [&opened] (const juce::String& address) { opened.add (address); return true; };
+    popup->getField (2).setText ("https://new.example.net/episodes");
+    popup->getAccessButton (2).triggerClick();
+    pumpMessagesUntil ([&opened] { return ! opened.isEmpty(); }, 3000);
+
+    EXPECT_EQ (opened, juce::StringArray ("https://new.example.net/episodes"));
+    EXPECT_EQ (loadUploadShortcutUrls(),
+               juce::StringArray ({ "https://podcasts.example.com/upload", "https://hosting.example.org", "https://new.example.net/episodes" }));
 }
 
 TEST_F (ExportDialogWindow, AHandOverExportsOnceAndClosesTheWindow)

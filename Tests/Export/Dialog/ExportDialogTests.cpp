@@ -2,16 +2,23 @@
 #include "Export/Dialog/TabbedExportDialogComponent.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
+#include "Support/WavFixtures.h"
 
 using namespace Brevane;
 namespace te = tracktion_engine;
 
 namespace
 {
+    // "SOURCES" becomes a folder holding a.wav and b.wav; c.wav is never there.
     const char* editWithClips = R"(<EDIT projectID="0_1">
-  <TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="/nowhere/a.wav" start="0" length="10" offset="0"/></TRACK>
-  <TRACK id="8" name="Guest"><AUDIOCLIP id="31" name="b" source="/nowhere/b.wav" start="5" length="20" offset="0"/></TRACK>
+  <TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="SOURCES/a.wav" start="0" length="10" offset="0"/></TRACK>
+  <TRACK id="8" name="Guest"><AUDIOCLIP id="31" name="b" source="SOURCES/b.wav" start="5" length="20" offset="0"/></TRACK>
   <TRACK id="9" name="Empty"/>
+</EDIT>)";
+
+    const char* editWithAMissingFile = R"(<EDIT projectID="0_1">
+  <TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="SOURCES/a.wav" start="0" length="10" offset="0"/>
+                            <AUDIOCLIP id="32" name="c" source="SOURCES/c.wav" start="12" length="3" offset="0"/></TRACK>
 </EDIT>)";
 
     const char* editWithoutClips = R"(<EDIT projectID="0_1"><TRACK id="7" name="Host"/></EDIT>)";
@@ -22,7 +29,13 @@ namespace
         explicit DialogFixture (const char* editXml = editWithClips, int model = -1)
             : connectedModel (model)
         {
-            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, juce::ValueTree::fromXml (editXml), te::ProjectItemID (0, 1) });
+            const auto sources = folder.getFolder().getChildFile ("sources");
+
+            for (auto name : { "a.wav", "b.wav" })
+                voxlane_test::writeConstantWav (sources.getChildFile (name), { 48000.0, 1, 16, 1.0 }, 0.25f);
+
+            const auto xml = juce::String (editXml).replace ("SOURCES", sources.getFullPathName());
+            edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, juce::ValueTree::fromXml (xml), te::ProjectItemID (0, 1) });
 
             TabbedExportDialogComponent::Services s;
             s.showWarning = [this] (const juce::String& m) { warnings.add (m); };
@@ -94,6 +107,26 @@ TEST (ExportDialog, AnEmptyEditIsRefusedBeforeAnyQuestion)
     EXPECT_EQ (f.warnings, juce::StringArray ({ "There's no data to export" }));
     EXPECT_TRUE (f.choices.isEmpty());
     EXPECT_TRUE (f.exported.isEmpty());
+}
+
+TEST (ExportDialog, AudioFilesThatCannotBeReadAreNamedAndTheExportWaitsForTheAnswer)
+{
+    for (bool goOn : { false, true })
+    {
+        SCOPED_TRACE (goOn);
+        DialogFixture f (editWithAMissingFile);
+        f.answers.add (goOn);
+        f.chosen = juce::URL (f.file ("out/Show.wav"));
+        f.dialog->onExecute();
+
+        // Asked before anything else, naming the missing file and not the one that is there.
+        ASSERT_EQ (f.questions.size(), 1);
+        EXPECT_TRUE (f.questions[0].contains (f.file ("sources").getFullPathName() + "\n    c.wav: ")) << f.questions[0];
+        EXPECT_FALSE (f.questions[0].contains ("a.wav")) << f.questions[0];
+        EXPECT_TRUE (f.questions[0].endsWith ("Export anyway?"));
+        EXPECT_EQ (f.choices.size(), goOn ? 1 : 0);
+        EXPECT_EQ (f.exported.size(), goOn ? 1 : 0);
+    }
 }
 
 TEST (ExportDialog, TheStereoMixChooserProposesTheProjectNameWithTheFormatsExtension)
@@ -197,32 +230,43 @@ TEST (ExportDialog, APolyFileOfOnePartAsksForAFileAndOfSeveralForAFolder)
     }
 }
 
-TEST (ExportDialog, EarlierPartsAreDeletedOnlyAfterTheUserAgreed)
+TEST (ExportDialog, EarlierPartsAreListedForConsentAndLeftForTheExportToReplace)
 {
-    DialogFixture f;
-    f.option().exportType = 1;
-    f.parts = 2;
-    auto out = f.file ("out");
-    auto p3 = out.getChildFile ("Show_03.wav"), p12 = out.getChildFile ("Show_12.wav"), other = out.getChildFile ("Show.wav");
-    for (auto& p : { p3, p12, other })
-        p.create();
-    f.chosen = juce::URL (out);
+    // One part is asked for as a file, several as a folder; either way the
+    // export writes numbered parts beside "Show.wav" and replaces those there.
+    struct Case { const char* name; int parts; bool chooseFolder; };
+    const Case cases[] = { { "one part", 1, false }, { "several parts", 2, true } };
 
-    auto expectedQuestion = "Are you sure you want to overwrite or delete these files?\n  " + p3.getFullPathName()
-                          + "\n  " + p12.getFullPathName() + "\n";
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DialogFixture f;
+        f.option().exportType = 1;
+        f.parts = c.parts;
+        auto out = f.file ("out");
+        auto p1 = out.getChildFile ("Show_01.wav"), p12 = out.getChildFile ("Show_12.wav"), other = out.getChildFile ("Show.wav");
+        ASSERT_TRUE (out.createDirectory());
+        for (auto& p : { p1, p12, other })
+            ASSERT_TRUE (p.replaceWithText ("earlier"));
+        f.chosen = juce::URL (c.chooseFolder ? out : other);
 
-    f.answers = { false };
-    f.dialog->onExecute();
-    EXPECT_EQ (f.questions, juce::StringArray (expectedQuestion));
-    EXPECT_TRUE (p3.existsAsFile() && p12.existsAsFile());
-    EXPECT_TRUE (f.exported.isEmpty());
+        auto expectedQuestion = "Are you sure you want to overwrite or delete these files?\n  " + p1.getFullPathName()
+                              + "\n  " + p12.getFullPathName() + "\n";
 
-    f.answers = { true };
-    f.dialog->onExecute();
-    EXPECT_FALSE (p3.exists());
-    EXPECT_FALSE (p12.exists());
-    EXPECT_TRUE (other.existsAsFile());
-    EXPECT_EQ (f.exported, juce::Array<juce::URL> ({ juce::URL (out.getChildFile ("Show.wav")) }));
+        f.answers = { false };
+        f.dialog->onExecute();
+        EXPECT_EQ (f.questions, juce::StringArray (expectedQuestion));
+        EXPECT_TRUE (f.exported.isEmpty());
+
+        // Agreed: nothing is deleted yet; a failed or cancelled export must leave them.
+        f.answers = { true };
+        f.dialog->onExecute();
+        EXPECT_EQ (f.questions.size(), 2);
+        EXPECT_EQ (f.exported, juce::Array<juce::URL> ({ juce::URL (other) }));
+
+        for (auto& p : { p1, p12, other })
+            EXPECT_EQ (p.loadFileAsString(), "earlier") << p.getFileName();
+    }
 }
 
 TEST (ExportDialog, AFolderNamedLikeAPartIsNeverDeleted)
@@ -280,10 +324,35 @@ TEST (ExportDialog, ToTheCardTheConnectedModelMustMatchAndOldPartsNeedConsent)
 
     f.answers = { true };
     f.dialog->onExecute();
-    EXPECT_FALSE (recording.exists());
+    EXPECT_TRUE (recording.existsAsFile());     // the export replaces it once its own parts are complete
     EXPECT_EQ (f.cardReleases, 1);
     EXPECT_EQ (f.exported, juce::Array<juce::URL> ({ juce::URL (podcast.getChildFile ("Show.wav")) }));
     EXPECT_EQ (f.exportedOptions[0].polyFileFormat, 0);
+}
+
+TEST (ExportDialog, EveryChooserOpensOverTheDialogTheMp4PicturesToo)
+{
+    DialogFixture f;
+    auto& picker = f.dialog->getStereoMixPage().mp4.picker;
+    juce::Array<ExportFileChoice> asked;
+    picker.chooseFile = [&asked] (const ExportFileChoice& c, std::function<void (const juce::URL&)> done)
+    {
+        asked.add (c);
+        done ({});
+    };
+
+    juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &picker, &picker, juce::Time(), {}, juce::Time(), 1, false);
+    picker.mouseDown (click);
+
+    // The chooser is laid into its parent: the 121 x 68 picture box cannot hold it.
+    ASSERT_EQ (asked.size(), 1);
+    EXPECT_EQ (asked[0].parent, f.dialog.get());
+
+    f.chosen = juce::URL (f.file ("Show.wav"));
+    f.dialog->onExecute();
+    ASSERT_EQ (f.choices.size(), 1);
+    EXPECT_EQ (f.choices[0].parent, f.dialog.get());
 }
 
 TEST (ExportDialog, WavFilesAreCheckedBeforeTheyAreOverwritten)

@@ -22,16 +22,21 @@ namespace
     class HandJob  : public IExportJobBase
     {
     public:
-        HandJob() : IExportJobBase ("Hand job") {}
+        HandJob() : IExportJobBase ("Hand job")         { status.setRendering(); }
 
         float getCurrentTaskProgress() override         { return progress.load(); }
-        ExportJobState getState() const override        { return shouldExit() ? ExportJobState::cancelled : ExportJobState::rendering; }
+        ExportJobState getState() const override        { return shouldExit() ? ExportJobState::cancelled : status.getState(); }
         juce::String getErrorMessage() const override   { return {}; }
         bool canCancel() const override                 { return true; }
 
         std::atomic<float> progress { 0.0f };
 
     private:
+        ExportJobStatus status;
+
+        ExportJobStatus& getStatus() override           { return status; }
+        void cleanUp() override                         {}
+
         void run() override
         {
             while (! shouldExit())

@@ -38,6 +38,29 @@ inline void runExportJob (Brevane::IExportJobBase& job, std::function<void()> wh
     worker.join();
 }
 
+/** Keeps every thread of a pool busy while it lives, so that a job added
+    meanwhile waits in the queue. */
+struct BusyPool
+{
+    explicit BusyPool (juce::ThreadPool& p) : pool (p)
+    {
+        for (int i = 0; i < pool.getNumThreads(); ++i)
+            pool.addJob ([this] { ++busy; release.wait (10000); --busy; });
+
+        pumpMessagesUntil ([this] { return busy.load() == pool.getNumThreads(); }, 5000);
+    }
+
+    ~BusyPool()
+    {
+        release.signal();
+        pumpMessagesUntil ([this] { return busy.load() == 0; }, 10000);
+    }
+
+    juce::ThreadPool& pool;
+    juce::WaitableEvent release { true };
+    std::atomic<int> busy { 0 };
+};
+
 /** A test engine, an edit and a folder. */
 struct ExportJobFixture
 {

@@ -1,10 +1,11 @@
 // The export job framework: the status record, the run guard, cancelling while
-// a render is awaited, and render requests shared by destination file.
+// a render is awaited or while queued, the clean-up of every ending, and render
+// requests shared by destination file.
 
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "Export/Jobs/ExportJob.h"
+#include "ExportJobFixture.h"
 #include "Export/Jobs/ExportRenderSupport.h"
 #include "Engine/core/BackgroundJobManager.h"
 #include "Support/MessagePump.h"
@@ -39,12 +40,13 @@ namespace
         bool succeed = true;
     };
 
-    /** An export job whose body waits for a held render, then does what the test scripted. */
+    /** An export job whose body waits for a held render, then does what the test
+        scripted. It counts its clean-ups in the counter it is given. */
     class ScriptedExportJob  : public IExportJobBase
     {
     public:
-        ScriptedExportJob (te::Engine& e, const juce::File& dest, bool failInConstructor)
-            : IExportJobBase ("Scripted Export Job")
+        ScriptedExportJob (te::Engine& e, const juce::File& dest, bool failInConstructor, std::atomic<int>* cleanUpCount = nullptr)
+            : IExportJobBase ("Scripted Export Job"), cleanUps (cleanUpCount)
         {
             if (failInConstructor)
             {
@@ -60,6 +62,8 @@ namespace
 
         ~ScriptedExportJob() override
         {
+            cleanUpOnce();
+
             if (render != nullptr)
             {
                 render->removeListener (&listener);
@@ -84,13 +88,20 @@ namespace
         std::function<void()> afterRender;
         std::atomic<bool> bodyRan { false };
 
-        void cancelledBeforeRunning() override      { status.set (ExportJobState::cancelled); }
-
     private:
         ExportJobStatus status;
+        std::atomic<int>* cleanUps;
         te::RenderManager::Job::Ptr render;
         RenderingJobListener listener;
         std::atomic<float> renderProgress { 0.0f };
+
+        ExportJobStatus& getStatus() override       { return status; }
+
+        void cleanUp() override
+        {
+            if (cleanUps != nullptr)
+                ++*cleanUps;
+        }
 
         void run() override
         {
@@ -123,10 +134,21 @@ namespace
         TestEngine engine;
         juce::File dest = engine.getSettingsFolder().getChildFile ("held.wav");
 
-        std::shared_ptr<ScriptedExportJob> start (bool failInConstructor = false)
+        std::shared_ptr<ScriptedExportJob> start (bool failInConstructor = false, std::atomic<int>* cleanUps = nullptr)
         {
-            auto job = std::make_shared<ScriptedExportJob> (*engine, dest, failInConstructor);
+            auto job = std::make_shared<ScriptedExportJob> (*engine, dest, failInConstructor, cleanUps);
             return job;
+        }
+
+        /** Lets the held renders end, as completed or failed. */
+        void endRenders (bool succeed)
+        {
+            for (auto* r : engine->getRenderManager().getJobs())
+                if (auto* held = dynamic_cast<HeldRender*> (r))
+                {
+                    held->succeed = succeed;
+                    held->release.signal();
+                }
         }
 
         void run (ScriptedExportJob& job)
@@ -413,31 +435,89 @@ TEST (CreateEditRenderJob, TwoRequestsForOneFileShareARender)
 
 TEST_F (ExportJobTest, CancellingAJobStillQueuedEndsItAtOnce)
 {
-    struct Blocker  : public juce::ThreadPoolJob
+    auto& pool = engine->getBackgroundJobs().pool;
+    auto job = start();
+
     {
-        explicit Blocker (juce::WaitableEvent& e) : ThreadPoolJob ("Blocker"), release (e) {}
-        JobStatus runJob() override     { release.wait (10000); return jobHasFinished; }
-        juce::WaitableEvent& release;
+        voxlane_test::BusyPool busy (pool);
+        run (*job);
+        job->cancel();
+
+        EXPECT_TRUE (job->finished.load());
+        EXPECT_FALSE (job->bodyRan.load());
+        EXPECT_FALSE (pool.contains (job.get()));
+        EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+    }
+
+    pool.removeAllJobs (false, 10000);
+}
+
+TEST_F (ExportJobTest, EveryEndingCleansUpExactlyOnce)
+{
+    enum class Ending { finished, failedInRun, cancelledWhileRunning, cancelledWhileQueued, failedAtCreation, failedAtCreationAndQueued };
+
+    struct Case { const char* name; Ending ending; ExportJobState state; };
+    const Case cases[] = {
+        { "finished",                         Ending::finished,                  ExportJobState::finished },
+        { "failed in its run",                Ending::failedInRun,               ExportJobState::failed },
+        { "cancelled while running",          Ending::cancelledWhileRunning,     ExportJobState::cancelled },
+        { "cancelled while queued",           Ending::cancelledWhileQueued,      ExportJobState::cancelled },
+        { "failed at creation, never queued", Ending::failedAtCreation,          ExportJobState::failed },
+        { "failed at creation, queued",       Ending::failedAtCreationAndQueued, ExportJobState::failed },
     };
 
     auto& pool = engine->getBackgroundJobs().pool;
-    juce::WaitableEvent release;
-    juce::OwnedArray<Blocker> blockers;
 
-    for (int i = 0; i < pool.getNumThreads(); ++i)
-        pool.addJob (blockers.add (new Blocker (release)), false);
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<int> cleanUps { 0 };
+        const bool failsAtCreation = c.ending == Ending::failedAtCreation || c.ending == Ending::failedAtCreationAndQueued;
+        auto job = start (failsAtCreation, &cleanUps);
 
-    pumpMessagesUntil ([&] { return pool.getNumJobs() == pool.getNumThreads(); }, 2000);
+        switch (c.ending)
+        {
+            case Ending::finished:
+            case Ending::failedInRun:
+                run (*job);
+                pumpMessagesUntil ([&] { return job->getCurrentTaskProgress() > 0.0f; }, 5000);
+                endRenders (c.ending == Ending::finished);
+                break;
 
-    auto job = start();
-    run (*job);
-    job->cancel();
+            case Ending::cancelledWhileRunning:
+                run (*job);
+                pumpMessagesUntil ([&] { return job->getCurrentTaskProgress() > 0.0f; }, 5000);
+                job->cancel();
+                break;
 
-    EXPECT_TRUE (job->finished.load());
-    EXPECT_FALSE (job->bodyRan.load());
-    EXPECT_FALSE (pool.contains (job.get()));
-    EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+            case Ending::cancelledWhileQueued:
+            {
+                voxlane_test::BusyPool busy (pool);
+                run (*job);
+                job->cancel();
+                EXPECT_EQ (cleanUps.load(), 1);
+                break;
+            }
 
-    release.signal();
-    pool.removeAllJobs (false, 10000);
+            case Ending::failedAtCreationAndQueued:
+                run (*job);
+                break;
+
+            case Ending::failedAtCreation:
+                EXPECT_EQ (cleanUps.load(), 0);
+                break;
+        }
+
+        if (c.ending != Ending::failedAtCreation)
+        {
+            ASSERT_TRUE (waitFinished (*job));
+            EXPECT_EQ (cleanUps.load(), 1);
+            pool.removeJob (job.get(), false, 10000);
+        }
+
+        EXPECT_EQ (job->getState(), c.state);
+        job.reset();
+        EXPECT_EQ (cleanUps.load(), 1);
+        pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+    }
 }

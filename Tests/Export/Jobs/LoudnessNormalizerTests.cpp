@@ -1,14 +1,17 @@
 // The loudness normaliser on generated programmes: EBU R128 readings of known
 // signals, the gain rule (lowered only, unless raising is allowed), mono
-// compensation, pass-through of other channel counts, errors and cancelling.
+// compensation, pass-through of other channel counts, a loudness known from
+// elsewhere, errors and cancelling.
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <thread>
 
 #include "Export/Jobs/LoudnessNormalizer.h"
+#include "Support/LoudnessProbe.h"
 
 using namespace Brevane;
+using namespace voxlane_test;
 
 namespace
 {
@@ -35,26 +38,43 @@ namespace
         return juce::Decibels::gainToDecibels ((double) b.getRMSLevel (ch, 0, b.getNumSamples()), -1000.0);
     }
 
-    LoudnessNormalizerResultWrapper measureCopy (const juce::AudioBuffer<float>& b, std::vector<double>& values)
+    std::unique_ptr<LoudnessNormalizer> normalizerFor (const juce::AudioBuffer<float>& programme)
     {
-        auto copy = b;
-        auto n = LoudnessNormalizer::create (std::move (copy), rate);
-        auto r = n->measure (never);
-        values = n->getLoudness();
-        return r;
+        return LoudnessNormalizer::create (makeBufferReader (programme, rate));
+    }
+
+    /** A sink that appends every block it gets to out, counting the calls. */
+    LoudnessNormalizer::BlockSink appendTo (juce::AudioBuffer<float>& out, int* calls = nullptr)
+    {
+        out.setSize (0, 0);
+
+        return [&out, calls] (const juce::AudioBuffer<float>& block, int n)
+        {
+            const auto start = out.getNumSamples();
+            out.setSize (block.getNumChannels(), start + n, true, true);
+
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                out.copyFrom (ch, start, block, ch, 0, n);
+
+            if (calls != nullptr)
+                ++*calls;
+
+            return true;
+        };
     }
 }
 
 TEST (LoudnessNormalizer, StereoSineAtMinus23DbfsReadsMinus23Lufs)
 {
     auto programme = sine (2, -23.0);
-    auto normalizer = LoudnessNormalizer::create (std::move (programme), rate);
-    EXPECT_EQ (programme.getNumSamples(), 0);
+    auto normalizer = normalizerFor (programme);
 
     ASSERT_TRUE (normalizer->measure (never).wasOk());
     auto values = normalizer->getLoudness();
     ASSERT_EQ (values.size(), 1u);
     EXPECT_NEAR (values[0], -23.0, 0.1);
+    EXPECT_NEAR (values[0], integratedLoudness (programme, rate), 0.01);
+    EXPECT_EQ (LoudnessNormalizer::create (nullptr), nullptr);
 }
 
 TEST (LoudnessNormalizer, AdjustsTowardsTheTargetByTheRule)
@@ -82,12 +102,12 @@ TEST (LoudnessNormalizer, AdjustsTowardsTheTargetByTheRule)
     {
         SCOPED_TRACE (c.name);
         auto input = sine (c.channels, c.peakDb);
-        auto normalizer = LoudnessNormalizer::create (juce::AudioBuffer<float> (input), rate);
+        auto normalizer = normalizerFor (input);
         ASSERT_TRUE (normalizer->measure (never).wasOk());
 
         juce::AudioBuffer<float> output;
         LoudnessNormalizer::AdjustParameters p { c.target, c.allowGain, c.compensateMono };
-        ASSERT_TRUE (normalizer->adjust (p, output, never).wasOk());
+        ASSERT_TRUE (normalizer->adjust (p, appendTo (output), never).wasOk());
         ASSERT_EQ (output.getNumChannels(), c.channels);
         ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
 
@@ -102,9 +122,7 @@ TEST (LoudnessNormalizer, AdjustsTowardsTheTargetByTheRule)
 
         if (c.channels == 2 && c.target == -15.0 && ! c.allowGain && c.peakDb == -10.0)
         {
-            std::vector<double> values;
-            measureCopy (output, values);
-            EXPECT_NEAR (values[0], -15.0, 0.1);
+            EXPECT_NEAR (integratedLoudness (output, rate), -15.0, 0.1);
             EXPECT_NEAR (output.getSample (0, 12) / input.getSample (0, 12), 0.5623, 0.005);
         }
     }
@@ -113,12 +131,14 @@ TEST (LoudnessNormalizer, AdjustsTowardsTheTargetByTheRule)
 TEST (LoudnessNormalizer, SixChannelsPassThroughUnmeasured)
 {
     auto input = sine (6, -6.0, 1.0);
-    auto normalizer = LoudnessNormalizer::create (juce::AudioBuffer<float> (input), rate);
+    auto normalizer = normalizerFor (input);
     ASSERT_TRUE (normalizer->measure (never).wasOk());
     EXPECT_TRUE (normalizer->getLoudness().empty());
 
     juce::AudioBuffer<float> output;
-    ASSERT_TRUE (normalizer->adjust ({ -23.0, false, true }, output, never).wasOk());
+    ASSERT_TRUE (normalizer->adjust ({ -23.0, false, true }, appendTo (output), never).wasOk());
+    ASSERT_EQ (output.getNumChannels(), 6);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
 
     for (int ch = 0; ch < 6; ++ch)
         EXPECT_EQ (0, std::memcmp (output.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) input.getNumSamples()));
@@ -126,8 +146,9 @@ TEST (LoudnessNormalizer, SixChannelsPassThroughUnmeasured)
 
 TEST (LoudnessNormalizer, SecondMeasureReturnsAtOnceAndProgressRunsOnlyWhileWorking)
 {
-    auto normalizer = LoudnessNormalizer::create (sine (2, -20.0, 25.0), rate);
+    auto normalizer = normalizerFor (sine (2, -20.0, 25.0));
     EXPECT_EQ (normalizer->getMeasureProgress(), -1.0);
+    EXPECT_EQ (normalizer->getAdjustProgress(), -1.0);
 
     std::vector<double> seen;
     int checks = 0;
@@ -143,17 +164,65 @@ TEST (LoudnessNormalizer, SecondMeasureReturnsAtOnceAndProgressRunsOnlyWhileWork
     checks = 0;
     ASSERT_TRUE (normalizer->measure ([&] { ++checks; return false; }).wasOk());
     EXPECT_EQ (checks, 0);
+
+    // Adjusting streams the 1200000 frames in blocks of 4096: after each, the share done.
+    seen.clear();
+    juce::AudioBuffer<float> output;
+    ASSERT_TRUE (normalizer->adjust ({ -23.0, false, true }, appendTo (output),
+                                     [&] { seen.push_back (normalizer->getAdjustProgress()); return false; }).wasOk());
+    ASSERT_EQ (seen.size(), 293u);
+    EXPECT_EQ (seen[0], 0.0);
+    EXPECT_NEAR (seen[1], 4096.0 / 1200000.0, 1e-6);
+    EXPECT_NEAR (seen.back(), 292.0 * 4096.0 / 1200000.0, 1e-6);
+    EXPECT_EQ (normalizer->getAdjustProgress(), -1.0);
+    EXPECT_EQ (output.getNumSamples(), 1200000);
+}
+
+TEST (LoudnessNormalizer, ALoudnessKnownFromElsewhereIsUsedWithoutReading)
+{
+    auto input = sine (2, -10.0, 2.0);
+    auto normalizer = normalizerFor (input);
+
+    // Deliberately not what the programme holds: the known value is taken as it is.
+    ASSERT_TRUE (normalizer->setMeasuredLoudness (-13.0));
+    int checks = 0;
+    ASSERT_TRUE (normalizer->measure ([&] { ++checks; return false; }).wasOk());
+    EXPECT_EQ (checks, 0);
+    EXPECT_EQ (normalizer->getLoudness(), std::vector<double> { -13.0 });
+    EXPECT_FALSE (normalizer->setMeasuredLoudness (-20.0));
+
+    juce::AudioBuffer<float> output;
+    ASSERT_TRUE (normalizer->adjust ({ -16.0, false, true }, appendTo (output), never).wasOk());
+    EXPECT_NEAR (output.getSample (0, 100) / input.getSample (0, 100), std::pow (10.0, -3.0 / 20.0), 1e-5);
+
+    // The same programme again, another target: adjusting starts from the original.
+    ASSERT_TRUE (normalizer->adjust ({ -14.0, false, true }, appendTo (output), never).wasOk());
+    EXPECT_NEAR (output.getSample (0, 100) / input.getSample (0, 100), std::pow (10.0, -1.0 / 20.0), 1e-5);
+}
+
+TEST (LoudnessNormalizer, ScalesAProgrammePastFullScaleWithoutClipping)
+{
+    // Peaks at +6 dBFS, as a float mix of two loud voices in phase can reach.
+    auto input = sine (2, 6.0, 5.0);
+    auto normalizer = normalizerFor (input);
+    ASSERT_TRUE (normalizer->measure (never).wasOk());
+    EXPECT_NEAR (normalizer->getLoudness()[0], 6.0, 0.1);
+
+    juce::AudioBuffer<float> output;
+    ASSERT_TRUE (normalizer->adjust ({ -16.0, false, true }, appendTo (output), never).wasOk());
+    EXPECT_NEAR (integratedLoudness (output, rate), -16.0, 0.1);
+    EXPECT_NEAR (output.getMagnitude (0, output.getNumSamples()), std::pow (10.0, (6.0 - 22.0) / 20.0), 1e-3);  // lowered by 22 dB
 }
 
 TEST (LoudnessNormalizer, SilenceIsNeverRaised)
 {
     juce::AudioBuffer<float> silence (2, rate);
     silence.clear();    // a new buffer's memory is not cleared
-    auto normalizer = LoudnessNormalizer::create (std::move (silence), rate);
+    auto normalizer = normalizerFor (silence);
     ASSERT_TRUE (normalizer->measure (never).wasOk());
 
     juce::AudioBuffer<float> output;
-    ASSERT_TRUE (normalizer->adjust ({ -15.0, true, true }, output, never).wasOk());
+    ASSERT_TRUE (normalizer->adjust ({ -15.0, true, true }, appendTo (output), never).wasOk());
     EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
 }
 
@@ -165,14 +234,13 @@ TEST (LoudnessNormalizer, GainFactors)
     EXPECT_EQ (LoudnessNormalizer::gainFactor (-250.0), 0.0f);
 }
 
-TEST (LoudnessNormalizer, ErrorsAndCancelLeaveTheOutputAlone)
+TEST (LoudnessNormalizer, ErrorsAndCancelStopTheOutput)
 {
-    auto normalizer = LoudnessNormalizer::create (sine (2, -10.0, 1.0), rate);
-    juce::AudioBuffer<float> output (1, 3);
-    output.clear();
-    output.setSample (0, 1, 0.75f);
+    auto normalizer = normalizerFor (sine (2, -10.0, 1.0));
+    juce::AudioBuffer<float> output;
+    int blocks = 0;
 
-    auto notMeasured = normalizer->adjust ({ -15.0, false, true }, output, never);
+    auto notMeasured = normalizer->adjust ({ -15.0, false, true }, appendTo (output, &blocks), never);
     EXPECT_EQ (notMeasured.errorCode, LoudnessNormalizerResultWrapper::notMeasured);
     EXPECT_EQ (notMeasured.getErrorText(), "Need to be measure");
 
@@ -181,29 +249,52 @@ TEST (LoudnessNormalizer, ErrorsAndCancelLeaveTheOutputAlone)
     EXPECT_TRUE (normalizer->getLoudness().empty());
 
     ASSERT_TRUE (normalizer->measure (never).wasOk());
-    EXPECT_TRUE (normalizer->adjust ({ -15.0, false, true }, output, [] { return true; }).wasCancelled());
-    EXPECT_EQ (output.getNumSamples(), 3);
-    EXPECT_EQ (output.getSample (0, 1), 0.75f);
+    EXPECT_TRUE (normalizer->adjust ({ -15.0, false, true }, appendTo (output, &blocks), [] { return true; }).wasCancelled());
+    EXPECT_EQ (blocks, 0);
+
+    // A cancel after two blocks: exactly those two were given.
+    int checks = 0;
+    EXPECT_TRUE (normalizer->adjust ({ -15.0, false, true }, appendTo (output, &blocks), [&] { return ++checks > 2; }).wasCancelled());
+    EXPECT_EQ (blocks, 2);
+    EXPECT_EQ (output.getNumSamples(), 2 * 4096);
+
+    // An output that refuses a block ends the adjustment as failed, there.
+    blocks = 0;
+    auto refused = normalizer->adjust ({ -15.0, false, true }, [&] (const juce::AudioBuffer<float>&, int) { return ++blocks < 3; }, never);
+    EXPECT_TRUE (refused.failed());
+    EXPECT_EQ (blocks, 3);
+    EXPECT_EQ (normalizer->getAdjustProgress(), -1.0);
 }
 
 TEST (LoudnessNormalizer, ASecondCallWhileOneRunsIsRefused)
 {
-    auto normalizer = LoudnessNormalizer::create (sine (2, -10.0, 1.0), rate);
-    juce::WaitableEvent entered, release;
+    auto normalizer = normalizerFor (sine (2, -10.0, 1.0));
 
-    std::thread worker ([&]
+    // Holds the first call in its cancel check while the second is tried.
+    auto refuseWhileHeld = [] (const std::function<void (std::function<bool()>)>& first,
+                               const std::function<LoudnessNormalizerResultWrapper()>& second)
     {
-        normalizer->measure ([&] { entered.signal(); release.wait (10000); return false; });
-    });
+        juce::WaitableEvent entered, release (true);     // stays released for the later blocks
+        std::thread worker ([&] { first ([&] { entered.signal(); release.wait (10000); return false; }); });
+        EXPECT_TRUE (entered.wait (10000));
+        auto refused = second();
+        release.signal();
+        worker.join();
+        return refused;
+    };
 
-    ASSERT_TRUE (entered.wait (10000));
-    auto refused = normalizer->measure (never);
-    release.signal();
-    worker.join();
-
-    EXPECT_TRUE (refused.failed());
-    EXPECT_EQ (refused.getErrorText(), "Currently in use");
+    auto measureRefused = refuseWhileHeld ([&] (auto hold) { normalizer->measure (hold); },
+                                           [&] { return normalizer->measure (never); });
+    EXPECT_TRUE (measureRefused.failed());
+    EXPECT_EQ (measureRefused.getErrorText(), "Currently in use");
     EXPECT_EQ (normalizer->getLoudness().size(), 1u);
+
+    juce::AudioBuffer<float> first, second;
+    auto adjustRefused = refuseWhileHeld ([&] (auto hold) { normalizer->adjust ({ -15.0, false, true }, appendTo (first), hold); },
+                                          [&] { return normalizer->adjust ({ -15.0, false, true }, appendTo (second), never); });
+    EXPECT_EQ (adjustRefused.getErrorText(), "Currently in use");
+    EXPECT_EQ (first.getNumSamples(), 48000);
+    EXPECT_EQ (second.getNumSamples(), 0);
 }
 
 TEST (LoudnessNormalizerResultWrapper, TextsAndLibraryErrors)

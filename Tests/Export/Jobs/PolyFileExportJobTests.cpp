@@ -1,11 +1,16 @@
 // The multichannel broadcast-wave export: channel layout and content, the split
-// into parts, the bext, cue and label chunks byte for byte, what happens to the
-// parts of an earlier export, and the mixer's card.
+// into parts, the bext, cue and label chunks byte for byte (each part holding
+// its own markers), the parts imported again, what happens to the parts of an
+// earlier export, and the mixer's card.
 
 #include "ExportJobFixture.h"
 #include "Export/Jobs/PolyFileExportJob.h"
+#include "MIDI/TransferJobs/ImportPolyFileThread.h"
 #include "MIDI/TransferJobs/TransferFixture.h"
+#include "Project/Project.h"
+#include "Project/ProjectManager.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/UnwritableFolder.h"
 
 namespace voxlane_test
 {
@@ -113,7 +118,7 @@ struct Marker
 };
 
 /** "cue " with one point per marker, and "LIST" "adtl" with one "labl" each. */
-void expectCuesAndLabels (const std::vector<Chunk>& chunks, std::initializer_list<Marker> markers)
+void expectCuesAndLabels (const std::vector<Chunk>& chunks, const std::vector<Marker>& markers)
 {
     const auto* cue = findChunk (chunks, "cue ");
     const auto* list = findChunk (chunks, "LIST");
@@ -185,6 +190,9 @@ TEST_F (PolyFileExportTest, SplitsFourteenChannelsIntoPartsWithTheirOwnTimeRefer
 
     const float expected[] = { 0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.25f, 0.30f, 0.30f, 0.35f, 0.35f, 0.40f, 0.40f };
     const juce::int64 frames[] = { 47999, 48000 };
+
+    // Each part holds the markers inside it, counted from its own first frame.
+    const std::vector<Marker> markers[] = { { { "Start", 0 } }, { { "Intro", 72000 - 47999 } } };
     juce::int64 timeReference = 0;
 
     for (int part = 0; part < 2; ++part)
@@ -213,7 +221,7 @@ TEST_F (PolyFileExportTest, SplitsFourteenChannelsIntoPartsWithTheirOwnTimeRefer
         const auto chunks = readChunks (file);
         EXPECT_EQ (chunkIds (chunks).joinIntoString ("|"), "JUNK|fmt |bext|cue |LIST|data");
         expectBext (findChunk (chunks, "bext")->data, timeReference);
-        expectCuesAndLabels (chunks, { { "Start", 0 }, { "Intro", 72000 } });
+        expectCuesAndLabels (chunks, markers[part]);
 
         timeReference += frames[part];
     }
@@ -296,6 +304,33 @@ TEST_F (PolyFileExportTest, AFailedCopyLeavesTheEarlierPartsAsTheyWere)
     EXPECT_FALSE (exportFolder().exists());
 }
 
+TEST_F (PolyFileExportTest, APartThatCannotBeReplacedPutsTheEarlierPartsBack)
+{
+    addEightTracks (0.5);
+
+    // Three parts: the first replaces an earlier one, the second meets a folder
+    // of its name (nobody's part to replace) once every copy is complete.
+    const auto out = target.getParentDirectory();
+    ASSERT_TRUE (out.getChildFile ("Show_02.wav").createDirectory());
+    ASSERT_TRUE (out.getChildFile ("Show_02.wav/keep.txt").replaceWithText ("someone's"));
+    for (auto* name : { "Show_01.wav", "Show_04.wav" })
+        ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 3);
+    run (job);
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+
+    EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_04.wav" }));
+    for (auto* name : { "Show_01.wav", "Show_04.wav" })
+        EXPECT_EQ (out.getChildFile (name).loadFileAsString(), "earlier") << name;
+
+    EXPECT_EQ (out.getChildFile ("Show_02.wav/keep.txt").loadFileAsString(), "someone's");
+    EXPECT_FALSE (exportFolder().exists());
+}
+
 TEST_F (PolyFileExportTest, ACancelWhileCopyingLeavesTheEarlierParts)
 {
     addEightTracks (0.5);
@@ -343,11 +378,11 @@ TEST (PolyFileMetadata, HoldsOneCuePerMarkerAtFortyEightKilohertz)
     markers.insertNewClip (tracktion_engine::TrackItem::Type::marker, "Start", { 0.00001, 0.00002 }, nullptr);
     markers.insertNewClip (tracktion_engine::TrackItem::Type::marker, "Intro", { 1.5, 1.50001 }, nullptr);
 
-    const auto metadata = createBWFMetadata (*f.edit, 123456789012LL);
+    const auto metadata = createBWFMetadata (*f.edit, 0);
 
     const struct { const char* key; const char* value; } cases[] = {
         { "bwav description", "" }, { "bwav originator", "ORVANT Voxlane" }, { "bwav originator ref", "" },
-        { "bwav time reference", "123456789012" }, { "NumCuePoints", "2" }, { "NumCueLabels", "2" },
+        { "bwav time reference", "0" }, { "NumCuePoints", "2" }, { "NumCueLabels", "2" },
         { "Cue0Identifier", "0" }, { "Cue0Offset", "0" }, { "CueLabel0Text", "Start" }, { "CueLabel0Identifier", "0" },
         { "Cue1Identifier", "1" }, { "Cue1Offset", "72000" }, { "CueLabel1Text", "Intro" }, { "CueLabel1Identifier", "1" },
     };
@@ -360,6 +395,118 @@ TEST (PolyFileMetadata, HoldsOneCuePerMarkerAtFortyEightKilohertz)
     }
 
     EXPECT_EQ (metadata["bwav coding history"], juce::String::repeatedString (" ", 512));
+}
+
+TEST (PolyFileMetadata, EachPartHoldsOnlyItsOwnMarkersFromItsFirstFrame)
+{
+    ExportJobFixture f;
+    auto& markers = *f.edit->getMarkerTrack();
+
+    for (auto [name, seconds] : { std::pair ("Intro", 0.5), std::pair ("Guest", 1.0), std::pair ("Break", 1.75),
+                                  std::pair ("Outro", 2.5), std::pair ("Late", 4.0) })
+        markers.insertNewClip (tracktion_engine::TrackItem::Type::marker, name, { seconds, seconds + 0.00001 }, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 start, end;             // end -1: the last part
+        juce::StringArray labels, offsets;
+    };
+
+    // Three parts of 48000 frames; "Guest" sits on the first boundary and "Late"
+    // past the end of the export. An offset of 0 would read back as no marker.
+    const Case cases[] = {
+        { "first part", 0, 48000, { "Intro", "Guest" }, { "24000", "48000" } },
+        { "middle part", 48000, 96000, { "Break" }, { "36000" } },
+        { "last part", 96000, -1, { "Outro", "Late" }, { "24000", "96000" } },
+        { "the whole export as one part", 0, -1, { "Intro", "Guest", "Break", "Outro", "Late" },
+          { "24000", "48000", "84000", "120000", "192000" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto metadata = c.end < 0 ? createBWFMetadata (*f.edit, c.start) : createBWFMetadata (*f.edit, c.start, c.end);
+        EXPECT_EQ (metadata["bwav time reference"], juce::String (c.start));
+        EXPECT_EQ (metadata["NumCuePoints"], juce::String (c.labels.size()));
+        EXPECT_EQ (metadata["NumCueLabels"], juce::String (c.labels.size()));
+
+        juce::StringArray labels, offsets;
+
+        for (int i = 0; i < c.labels.size(); ++i)
+        {
+            EXPECT_EQ (metadata["Cue" + juce::String (i) + "Identifier"], juce::String (i));
+            labels.add (metadata["CueLabel" + juce::String (i) + "Text"]);
+            offsets.add (metadata["Cue" + juce::String (i) + "Offset"]);
+        }
+
+        EXPECT_EQ (labels, c.labels);
+        EXPECT_EQ (offsets, c.offsets);
+    }
+}
+
+//==============================================================================
+/** Exported, then imported again as the mixer's own recordings are. */
+struct PolyFileRoundTripTest  : public TransferFixture
+{
+    TemporaryFolder folder;
+    ProjectManager projects { &engine.get(), folder.getChildFile ("Recents.xml") };
+    std::unique_ptr<tracktion_engine::Edit> edit;
+
+    PolyFileRoundTripTest()
+    {
+        edit = std::make_unique<tracktion_engine::Edit> (tracktion_engine::Edit::Options { *engine, {}, tracktion_engine::ProjectItemID (0, 1) });
+
+        for (int i = 0; i < 8; ++i)
+            addConstantTrack (*edit, folder.getChildFile ("sources"), "Track " + juce::String (i + 1), 0.05f * (float) (i + 1),
+                              3.0, i < 4 ? 1 : 2);
+    }
+
+    std::vector<double> importMarkerTimes (const juce::File& firstPart)
+    {
+        auto projectsFolder = folder.getChildFile ("Projects");
+        projectsFolder.createDirectory();
+
+        ImportPolyFileThread job (false, *manager, projects);
+        job.projectsFolder = projectsFolder;
+        job.chooseFile = [firstPart] (const juce::File&, std::function<void (const juce::URL&)> chosen) { chosen (juce::URL (firstPart)); };
+        auto r = run (job);
+        EXPECT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+
+        std::vector<double> times;
+        Project project (job.getImportedProjectFile(), engine.get());
+
+        if (auto imported = project.getEdit())
+            for (auto* clip : imported->getMarkerTrack()->getClips())
+                times.push_back (clip->getPosition().getStart());
+
+        return times;
+    }
+};
+
+TEST_F (PolyFileRoundTripTest, ThreePartsImportWithEachMarkerOnceAtItsTime)
+{
+    // One marker inside each part, and one on the boundary between the first two.
+    const double times[] = { 0.5, 1.0, 1.75, 2.5 };
+
+    for (auto t : times)
+        edit->getMarkerTrack()->insertNewClip (tracktion_engine::TrackItem::Type::marker, "Marker", { t, t + 0.00001 }, nullptr);
+
+    const auto target = folder.getChildFile ("out/Show.wav");
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption(), manager.get());
+
+    // 144000 frames x 14 channels x 3 bytes: three parts of at most 2016000 bytes.
+    job.setMaxPartSize (2016000);
+    runExportJob (job);
+    ASSERT_EQ (job.getState(), ExportJobState::finished) << job.getErrorMessage();
+    ASSERT_EQ (listFileNames (target.getParentDirectory()), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_03.wav" }));
+
+    auto imported = importMarkerTimes (target.getSiblingFile ("Show_01.wav"));
+    std::sort (imported.begin(), imported.end());
+    ASSERT_EQ (imported.size(), std::size (times));
+
+    for (size_t i = 0; i < imported.size(); ++i)
+        EXPECT_NEAR (imported[i], times[i], 1.0 / 48000.0) << "marker " << i;
 }
 
 //==============================================================================
@@ -415,6 +562,75 @@ TEST_F (PolyFileToCardTest, AFullCardSaysSoAndIsHandedBack)
     EXPECT_EQ (job.getErrorMessage(), "There is not enough SD capacity.");
     expectCardHandedBack();
     EXPECT_TRUE (listFileNames (card ("PODCAST")).isEmpty());
+}
+
+TEST_F (PolyFileToCardTest, AJobThatNeverRanStillHandsTheCardBackAndLeavesNoScratchFolder)
+{
+    const struct { const char* name; bool failsAtCreation; } cases[] = {
+        { "cancelled while queued", false },
+        { "failed at creation", true },
+    };
+
+    const auto scratch = engine->getTemporaryFileManager().getTempDirectory();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+        const juce::URL target (manager->getDeviceRoot().getLocalFile().getChildFile ("PODCAST/Show.wav"));
+
+        if (c.failsAtCreation)
+        {
+            // Its scratch folder cannot be made.
+            scratch.createDirectory();
+            ScopedUnwritableFolder unwritable (scratch);
+
+            if (! unwritable.isUnwritable())
+                GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+            auto job = std::make_shared<PolyFileExportJob> (*edit, target, polyFileOption(), manager.get());
+            EXPECT_EQ (job->getErrorMessage(), "Failed to create the export directory");
+        }
+        else
+        {
+            BusyPool busy (engine->getBackgroundJobs().pool);
+            auto job = std::make_shared<PolyFileExportJob> (*edit, target, polyFileOption(), manager.get());
+            engine->getBackgroundJobs().addJob (job.get(), false);
+            job->cancel();
+
+            EXPECT_TRUE (job->finished.load());
+            EXPECT_EQ (job->getState(), ExportJobState::cancelled);
+            EXPECT_FALSE (scratch.getChildFile ("export").exists());
+        }
+
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return mixer.getCardState() == SimulatedMixer::Idle; }, 60000));
+        expectCardHandedBack();
+        EXPECT_FALSE (scratch.getChildFile ("export").exists());
+    }
+}
+
+TEST_F (PolyFileToCardTest, ACardThatCannotBeEjectedFailsTheExportAndStaysWithTheComputer)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    const auto root = manager->getDeviceRoot().getLocalFile();
+    SimulatedMixer::Faults faults;
+    faults.ejectRefused = true;
+    mixer.setFaults (faults);
+    mixer.clearLog();
+
+    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
+    runExportJob (job);
+    pump();
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_TRUE (job.getErrorMessage().startsWith ("The SD card could not be ejected, so the mixer did not get it back")) << job.getErrorMessage();
+    EXPECT_TRUE (mixer.getStatesRequested().empty());
+    EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+    EXPECT_TRUE (root.getChildFile ("PODCAST/Show_01.wav").existsAsFile());
+
+    mixer.setFaults ({});
+    EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+    expectCardHandedBack();
 }
 
 TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)

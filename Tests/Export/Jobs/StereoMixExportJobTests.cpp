@@ -1,6 +1,7 @@
-// The stereo mix export end to end on a small generated edit: WAV and MP3
-// through the real encoder, loudness normalisation, and what failures and
-// cancels leave of the target.
+// The stereo mix export end to end on a small generated edit: WAV, MP3 and MP4
+// through the real encoders, loudness normalisation (also of a mix past full
+// scale, checked on the delivered files by libebur128 after ffmpeg's decoder),
+// and what failures and cancels leave of the target.
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "Export/Jobs/StereoMixExportJob.h"
 #include "Export/Jobs/LoudnessNormalizer.h"
 #include "Engine/core/BackgroundJobManager.h"
+#include "Support/LoudnessProbe.h"
 #include "Support/MessagePump.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
@@ -21,12 +23,9 @@ namespace te = tracktion_engine;
 
 namespace
 {
-    double measureLufs (juce::AudioBuffer<float> audio, double rate)
+    double measureLufs (const juce::AudioBuffer<float>& audio, double rate)
     {
-        auto n = LoudnessNormalizer::create (std::move (audio), (int) rate);
-        n->measure ([] { return false; });
-        auto v = n->getLoudness();
-        return v.empty() ? 0.0 : v[0];
+        return integratedLoudness (audio, rate);
     }
 
     /** The bit rates (kb/s) of the MPEG-1 Layer III frames of a file, in order. */
@@ -287,6 +286,105 @@ TEST_F (StereoMixTest, Mp3IsConstantBitRateAtEachChoice)
     }
 }
 
+TEST_F (StereoMixTest, AMixPastFullScaleLandsOnTheTargetInEveryFormat)
+{
+    // Two tracks of the same broadband programme (noise shaped like speech) at
+    // 0.9 peak, in phase: the mix reaches +5 dBFS. The encoders cut the top of
+    // the band, the more so the lower the bit rate, which lowers the loudness.
+    pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+    edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, {}, te::ProjectItemID (0, 20) });
+    edit->ensureNumberOfAudioTracks (2);
+
+    const int rate = 48000;
+    juce::AudioBuffer<float> voice (2, 8 * rate);
+    juce::Random random (11);
+
+    for (int i = 0; i < voice.getNumSamples(); ++i)
+    {
+        const auto envelope = 0.3f + 0.7f * (float) std::abs (std::sin (juce::MathConstants<double>::pi * i / (0.8 * rate)));
+
+        for (int ch = 0; ch < 2; ++ch)
+            voice.setSample (ch, i, 0.9f * envelope * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    const auto source = writeBufferWav (folder.getChildFile ("voice.wav"), voice, rate, 24);
+
+    for (auto* track : te::getAudioTracks (*edit))
+        track->insertWaveClip ("voice", source, { { 0.0, 8.0 }, 0.0 }, false);
+
+    juce::Image picture (juce::Image::ARGB, 320, 180, true);
+    juce::Graphics (picture).fillAll (juce::Colours::orange);
+    const auto pictureFile = folder.getChildFile ("cover.png");
+    {
+        juce::FileOutputStream out (pictureFile);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
+    struct Case
+    {
+        const char* name;
+        ExportOption::StereoMixFormat format;
+        int bitDepthOrRate;     // WAV: bits; MP3 and MP4: kbit/s
+        double target;
+        double tolerance;       // LU
+    };
+
+    const Case cases[] = {
+        { "WAV 16 bit at -16", ExportOption::wav, 16, -16.0, 0.1 },
+        { "WAV 24 bit at -23", ExportOption::wav, 24, -23.0, 0.1 },
+        { "MP3 128 kbit/s", ExportOption::mp3, 128, -16.0, 0.2 },
+        { "MP3 192 kbit/s", ExportOption::mp3, 192, -16.0, 0.2 },
+        { "MP3 256 kbit/s", ExportOption::mp3, 256, -16.0, 0.2 },
+        { "MP4 128 kbit/s", ExportOption::mp4, 128, -16.0, 0.2 },
+        { "MP4 192 kbit/s", ExportOption::mp4, 192, -16.0, 0.2 },
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto o = wav (true);
+        o.sampleRate = rate;
+        o.stereoMixFormat = c.format;
+        o.loudnessLevel = c.target;
+        o.pictureURL = juce::URL (pictureFile);
+
+        if (c.format == ExportOption::wav)
+            o.bitDepth = c.bitDepthOrRate;
+        else
+            o.mp3BitRate = o.mp4AudioBitRate = c.bitDepthOrRate;
+
+        const juce::String extension = c.format == ExportOption::wav ? ".wav" : c.format == ExportOption::mp3 ? ".mp3" : ".mp4";
+        auto file = target ("Hot " + juce::String (n++) + extension);
+        auto job = make (o, juce::URL (file));
+        run (*job);
+        ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+
+        // The render measured the mix itself, unclipped.
+        ASSERT_TRUE (job->getLoudnessMeasuredInRender().has_value());
+        EXPECT_GT (*job->getLoudnessMeasuredInRender(), -2.0);
+
+        double decodedRate = 0;
+        const auto delivered = decodeWithFfmpeg (file, &decodedRate);
+        ASSERT_EQ (delivered.getNumChannels(), 2);
+        EXPECT_NEAR (integratedLoudness (delivered, decodedRate), c.target, c.tolerance);
+
+        if (c.format == ExportOption::wav)
+        {
+            // The program's own meter reads the written file alike.
+            auto normalizer = LoudnessNormalizer::create (std::unique_ptr<juce::AudioFormatReader> (
+                                  juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true)));
+            ASSERT_NE (normalizer, nullptr);
+            ASSERT_TRUE (normalizer->measure ([] { return false; }).wasOk());
+            EXPECT_NEAR (normalizer->getLoudness()[0], c.target, 0.1);
+
+            // Nothing clipped before the gain: no sample sits at full scale.
+            EXPECT_EQ (longestRunAtOrAbove (delivered, 0.999f), 0);
+        }
+    }
+}
+
 TEST_F (StereoMixTest, FailuresAndCancelsLeaveTheTargetAsItWas)
 {
     struct Case
@@ -379,6 +477,9 @@ TEST_F (StereoMixTest, AnUnwritableFolderFailsAtOnceAndKeepsTheTarget)
     EXPECT_EQ (job->getRenderJob(), nullptr);
     run (*job);
     EXPECT_EQ (target().loadFileAsString(), "old");
+
+    job.reset();
+    EXPECT_FALSE (engine->getTemporaryFileManager().getTempDirectory().getChildFile ("export").exists());
 }
 
 TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)

@@ -4,6 +4,7 @@
 #include "ExportJobFixture.h"
 #include "Export/Jobs/WavFilesExportJob.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/UnwritableFolder.h"
 
 namespace voxlane_test
 {
@@ -122,6 +123,33 @@ TEST_F (WavFilesExportTest, AnEditWithoutClipsFailsBeforeItIsQueued)
     EXPECT_FALSE (target.exists());
 }
 
+TEST_F (WavFilesExportTest, AJobThatNeverRanLeavesNoScratchFolder)
+{
+    {
+        // Cancelled while still queued.
+        addTrack ("Host", 0.1f);
+        BusyPool busy (engine->getBackgroundJobs().pool);
+        WavFilesExportJob job (*edit, juce::URL (target), wavFilesOption(), "Show");
+        engine->getBackgroundJobs().addJob (&job, false);
+        ASSERT_TRUE (exportFolder().isDirectory());
+        job.cancel();
+
+        EXPECT_TRUE (job.finished.load());
+        EXPECT_EQ (job.getState(), ExportJobState::cancelled);
+        EXPECT_FALSE (exportFolder().exists());
+    }
+    {
+        // Failed at creation, and never queued as the export launch does.
+        tracktion_engine::Edit empty (tracktion_engine::Edit::Options { *engine, {}, tracktion_engine::ProjectItemID (0, 2) });
+        empty.ensureNumberOfAudioTracks (2);
+        auto job = std::make_unique<WavFilesExportJob> (empty, juce::URL (target), wavFilesOption(), "Show");
+        ASSERT_EQ (job->getErrorMessage(), "There's no tracks to export.");
+        ASSERT_TRUE (exportFolder().isDirectory());
+        job.reset();
+        EXPECT_FALSE (exportFolder().exists());
+    }
+}
+
 TEST_F (WavFilesExportTest, AFailedCopyLeavesTheEarlierFilesAndNoPartialOnes)
 {
     addTrack ("Host", 0.1f);
@@ -142,13 +170,30 @@ TEST_F (WavFilesExportTest, AFailedCopyLeavesTheEarlierFilesAndNoPartialOnes)
     ASSERT_TRUE (fullDisk.lift());
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_TRUE (job.getErrorMessage().startsWith ("Failed to write to a dest file: ")) << job.getErrorMessage();
+    EXPECT_EQ (job.getErrorMessage(), "Failed to write to a dest file: Show - Caller.wav");
 
     EXPECT_EQ (listFileNames (target), juce::StringArray ({ "Show - Caller.wav", "Show - Guest.wav", "Show - Host.wav" }));
     for (auto* name : { "Show - Host.wav", "Show - Guest.wav", "Show - Caller.wav" })
         EXPECT_EQ (target.getChildFile (name).loadFileAsString(), "earlier export") << name;
 
     EXPECT_FALSE (exportFolder().exists());
+}
+
+TEST_F (WavFilesExportTest, AReadOnlyFolderIsReportedWithTheUsersFileName)
+{
+    addTrack ("Host", 0.1f);
+    ASSERT_TRUE (target.createDirectory());
+    ScopedUnwritableFolder unwritable (target);
+
+    if (! unwritable.isUnwritable())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+    WavFilesExportJob job (*edit, juce::URL (target), wavFilesOption(), "Show");
+    run (job);
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "Failed to write to a dest file: Show - Host.wav");
+    EXPECT_TRUE (listFileNames (target).isEmpty());
 }
 
 TEST_F (WavFilesExportTest, CreatesAMissingFolderAndReplacesEarlierFiles)

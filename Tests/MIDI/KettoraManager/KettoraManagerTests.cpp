@@ -291,22 +291,21 @@ TEST_F (LinkFixture, CardReportItemsAreFoundByTheirTags)
     }
 }
 
-TEST_F (LinkFixture, OnlyTheAnswerToARequestCountsAsItsReply)
+TEST_F (LinkFixture, TheMixersNextMessageIsTheAnswerWhateverItCarries)
 {
     mixer.plugIn();
     tick();
     pump();
 
-    // A report the mixer sent unasked satisfies no request: neither one that is
-    // waiting when it comes...
+    // A report the mixer sends unasked while a request waits answers it...
     SimulatedMixer::Faults faults;
     faults.silent = true;
     faults.onlyTag = cardQuery;
     mixer.setFaults (faults);
     mixer.pressTransportKey (8);
-    EXPECT_FALSE (manager->sendQuery (cardQuery));
+    EXPECT_TRUE (manager->sendQuery (cardQuery));
 
-    // ... nor the next one when nobody was waiting.
+    // ... but one that came while nobody waited answers nothing.
     faults.onlyTag = heartbeat;
     mixer.setFaults (faults);
     mixer.pressTransportKey (9);
@@ -315,7 +314,8 @@ TEST_F (LinkFixture, OnlyTheAnswerToARequestCountsAsItsReply)
     pump();
     EXPECT_EQ (manager->currentModelId.load(), -1);
 
-    // A late answer does not answer the next request of another kind.
+    // A late answer comes too late for its own request, and answers the next one
+    // if that is still waiting.
     mixer.setFaults ({});
     tick();
     ASSERT_EQ (manager->currentModelId.load(), 0);
@@ -324,12 +324,72 @@ TEST_F (LinkFixture, OnlyTheAnswerToARequestCountsAsItsReply)
     faults.onlyTag = transport;
     mixer.setFaults (faults);
     EXPECT_FALSE (manager->sendQuery (transport));
-    mixer.setFaults ({});
     SimulatedMixer::Faults quietCard;
     quietCard.silent = true;
     quietCard.onlyTag = cardQuery;
     mixer.setFaults (quietCard);
+    EXPECT_TRUE (manager->sendQuery (cardQuery));
+    clock->advance (200);
     EXPECT_FALSE (manager->sendQuery (cardQuery));
+}
+
+TEST_F (LinkFixture, EveryWayOfAnsweringInTimeKeepsTheLinkAndTheCard)
+{
+    using Answer = SimulatedMixer::Answer;
+    struct Case { const char* name; Answer answer; int lateMs; bool inTime; };
+    const Case cases[] = {
+        { "as asked",                       Answer::asAsked,             0,   true },
+        { "bare acknowledgement",           Answer::bareAcknowledgement, 0,   true },
+        { "empty message",                  Answer::emptyMessage,        0,   true },
+        { "95 ms late",                     Answer::asAsked,             95,  true },
+        { "105 ms late",                    Answer::asAsked,             105, false },
+    };
+
+    mixer.plugIn();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mixer.setFaults ({});
+        tick();
+        pump();
+        ASSERT_EQ (manager->currentModelId.load(), 0);
+        listener.take();
+
+        // The heartbeat answered that way: the link stays, or drops at once when late.
+        SimulatedMixer::Faults faults;
+        faults.answerWith = c.answer;
+        faults.lateReplyMs = c.lateMs;
+        faults.onlyTag = heartbeat;
+        mixer.setFaults (faults);
+
+        for (int i = 0; i < 3; ++i)
+            tick();
+
+        pump();
+        EXPECT_EQ (manager->currentModelId.load(), c.inTime ? 0 : -1);
+        EXPECT_EQ (listener.takeNames().contains ("connection"), ! c.inTime);
+
+        // A card state requested and answered that way.
+        mixer.setFaults ({});
+        tick();
+        pump();
+        ASSERT_EQ (manager->currentModelId.load(), 0);
+        faults.onlyTag = cardState;
+        faults.onlyStateRequests = true;
+        mixer.setFaults (faults);
+        mixer.clearLog();
+
+        EXPECT_EQ (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }), c.inTime);
+        // A late answer to the Idle request fails the release, which the mixer carries out all the same.
+        EXPECT_EQ (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }), c.inTime);
+        clock->advance (2000);
+        EXPECT_EQ (mixer.getCardState(), SimulatedMixer::Idle);
+        EXPECT_FALSE (mixer.isVolumeShown());
+        EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+        EXPECT_EQ (mixer.getEjectedRoots().size(), c.inTime ? 1 : 0);
+        voxlane_test::pumpMessagesUntil ([this] { return audioDevices().getCurrentAudioDevice() != nullptr; });
+    }
 }
 
 TEST_F (LinkFixture, BrokenFramesAreLoggedAndDropped)
@@ -345,8 +405,9 @@ TEST_F (LinkFixture, BrokenFramesAreLoggedAndDropped)
     faults.onlyTag = transport;
     mixer.setFaults (faults);
 
+    // Each still answers the request it came after.
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE (manager->sendQuery (transport));
+        EXPECT_TRUE (manager->sendQuery (transport));
 
     EXPECT_EQ (lines.take(), juce::StringArray ({ "vzmsg_midi:114:ERROR", "vzmsg_midi:121:ERROR", "vzmsg_midi:108:ERROR" }));
     EXPECT_EQ (manager->currentModelId.load(), 0);

@@ -265,8 +265,8 @@ TEST_F (CardAccess, EveryFaultFailsThePrepareAndLeavesTheCardReleased)
 
     const Case cases[] = {
         { "silence",             withFaults ([] (auto& f) { f.silent = true; }),                                  true,  notConnected, SimulatedMixer::Idle },
-        { "broken frames",       withFaults ([] (auto& f) { f.malformedReplies = true; }),                        true,  notConnected, SimulatedMixer::Idle },
-        { "late card answers",   withFaults ([] (auto& f) { f.lateReplyMs = 150; f.onlyTag = 0x23; }),            true,  {},           SimulatedMixer::Idle },
+        { "broken frames",       withFaults ([] (auto& f) { f.malformedReplies = true; }),                        true,  {},           SimulatedMixer::Idle },
+        { "late card answers",   withFaults ([] (auto& f) { f.lateReplyMs = 150; f.onlyTag = 0x23; f.onlyStateRequests = true; }), true, {}, SimulatedMixer::Idle },
         { "broken card answers", withFaults ([] (auto& f) { f.malformedReplies = true; f.onlyTag = 0x23; }),      false, {},           SimulatedMixer::Idle },
         { "never gets there",    withFaults ([] (auto& f) { f.neverReachesRequestedState = true; }),              false, {},           SimulatedMixer::Idle },
         { "no volume",           withFaults ([] (auto& f) { f.volumeNeverAppears = true; }),                      false, {},           SimulatedMixer::Idle },
@@ -333,4 +333,110 @@ TEST_F (CardAccess, TheHeartbeatGoesOnBesideACardAccess)
     auto names = listener.takeNames();
     EXPECT_LT (names.indexOf ("will close"), names.indexOf ("reopened"));
     EXPECT_GE (names.indexOf ("will close"), 0);
+}
+
+TEST_F (CardAccess, AVolumeNobodyMountedIsMountedForTheAccessAndEjectedAfterIt)
+{
+    struct Case { const char* name; bool automounted; int mountsByProgram; };
+    const Case cases[] = { { "no automounter", false, 1 }, { "the desktop's mount", true, 0 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mixer.setAutomounted (c.automounted);
+        mixer.clearLog();
+
+        ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+        EXPECT_EQ (mixer.getMountsByProgram(), c.mountsByProgram);
+        EXPECT_EQ (manager->getDeviceRoot().getLocalFile(), mixer.getMountPoint());
+        ASSERT_TRUE (manager->getDeviceRoot().getLocalFile().getChildFile ("PODCAST/Show.wav").replaceWithText ("take"));
+
+        EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+        EXPECT_TRUE (manager->getStorageProblem().isEmpty());
+        EXPECT_EQ (mixer.getEjectedRoots(), juce::StringArray (mixer.getMountPoint().getFullPathName()));
+        EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+        EXPECT_EQ (mixer.getCardState(), SimulatedMixer::Idle);
+        EXPECT_TRUE (mixer.getCardStore().getChildFile ("PODCAST/Show.wav").existsAsFile());
+        EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+    }
+}
+
+TEST_F (CardAccess, AVolumeThatCannotBeMountedOrEjectedKeepsTheCardAndSaysWhy)
+{
+    mixer.setAutomounted (false);
+    SimulatedMixer::Faults faults;
+    faults.mountRefused = true;
+    mixer.setFaults (faults);
+
+    // Refused at once, not tried again until the wait is over.
+    const auto start = clock->getMilliseconds();
+    EXPECT_FALSE (runJob ([] (KettoraManager& m) { return m.prepareForReading(); }));
+    EXPECT_LT (clock->getMilliseconds() - start, 4800 + 5000);
+    EXPECT_EQ (manager->getStorageProblem(), "The SD card could not be mounted: Not authorized to perform operation");
+    EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+    EXPECT_EQ (mixer.getCardState(), SimulatedMixer::Idle);
+
+    // Mounted, but the eject is refused: no Idle is asked for while it is mounted.
+    mixer.setAutomounted (true);
+    faults = {};
+    faults.ejectRefused = true;
+    mixer.setFaults (faults);
+    mixer.clearLog();
+
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    EXPECT_FALSE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+    EXPECT_TRUE (manager->getStorageProblem().startsWith ("The SD card could not be ejected, so the mixer did not get it back: "
+                                                          "Could not unmount /dev/sdb1: target is busy\nEject the card"))
+        << manager->getStorageProblem();
+    EXPECT_EQ (mixer.getStatesRequested(), std::vector<juce::uint8> { appWrite });
+    EXPECT_EQ (mixer.getCardState(), SimulatedMixer::AppWrite);
+    EXPECT_TRUE (mixer.isVolumeShown());
+    EXPECT_TRUE (manager->getDeviceRoot().isEmpty());
+    EXPECT_FALSE (manager->storageAccessPaused.load());
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+
+    // Once it can be ejected, the next access takes the card where it was and gives it back.
+    mixer.setFaults ({});
+    mixer.clearLog();
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting() && m.releaseStorage(); }));
+    EXPECT_EQ (mixer.getStatesRequested(), std::vector<juce::uint8> { idle });
+    EXPECT_EQ (mixer.getCardState(), SimulatedMixer::Idle);
+    EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+}
+
+TEST_F (CardAccess, ACardLeftWithTheComputerIsUsedOrEjectedCleanlyFirst)
+{
+    struct Case { const char* name; SimulatedMixer::CardState leftIn; bool forWriting; std::vector<juce::uint8> requested; int ejectedFirst; };
+    const Case cases[] = {
+        { "left in the state wanted",  SimulatedMixer::AppWrite, true,  { idle },           0 },
+        { "left in the other state",   SimulatedMixer::AppRead,  true,  { appWrite, idle }, 1 },
+        { "left for reading",          SimulatedMixer::AppRead,  false, { idle },           0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // As a job that the program did not finish left it: exposed and mounted.
+        mixer.setCardState (SimulatedMixer::Idle);
+        ASSERT_TRUE (runJob ([&c] (KettoraManager& m) { return c.leftIn == SimulatedMixer::AppWrite ? m.prepareForWriting()
+                                                                                                      : m.prepareForReading(); }));
+        manager = makeManager();
+        manager->addListener (&listener);
+        audioDevices().restartLastAudioDevice();
+        tick();
+        ASSERT_TRUE (mixer.isVolumeShown());
+        mixer.clearLog();
+
+        ASSERT_TRUE (runJob ([&c] (KettoraManager& m) { return c.forWriting ? m.prepareForWriting() : m.prepareForReading(); }));
+        EXPECT_EQ (manager->getDeviceRoot().getLocalFile(), mixer.getMountPoint());
+        EXPECT_EQ (mixer.getEjectedRoots().size(), c.ejectedFirst);
+
+        EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+        EXPECT_EQ (mixer.getStatesRequested(), c.requested);
+        EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+        EXPECT_EQ (mixer.getCardState(), SimulatedMixer::Idle);
+        EXPECT_FALSE (mixer.isVolumeShown());
+        EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+    }
 }

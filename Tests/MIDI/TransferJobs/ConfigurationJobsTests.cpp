@@ -112,10 +112,11 @@ TEST_F (ConfigurationJobs, SaveOutcomes)
         { "a pad list without body", "<ppl><head/></ppl>",                           "Invalid file format 'Kettora.ppl'.",
           "" },
         { "a sound missing on the card", padListText ({ { 1, "gone.wav" }, { 2, "bell.wav" } }), "Failed to transfer audio file(s)",
-          "kettora.sys, SOUNDPAD/bell.wav, SOUNDPAD/kettora.ppl" },
+          "" },
         { "a name leaving the folder", padListText ({ { 1, "../../../../escaped.wav" }, { 2, "bell.wav" } }),
           "The SD card names a sound with a path instead of a file name, which was not used: ../../../../escaped.wav",
-          "kettora.sys, SOUNDPAD/bell.wav, SOUNDPAD/kettora.ppl" },
+          "" },
+        { "the settings missing on the card", padListText ({ { 2, "bell.wav" } }), "Failed to transfer kettora.sys", "" },
     };
 
     int runs = 0;
@@ -135,11 +136,19 @@ TEST_F (ConfigurationJobs, SaveOutcomes)
         writeBytes (project.getChildFile ("escaped.wav"), 5, 9);
         writeBytes (card ("escaped.wav"), 7, 9);
 
-        SaveConfigThread job (*manager, deviceFolder.getChildFile (juce::String (++runs)));
+        if (juce::String (c.name) == "the settings missing on the card")
+            card ("kettora.sys").deleteFile();
+
+        const auto folder = deviceFolder.getChildFile (juce::String (++runs));
+        SaveConfigThread job (*manager, folder);
         auto r = run (job);
 
+        // A failed save leaves nothing that Load Config would take for a saved configuration.
         EXPECT_EQ (r.result.getErrorMessage(), c.message);
         EXPECT_EQ (filesBelow (job.getSavedFolder()), c.saved);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+                   juce::String (c.message).isEmpty() ? 1 : 0);
+        EXPECT_EQ (filesBelow (folder).replace (job.getSavedFolder().getFileName() + "/", ""), c.saved);
         EXPECT_EQ (bytesOf (project.getChildFile ("escaped.wav")).getSize(), 5u);
 
         for (auto& name : juce::StringArray::fromTokens (filesBelow (project.getFolder()), ",", {}))

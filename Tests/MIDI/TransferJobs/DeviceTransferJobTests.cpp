@@ -1,4 +1,5 @@
 #include "TransferFixture.h"
+#include "Platform/FileSync.h"
 #include "Support/FileSizeLimit.h"
 
 using namespace Brevane;
@@ -23,6 +24,7 @@ namespace
         }
 
         using DeviceTransferJob::fail;
+        using DeviceTransferJob::writeCardDocument;
 
         std::function<void (ProbeJob&)> workToDo;
         int workRuns = 0;
@@ -113,6 +115,58 @@ TEST_F (JobFrame, EveryFailureReachesTheCompletionAndTheCardGoesBack)
     }
 }
 
+TEST_F (JobFrame, AVolumeThatCannotBeMountedOrEjectedFailsTheJobAndSaysSo)
+{
+    const juce::String mountRefused ("The SD card could not be mounted: Not authorized to perform operation");
+    const juce::String ejectRefused ("The SD card could not be ejected, so the mixer did not get it back: "
+                                     "Could not unmount /dev/sdb1: target is busy\n"
+                                     "Eject the card on this computer (in the file manager, for instance) before the mixer uses it again.");
+
+    struct Case
+    {
+        const char* name;
+        bool mountFails, ejectFails;
+        std::function<void (ProbeJob&)> work;
+        juce::String message;
+        std::vector<juce::uint8> statesRequested;
+    };
+
+    const Case cases[] = {
+        { "mount refused",             true,  false, [] (ProbeJob&) {},  juce::String (writingFailure) + "\n" + mountRefused, { appWrite, idle } },
+        { "eject refused",             false, true,  [] (ProbeJob&) {},  ejectRefused,                                       { appWrite } },
+        { "eject refused after a failure", false, true, [] (ProbeJob& j) { j.fail (TRANS ("Failed to transfer ppl file")); },
+                                                                          "Failed to transfer ppl file\n" + ejectRefused,    { appWrite } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedMixer::Faults faults;
+        faults.mountRefused = c.mountFails;
+        faults.ejectRefused = c.ejectFails;
+        mixer.setFaults (faults);
+        mixer.setAutomounted (! c.mountFails);
+        mixer.clearLog();
+
+        ProbeJob job (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, c.work);
+        auto r = run (job);
+
+        EXPECT_EQ (r.result.getErrorMessage(), c.message);
+        EXPECT_EQ (std::count (r.progress.begin(), r.progress.end(), 1.0f), 0);
+        EXPECT_EQ (mixer.getStatesRequested(), c.statesRequested);
+        EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
+        EXPECT_EQ (mixer.isVolumeShown(), c.ejectFails);
+        EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+
+        // Once the volume can go, the next job takes the card where it is and gives it back.
+        mixer.setFaults ({});
+        mixer.setAutomounted (true);
+        ProbeJob next (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, [] (ProbeJob&) {});
+        EXPECT_TRUE (run (next).result.wasOk());
+        expectCardHandedBack();
+    }
+}
+
 TEST_F (JobFrame, FailureTextsAreTranslated)
 {
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
@@ -170,6 +224,27 @@ TEST_F (FileCopies, ACopyToTheCardReplacesTheFileOfThatName)
     EXPECT_TRUE (makeJob()->copyFileToDevice (cardUrl, source));
     EXPECT_EQ (bytesOf (cardFile), bytesOf (source));
     EXPECT_EQ (namesIn (cardFile.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST_F (FileCopies, EveryFileReplacedOnTheCardIsFollowedByASyncOfItsFolder)
+{
+    writeBytes (source, 40000, 1);
+    writeBytes (cardFile, 100, 7);
+    const auto list = cardFile.getSiblingFile ("kettora.ppl");
+    juce::StringArray seen;
+
+    // What the folder held when it was synced: the new file in place.
+    setFolderSyncObserver ([&] (const juce::File& folder)
+    {
+        seen.add (folder.getFileName() + ": " + juce::String (cardFile.getSize()) + " " + juce::String (list.getSize()));
+    });
+
+    auto job = makeJob();
+    EXPECT_TRUE (job->copyFileToDevice (cardUrl, source));
+    EXPECT_TRUE (job->writeCardDocument (juce::URL (list), juce::XmlElement ("ppl")));
+    setFolderSyncObserver (nullptr);
+
+    EXPECT_EQ (seen, juce::StringArray ({ "SOUNDPAD: 40000 0", "SOUNDPAD: 40000 8" }));
 }
 
 TEST_F (FileCopies, ACopyFromAMissingFileLeavesTheDestination)

@@ -360,6 +360,12 @@ TEST_F (ImportPolyFile, FromTheCardTheChoiceStartsInItsRecordingsAndTheCardAlway
         { "the card is not handed over",
           [&] { SimulatedMixer::Faults f; f.neverReachesRequestedState = true; mixer.setFaults (f); },
           "", 0, "Could not prepare kettora for loading.", false },
+        { "a recording that leads out of the card",
+          [&] { writePart (folder.getChildFile ("outside/REC001_01.wav"), 12, 4800);
+                card ("PODCAST").createDirectory();
+                ASSERT_TRUE (folder.getChildFile ("outside/REC001_01.wav").createSymbolicLink (card ("PODCAST/REC001_01.wav"), true)); },
+          "REC001_01.wav", 1, "Import failed.\n" + mixer.getMountPoint().getChildFile ("PODCAST/REC001_01.wav").getFullPathName()
+                                  + " on the SD card leads to a place outside the card and was not used.", false },
     };
 
     for (auto& c : cases)

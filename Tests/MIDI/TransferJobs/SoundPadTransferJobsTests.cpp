@@ -6,6 +6,7 @@
 #include "MIDI/TransferJobs/ImportSingleSoundPadThread.h"
 #include "MIDI/TransferJobs/ImportSoundPadsThread.h"
 #include "MIDI/TransferJobs/RestoreSoundPadsThread.h"
+#include "MIDI/TransferJobs/SaveConfigThread.h"
 #include "Support/UnwritableFolder.h"
 
 using namespace Brevane;
@@ -565,5 +566,188 @@ TEST_F (PadTransfers, ResetRetriesASoundItCannotWriteThenLeavesThePadWithout)
             cardAsked = m.timeMs;
 
     EXPECT_GE (cardAsked - r.startedMs, 500 + 5000);
+    expectCardHandedBack();
+}
+
+//==============================================================================
+TEST_F (PadTransfers, TheCardsPadListIsReadOnlyWithinItsSizeAndTheCard)
+{
+    voxlane_test::TemporaryFolder elsewhere;
+    const auto outside = elsewhere.getChildFile ("kettora.ppl");
+    ASSERT_TRUE (outside.replaceWithText (list (item ("A010", "bell.wav"))));
+    const auto onCard = mixer.getMountPoint().getChildFile ("SOUNDPAD/kettora.ppl").getFullPathName();
+
+    struct Case { const char* name; std::function<void()> setUp; juce::String message; };
+    const Case cases[] = {
+        { "larger than 16 MB", [this]
+          {
+              juce::FileOutputStream out (card ("SOUNDPAD/kettora.ppl"));
+              out.write (list (item ("A010", "bell.wav")).toRawUTF8(), 40);
+              out.setPosition (16 * 1024 * 1024);
+              out.writeByte (' ');
+          },
+          "The pad list " + onCard + " is larger than 16 MB and was not read." },
+        { "a link out of the card", [&] { ASSERT_TRUE (outside.createSymbolicLink (card ("SOUNDPAD/kettora.ppl"), true)); },
+          onCard + " on the SD card leads to a place outside the card and was not used." },
+    };
+
+    using Make = std::function<std::unique_ptr<DeviceTransferJob>()>;
+    const std::pair<const char*, Make> jobs[] = {
+        { "receive",        [this] { return std::make_unique<ImportSoundPadsThread> (*manager, pads, soundPadFolder); } },
+        { "receive one",    [this] { return std::make_unique<ImportSingleSoundPadThread> (*manager, pad (1, 1), soundPadFolder); } },
+        { "send one",       [this] { return std::make_unique<ExportSingleSoundPadThread> (*manager, pad (1, 1), soundPadFolder); } },
+        { "reset",          [this] { return std::make_unique<RestoreSoundPadsThread> (*manager, pads, soundPadFolder, [] (const juce::String& path)
+                                                                                          -> std::unique_ptr<juce::InputStream>
+                                     {
+                                         const juce::String defaults ("<ppl><body><item><outnumber>A001</outnumber></item></body></ppl>");
+                                         return path.endsWith ("kettora.ppl") ? std::make_unique<juce::MemoryInputStream> (defaults.toRawUTF8(), defaults.length(), true)
+                                                                              : nullptr;
+                                     }); } },
+        { "save settings",  [this] { return std::make_unique<SaveConfigThread> (*manager, projectFolder.getChildFile ("Kettora")); } },
+    };
+
+    assign (1, 1, "mine.wav");
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+
+    for (auto& c : cases)
+    {
+        for (auto& [name, make] : jobs)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + name);
+            card ("SOUNDPAD/kettora.ppl").deleteFile();
+            c.setUp();
+            const auto outsideBefore = outside.loadFileAsString();
+
+            auto job = make();
+            auto r = run (*job);
+
+            EXPECT_EQ (r.result.getErrorMessage(), c.message);
+            EXPECT_EQ (pad (1, 1)->filename.get(), "mine.wav");
+            EXPECT_FALSE (soundPadFolder.getChildFile ("bell.wav").exists());
+            EXPECT_EQ (outside.loadFileAsString(), outsideBefore);
+            expectCardHandedBack();
+        }
+    }
+}
+
+TEST_F (PadTransfers, NothingIsReadFromOrWrittenThroughALinkOutOfTheCard)
+{
+    voxlane_test::TemporaryFolder elsewhere;
+    writeBytes (elsewhere.getChildFile ("secret.wav"), 300, 9);
+    ASSERT_TRUE (elsewhere.getChildFile ("secret.wav").createSymbolicLink (card ("SOUNDPAD/linked.wav"), true));
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A001", "linked.wav"))));
+
+    ImportSoundPadsThread receive (*manager, pads, soundPadFolder);
+    EXPECT_EQ (run (receive).result.getErrorMessage(), "Failed to transfer audio file(s)");
+    EXPECT_FALSE (soundPadFolder.getChildFile ("linked.wav").exists());
+    expectCardHandedBack();
+
+    // A card whose sound folder is a link elsewhere takes nothing.
+    card ("SOUNDPAD").deleteRecursively();
+    ASSERT_TRUE (elsewhere.getFolder().createSymbolicLink (card ("SOUNDPAD"), true));
+    assign (0, 0, "mine.wav");
+
+    ExportSingleSoundPadThread send (*manager, pad (0, 0), soundPadFolder);
+    EXPECT_EQ (run (send).result.getErrorMessage(), "Failed to transfer audio file(s)");
+    EXPECT_FALSE (elsewhere.getChildFile ("mine.wav").exists());
+    expectCardHandedBack();
+}
+
+TEST_F (PadTransfers, ACardWithoutItsSoundFolderIsAFailureThatNamesIt)
+{
+    card ("SOUNDPAD").deleteRecursively();
+    assign (0, 0, "mine.wav");
+    const juce::String message ("The SD card has no folder \"SOUNDPAD\", so nothing was sent to it.");
+
+    ExportSoundPadsThread sendAll (*manager, pads, soundPadFolder);
+    EXPECT_EQ (run (sendAll).result.getErrorMessage(), message);
+    ExportSingleSoundPadThread sendOne (*manager, pad (0, 0), soundPadFolder);
+    EXPECT_EQ (run (sendOne).result.getErrorMessage(), message);
+
+    // Never made by the program: the mixer's own.
+    EXPECT_FALSE (card ("SOUNDPAD").exists());
+    expectCardHandedBack();
+}
+
+//==============================================================================
+TEST_F (PadTransfers, ReceivingOnePadKeepsAProjectSoundOfTheSameNameThatAnotherPadUses)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        const char* padGets;
+        bool projectsBellKept;      // else it holds the card's afterwards
+        const char* filesAfter;
+    };
+
+    // The card's bell.wav is written with seed 3, the project's with others.
+    const Case cases[] = {
+        { "another pad uses a different one", [this] { assign (2, 2, "bell.wav"); },
+          "bell(2).wav", true,  "bell(2).wav, bell.wav, mine.wav" },
+        { "its copy is there already",        [this] { assign (2, 2, "bell.wav"); writeBytes (soundPadFolder.getChildFile ("bell(2).wav"), 2000, 3); },
+          "bell(2).wav", true,  "bell(2).wav, bell.wav, mine.wav" },
+        { "the next name is taken too",       [this] { assign (2, 2, "bell.wav"); writeBytes (soundPadFolder.getChildFile ("bell(2).wav"), 10, 1); },
+          "bell(3).wav", true,  "bell(2).wav, bell(3).wav, bell.wav, mine.wav" },
+        { "the same sound",                   [this] { assign (2, 2, "bell.wav"); writeBytes (soundPadFolder.getChildFile ("bell.wav"), 2000, 3); },
+          "bell.wav",    true,  "bell.wav, mine.wav" },
+        { "no other pad uses it",             [this] { writeBytes (soundPadFolder.getChildFile ("bell.wav"), 10, 1); },
+          "bell.wav",    false, "bell.wav, mine.wav" },
+        { "only this pad uses it",            [this] { assign (1, 1, "bell.wav", 10); },
+          "bell.wav",    false, "bell.wav, mine.wav" },
+    };
+
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A010", "bell.wav"))));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        soundPadFolder.deleteRecursively();
+        soundPadFolder.createDirectory();
+        pad (2, 2)->filename = "";
+        assign (1, 1, "mine.wav");
+        c.setUp();
+        const auto projectsBell = bytesOf (soundPadFolder.getChildFile ("bell.wav"));
+
+        ImportSingleSoundPadThread job (*manager, pad (1, 1), soundPadFolder);
+        EXPECT_TRUE (run (job).result.wasOk());
+
+        EXPECT_EQ (pad (1, 1)->filename.get(), c.padGets);
+        EXPECT_EQ (bytesOf (soundPadFolder.getChildFile (c.padGets)), bytesOf (card ("SOUNDPAD/bell.wav")));
+        EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), c.projectsBellKept ? projectsBell : bytesOf (card ("SOUNDPAD/bell.wav")));
+
+        juce::StringArray files;
+
+        for (auto& f : soundPadFolder.findChildFiles (juce::File::findFiles, false))
+            files.add (f.getFileName());
+
+        files.sort (false);
+        EXPECT_EQ (files.joinIntoString (", "), c.filesAfter);
+        expectCardHandedBack();
+    }
+}
+
+TEST_F (PadTransfers, ReceivingThePadsKeepsAProjectSoundOfTheSameNameThatAPadKeeps)
+{
+    // Pad 10 keeps its sound: its item names a path, which is not taken.
+    assign (1, 1, "bell.wav");
+    const auto before = bytesOf (soundPadFolder.getChildFile ("bell.wav"));
+    writeBytes (card ("SOUNDPAD/bell.wav"), 2000, 3);
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (list (item ("A001", "bell.wav") + item ("A002", "bell.wav")
+                                                                      + item ("A010", "../elsewhere.wav"))));
+
+    ImportSoundPadsThread job (*manager, pads, soundPadFolder);
+    auto r = run (job);
+
+    EXPECT_TRUE (r.result.getErrorMessage().contains ("../elsewhere.wav"));
+    EXPECT_EQ (pad (1, 1)->filename.get(), "bell.wav");
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell.wav")), before);
+
+    // Both pads that play the card's bell share its one copy.
+    EXPECT_EQ (pad (0, 0)->filename.get(), "bell(2).wav");
+    EXPECT_EQ (pad (0, 1)->filename.get(), "bell(2).wav");
+    EXPECT_EQ (bytesOf (soundPadFolder.getChildFile ("bell(2).wav")), bytesOf (card ("SOUNDPAD/bell.wav")));
+    EXPECT_EQ (soundPadFolder.getNumberOfChildFiles (juce::File::findFiles), 2);
     expectCardHandedBack();
 }
