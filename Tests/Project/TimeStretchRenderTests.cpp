@@ -425,5 +425,54 @@ TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
     finishJob (*engine, job);
 }
 
+TEST_F (TimeStretchRenderTest, CancelAfterOneRenderCompletedLeavesNoneOfTheFiles)
+{
+    for (int i = 0; i < 2; ++i)
+        addClip (track (i), writeSineWav (podcast().getChildFile ("t" + juce::String (i + 1) + ".wav"),
+                                          { rate, 1, 24, 5.0 }, 440.0, 0.5f), 0.0, 5.0);
+
+    auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+    Brevane::TrackRenderItem first { &track (0), out.getChildFile ("first.wav"), false, 24, 48000.0 };
+    Brevane::TrackRenderItem second { &track (1), out.getChildFile ("second.wav"), false, 24, 48000.0 };
+    engine->getRenderManager().setMaxRendersPerEdit (1);
+
+    JobOutcome outcome;
+    auto job = startJob (*engine, { edit.get(), { first, second } }, outcome);
+    auto renders = job->getRenders();
+    ASSERT_EQ (2, renders.size());
+
+    // No message is handled meanwhile, so the second render stays in its queue
+    // and the job has not heard that the first one ended: the cancel meets one
+    // render complete with its file in place and one still to come.
+    auto waitWithoutMessages = [] (const std::function<bool()>& condition)
+    {
+        for (auto deadline = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < deadline;)
+        {
+            if (condition())
+                return true;
+
+            juce::Thread::sleep (2);
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (waitWithoutMessages ([&] { return renders[0]->hasFinished(); }));
+    ASSERT_TRUE (renders[0]->hasCompletedOk());
+    ASSERT_TRUE (first.destination.existsAsFile());
+
+    job->cancel();
+    ASSERT_TRUE (waitWithoutMessages ([&] { return job->hasCompleted(); }));
+    EXPECT_FALSE (first.destination.exists()) << "the completed render's file was left behind";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0 && renders[1]->hasFinished(); }, 30000));
+    EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+    EXPECT_FALSE (renders[1]->hasCompletedOk());
+    EXPECT_EQ (0, out.getNumberOfChildFiles (juce::File::findFiles));
+
+    finishJob (*engine, job);
+}
+
 } // namespace
 } // namespace voxlane_test
