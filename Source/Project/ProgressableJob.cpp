@@ -49,7 +49,10 @@ void ProgressableJob::cancel()
 
     // Under the pool's lock the job is either taken off unstarted, or told to exit.
     if (manager->pool.removeJob (this, true, 0))
+    {
+        cancelledBeforeRunning();
         complete (getCancelResult());
+    }
 }
 
 //==============================================================================

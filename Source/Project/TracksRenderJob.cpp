@@ -70,8 +70,8 @@ TracksRenderJob::~TracksRenderJob()
 {
     removeListener (this);
 
-    // A job taken off the pool before it ran (a cancel while queued) never
-    // stopped its renders: do it now, before the starter deletes their files.
+    // A job dropped before it ran never stopped its renders: do it now,
+    // before the starter deletes their files.
     if (! finished)
         stopRenders();
     else
@@ -149,6 +149,12 @@ void TracksRenderJob::exitSignalSent()
 {
     // A cancel: stop waiting at once, before more renders take their turn.
     wake.signal();
+}
+
+void TracksRenderJob::cancelledBeforeRunning()
+{
+    // The renders go on without the job, so they are stopped before the cancel is reported.
+    stopRenders();
 }
 
 void TracksRenderJob::stopRenders()

@@ -69,6 +69,7 @@ private:
 
     void jobFinished (tracktion_engine::RenderManager::Job&, bool completedOk) override;
     void exitSignalSent() override;
+    void cancelledBeforeRunning() override;
     void stopRenders();
     void detachFromRenders();
 

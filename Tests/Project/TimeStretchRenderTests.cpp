@@ -403,26 +403,58 @@ TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
     // Rendered one at a time, so the second render waits its turn behind the first.
     engine->getRenderManager().setMaxRendersPerEdit (1);
 
-    JobOutcome outcome;
-    auto job = startJob (*engine, { edit.get(), { first, second } }, outcome);
+    // The job is cancelled while it waits for its renders, or while it still
+    // waits for a thread of its own (its renders already going).
+    struct Case { const char* name; bool jobStillQueued; };
+    const Case cases[] = { { "job running", false }, { "job still queued", true } };
 
-    // Held here the whole time, as anyone polling the renders' progress holds them:
-    // the second render, waiting behind the first, starts as the cancel stops the first.
-    auto renders = job->getRenders();
-    ASSERT_EQ (2, renders.size());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->getCurrentTaskProgress() > 0.0f; }, 30000));
-    ASSERT_FALSE (renders[1]->isRunning());
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& pool = engine->getBackgroundJobs().pool;
+        auto letGo = std::make_shared<juce::WaitableEvent> (true);
 
-    job->cancel();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0; }, 30000));
-    EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+        JobOutcome outcome;
+        auto job = ops::createTracksRenderJob ({ edit.get(), { first, second } }, [] (float) {}, [&outcome] (const juce::Result& r)
+        {
+            juce::MessageManager::callAsync ([&outcome, text = r.wasOk() ? juce::String ("ok") : r.getErrorMessage()]
+            {
+                outcome.results.add (text);
+                ++outcome.numResults;
+            });
+        });
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->hasFinished() && renders[1]->hasFinished(); }, 30000));
-    EXPECT_FALSE (renders[0]->hasCompletedOk());
-    EXPECT_FALSE (renders[1]->hasCompletedOk()) << "the render after the cancel did not run";
-    EXPECT_EQ (0, out.getNumberOfChildFiles (juce::File::findFiles));
+        // The first render is on the pool ahead of them, so these take every other thread.
+        if (c.jobStillQueued)
+            for (int i = 1; i < pool.getNumThreads(); ++i)
+                pool.addJob ([letGo] { letGo->wait (30000); });
 
-    finishJob (*engine, job);
+        engine->getBackgroundJobs().addJob (job.get(), false);
+
+        // Held here the whole time, as anyone polling the renders' progress holds them:
+        // the second render, waiting behind the first, starts as the cancel stops the first.
+        auto renders = job->getRenders();
+        ASSERT_EQ (2, renders.size());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->getCurrentTaskProgress() > 0.0f; }, 30000));
+        ASSERT_FALSE (renders[1]->isRunning());
+
+        if (c.jobStillQueued)
+            ASSERT_FALSE (job->isRunning());
+        else
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return job->isRunning(); }, 30000));
+
+        job->cancel();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0; }, 30000));
+        EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->hasFinished() && renders[1]->hasFinished(); }, 30000));
+        EXPECT_FALSE (renders[0]->hasCompletedOk());
+        EXPECT_FALSE (renders[1]->hasCompletedOk()) << "the render after the cancel did not run";
+        EXPECT_EQ (0, out.getNumberOfChildFiles (juce::File::findFiles));
+
+        letGo->signal();
+        finishJob (*engine, job);
+    }
 }
 
 TEST_F (TimeStretchRenderTest, CancelAfterOneRenderCompletedLeavesNoneOfTheFiles)
