@@ -130,6 +130,22 @@ protected:
         return tracks.joinIntoString (" | ");
     }
 
+    /** Tones on the first two tracks and an item for each into the "out" folder,
+        rendered one at a time, so the second render waits its turn behind the first. */
+    std::pair<Brevane::TrackRenderItem, Brevane::TrackRenderItem> twoTracksRenderedOneAtATime (double seconds, double outputRate)
+    {
+        for (int i = 0; i < 2; ++i)
+            addClip (track (i), writeSineWav (podcast().getChildFile ("tone" + juce::String (i + 1) + ".wav"),
+                                              { rate, 1, 24, seconds }, 440.0, 0.5f), 0.0, seconds);
+
+        auto out = folder.getChildFile ("out");
+        EXPECT_TRUE (out.createDirectory());
+        engine->getRenderManager().setMaxRendersPerEdit (1);
+
+        return { { &track (0), out.getChildFile ("first.wav"), false, 24, outputRate },
+                 { &track (1), out.getChildFile ("second.wav"), false, 24, outputRate } };
+    }
+
     juce::StringArray podcastFiles() const
     {
         juce::StringArray names;
@@ -309,9 +325,10 @@ struct JobOutcome
     std::atomic<int> numResults { 0 };
 };
 
-std::shared_ptr<Brevane::TracksRenderJob> startJob (Engine& engine, const Brevane::TracksRenderParams& params, JobOutcome& outcome)
+/** The job (its renders started), whose result lands in the outcome. */
+std::shared_ptr<Brevane::TracksRenderJob> makeJob (const Brevane::TracksRenderParams& params, JobOutcome& outcome)
 {
-    auto job = ops::createTracksRenderJob (params, [] (float) {}, [&outcome] (const juce::Result& r)
+    return ops::createTracksRenderJob (params, [] (float) {}, [&outcome] (const juce::Result& r)
     {
         juce::MessageManager::callAsync ([&outcome, text = r.wasOk() ? juce::String ("ok") : r.getErrorMessage()]
         {
@@ -319,7 +336,11 @@ std::shared_ptr<Brevane::TracksRenderJob> startJob (Engine& engine, const Brevan
             ++outcome.numResults;
         });
     });
+}
 
+std::shared_ptr<Brevane::TracksRenderJob> startJob (Engine& engine, const Brevane::TracksRenderParams& params, JobOutcome& outcome)
+{
+    auto job = makeJob (params, outcome);
     engine.getBackgroundJobs().addJob (job.get(), false);
     return job;
 }
@@ -391,17 +412,8 @@ TEST_F (TimeStretchRenderTest, JobRendersEachItemAloneAndFailsWhenOneRenderFails
 
 TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
 {
-    for (int i = 0; i < 2; ++i)
-        addClip (track (i), writeSineWav (podcast().getChildFile ("long" + juce::String (i + 1) + ".wav"),
-                                          { rate, 1, 24, 60.0 }, 440.0, 0.5f), 0.0, 60.0);
-
-    auto out = folder.getChildFile ("out");
-    ASSERT_TRUE (out.createDirectory());
-    Brevane::TrackRenderItem first { &track (0), out.getChildFile ("first.wav"), false, 24, 96000.0 };
-    Brevane::TrackRenderItem second { &track (1), out.getChildFile ("second.wav"), false, 24, 96000.0 };
-
-    // Rendered one at a time, so the second render waits its turn behind the first.
-    engine->getRenderManager().setMaxRendersPerEdit (1);
+    auto [first, second] = twoTracksRenderedOneAtATime (60.0, 96000.0);
+    auto out = first.destination.getParentDirectory();
 
     // The job is cancelled while it waits for its renders, or while it still
     // waits for a thread of its own (its renders already going).
@@ -415,14 +427,7 @@ TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
         auto letGo = std::make_shared<juce::WaitableEvent> (true);
 
         JobOutcome outcome;
-        auto job = ops::createTracksRenderJob ({ edit.get(), { first, second } }, [] (float) {}, [&outcome] (const juce::Result& r)
-        {
-            juce::MessageManager::callAsync ([&outcome, text = r.wasOk() ? juce::String ("ok") : r.getErrorMessage()]
-            {
-                outcome.results.add (text);
-                ++outcome.numResults;
-            });
-        });
+        auto job = makeJob ({ edit.get(), { first, second } }, outcome);
 
         // The first render is on the pool ahead of them, so these take every other thread.
         if (c.jobStillQueued)
@@ -459,15 +464,8 @@ TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
 
 TEST_F (TimeStretchRenderTest, CancelAfterOneRenderCompletedLeavesNoneOfTheFiles)
 {
-    for (int i = 0; i < 2; ++i)
-        addClip (track (i), writeSineWav (podcast().getChildFile ("t" + juce::String (i + 1) + ".wav"),
-                                          { rate, 1, 24, 5.0 }, 440.0, 0.5f), 0.0, 5.0);
-
-    auto out = folder.getChildFile ("out");
-    ASSERT_TRUE (out.createDirectory());
-    Brevane::TrackRenderItem first { &track (0), out.getChildFile ("first.wav"), false, 24, 48000.0 };
-    Brevane::TrackRenderItem second { &track (1), out.getChildFile ("second.wav"), false, 24, 48000.0 };
-    engine->getRenderManager().setMaxRendersPerEdit (1);
+    auto [first, second] = twoTracksRenderedOneAtATime (5.0, 48000.0);
+    auto out = first.destination.getParentDirectory();
 
     JobOutcome outcome;
     auto job = startJob (*engine, { edit.get(), { first, second } }, outcome);
