@@ -1,13 +1,15 @@
-// Automatic clean-up benchmark: a generated edit (by default 4 mono tracks of
-// 30 minutes at 48 kHz, 24 bit: speech-like bursts of tone over a hum below the
+// Automatic clean-up benchmark: a generated edit (by default 12 mono tracks of
+// 10 minutes at 48 kHz, 24 bit: speech-like bursts of tone over a hum below the
 // gate's threshold) put through the whole automatic pass — noise gate on every
 // track, renders at 96 kHz, peak normalisation of the first four — and timed
-// from the job's start to its completion.
+// from the job's start to its completion, first with the engine rendering the
+// tracks one at a time, then side by side (as the program does).
 //
 //   AutomaticEffectBenchmark [--tracks N] [--minutes M] [--runs R] [--folder DIR] [--keep]
 //
-// Prints the median wall time of R runs (default 3) and the real-time factor:
-// seconds of programme (the edit's length) cleaned up per second of wall time.
+// Prints, for each way, the median wall time of R runs (default 3) and the
+// real-time factor (seconds of programme, the edit's length, cleaned up per
+// second of wall time), then how many times faster side by side is.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
@@ -27,8 +29,8 @@ constexpr double sampleRate = 48000.0;
 
 struct Settings
 {
-    int numTracks = 4;
-    double minutes = 30.0;
+    int numTracks = 12;
+    double minutes = 10.0;
     int numRuns = 3;
     juce::File folder;
     bool keep = false;
@@ -107,9 +109,8 @@ int run (const Settings& settings)
         for (int i = 0; i < settings.numTracks; ++i)
             tracks[i]->insertWaveClip (sources[i].getFileNameWithoutExtension(), sources[i], { { 0.0, length }, 0.0 }, false);
 
-        std::vector<double> wall;
-
-        for (int run = 0; run < settings.numRuns && result == 0; ++run)
+        // One pass, timed; a negative time when it failed.
+        auto timePass = [&]
         {
             auto items = Brevane::EditOperations::makeAutomaticEffectItems (*edit);
             std::atomic<bool> done { false };
@@ -133,21 +134,47 @@ int run (const Settings& settings)
             if (outcome.isNotEmpty())
             {
                 std::cerr << "The pass failed: " << outcome << std::endl;
-                result = 1;
-                break;
+                return -1.0;
             }
 
-            wall.push_back (seconds);
-            std::cout << "  run " << (run + 1) << ": " << juce::String (seconds, 2) << " s" << std::endl;
+            return seconds;
+        };
+
+        struct Way { const char* name; int maxRendersPerEdit; double median = 0.0; };
+        Way ways[] = { { "one at a time", 1 }, { "side by side", 0 } };
+
+        for (auto& way : ways)
+        {
+            engine.getRenderManager().setMaxRendersPerEdit (way.maxRendersPerEdit);
+            std::cout << "Tracks rendered " << way.name << ":" << std::endl;
+            std::vector<double> wall;
+
+            for (int run = 0; run < settings.numRuns && result == 0; ++run)
+            {
+                auto seconds = timePass();
+
+                if (seconds < 0.0)
+                {
+                    result = 1;
+                    break;
+                }
+
+                wall.push_back (seconds);
+                std::cout << "  run " << (run + 1) << ": " << juce::String (seconds, 2) << " s" << std::endl;
+            }
+
+            if (result != 0)
+                break;
+
+            way.median = median (wall);
+            std::cout << "  median wall time: " << juce::String (way.median, 2) << " s for " << juce::String (length, 0)
+                      << " s of programme on " << settings.numTracks << " tracks; real-time factor "
+                      << juce::String (length / way.median, 1) << "x" << std::endl;
         }
 
         if (result == 0)
-        {
-            auto m = median (wall);
-            std::cout << "Median wall time: " << juce::String (m, 2) << " s for " << juce::String (length, 0)
-                      << " s of programme on " << settings.numTracks << " tracks" << std::endl;
-            std::cout << "Real-time factor: " << juce::String (length / m, 1) << "x" << std::endl;
-        }
+            std::cout << "Side by side against one at a time: " << juce::String (ways[0].median / ways[1].median, 2)
+                      << " times as fast" << std::endl;
     }
 
     if (! settings.keep)

@@ -2,6 +2,8 @@
 # object file, so nothing is shared with the normal trees but the ccache).
 #
 #   -DVOXLANE_SANITIZE=address,undefined   every target, tests included (scripts/test --sanitize)
+#   -DVOXLANE_SANITIZE=thread              the same with ThreadSanitizer (scripts/test --sanitize=thread),
+#                                          which cannot be combined with the address sanitizer
 #   -DVOXLANE_BUILD_FUZZERS=ON             the libFuzzer targets in fuzz/ (clang only; scripts/fuzz)
 #
 # Undefined behaviour stops the program rather than printing and going on, so a
@@ -30,7 +32,10 @@ endif()
 # The debug information is written compressed (-gz): reports still name file
 # and line, and a sanitized tree takes a fraction of the disk.
 if(VOXLANE_SANITIZE)
-    add_compile_options(-fsanitize=${VOXLANE_SANITIZE} -fno-sanitize-recover=undefined
-                        -fno-sanitize=shift-base -fno-omit-frame-pointer -gz)
+    add_compile_options(-fsanitize=${VOXLANE_SANITIZE} -fno-omit-frame-pointer -gz)
     add_link_options(-fsanitize=${VOXLANE_SANITIZE} -gz)
+
+    if(VOXLANE_SANITIZE MATCHES "undefined")
+        add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=shift-base)
+    endif()
 endif()

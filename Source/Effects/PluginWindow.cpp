@@ -105,30 +105,69 @@ std::unique_ptr<PluginEditor> PluginWindow::createContentComp()
 
 void PluginWindow::moved()
 {
+    if (undoFramingShift())
+        return;
+
+    windowState.lastWindowBounds = getBounds();
+    plugin.edit.pluginChanged (plugin);
+}
+
+bool PluginWindow::undoFramingShift()
+{
     // While the window manager frames a new window, a place given to it may be
     // taken for its frame's, which would open the window lower (below its title
     // bar) each time it is shown: such a shift is undone until the window is
     // first moved somewhere else.
-    if (auto* peer = getPeer(); settling && peer != nullptr)
+    auto* peer = getPeer();
+
+    if (! settling || peer == nullptr)
+        return false;
+
+    auto frame = peer->getFrameSizeIfPresent();
+
+    // The frame's size may arrive after the move it caused (a window manager may
+    // say first that the frame is empty), with nothing to say so: look for it
+    // until it is there.
+    if (! hasFrame (frame))
     {
-        if (auto frame = peer->getFrameSizeIfPresent())
+        if (! isTimerRunning())
         {
-            const juce::Point<int> offset (frame->getLeft(), frame->getTop());
-
-            if (! offset.isOrigin() && getPosition() == lastPosition + offset)
-            {
-                setTopLeftPosition (lastPosition);
-                return;
-            }
-
-            // Moved anywhere else, the window is where its user put it.
-            if (getPosition() != lastPosition)
-                settling = false;
+            frameWaitStart = juce::Time::getMillisecondCounter();
+            startTimer (frameCheckIntervalMs);
         }
+
+        return false;
     }
 
-    windowState.lastWindowBounds = getBounds();
-    plugin.edit.pluginChanged (plugin);
+    stopTimer();
+    const juce::Point<int> offset (frame->getLeft(), frame->getTop());
+
+    if (! offset.isOrigin() && getPosition() == lastPosition + offset)
+    {
+        setTopLeftPosition (lastPosition);
+        return true;
+    }
+
+    // Moved anywhere else, the window is where its user put it.
+    if (getPosition() != lastPosition)
+        settling = false;
+
+    return false;
+}
+
+bool PluginWindow::hasFrame (const juce::ComponentPeer::OptionalBorderSize& frame)
+{
+    return frame && ! (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0);
+}
+
+void PluginWindow::timerCallback()
+{
+    auto* peer = getPeer();
+
+    if (peer != nullptr && hasFrame (peer->getFrameSizeIfPresent()))
+        undoFramingShift();
+    else if (juce::Time::getMillisecondCounter() - frameWaitStart > (juce::uint32) frameWaitLimitMs)
+        stopTimer();
 }
 
 void PluginWindow::userTriedToCloseWindow()

@@ -9,7 +9,8 @@ namespace Brevane
     the built-in effects, the plugin's own editor for an external plugin. The
     plugin's window state owns it and keeps its last position, so a window
     reopens where it was moved to. */
-class PluginWindow  : public juce::DocumentWindow
+class PluginWindow  : public juce::DocumentWindow,
+                      private juce::Timer
 {
 public:
     /** The window for the plugin, shown; empty for an external plugin that isn't
@@ -38,10 +39,19 @@ public:
     tracktion_engine::Plugin& plugin;
     tracktion_engine::PluginWindowState& windowState;
 
+    /** How often, and for how long at most, a window placed before the window
+        manager framed it looks for the frame to arrive. */
+    static constexpr int frameCheckIntervalMs = 20, frameWaitLimitMs = 5000;
+
 private:
     std::unique_ptr<PluginEditor> editor;
     juce::Point<int> lastPosition;
     bool settling = true;
+    juce::uint32 frameWaitStart = 0;
+
+    bool undoFramingShift();
+    static bool hasFrame (const juce::ComponentPeer::OptionalBorderSize&);
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (PluginWindow)
 };

@@ -99,15 +99,37 @@ juce::Result AutomaticEffectJob::run()
     const auto folder = getWorkFolder (engine);
     te::Plugin::Array gates;
 
-    // Declared before the clean-up, so they outlive the render job that writes them.
-    std::atomic<bool> renderReported { false };
-    juce::String renderError;
-    juce::CriticalSection renderErrorLock;
+    // What the render job reports, shared with its completion callback: a render
+    // job that outlives its removal from the pool may still report after this run.
+    struct RenderOutcome
+    {
+        std::atomic<bool> reported { false };
+        juce::CriticalSection lock;
+        juce::String error;
+    };
 
-    // From here on, whatever happens: the render job goes, the gates go, the
-    // folder goes and the inhibitor is released, in that order.
+    auto renderOutcome = std::make_shared<RenderOutcome>();
+
+    // The engine's renders of the tracks, held from the start so that every one
+    // of them can be stopped however the render job has got on.
+    juce::ReferenceCountedArray<te::RenderManager::Job> renders;
+
+    // From here on, whatever happens: the renders stop, the render job goes, the
+    // gates go, the folder goes and the inhibitor is released, in that order.
     CleanUp cleanUp ([&]
     {
+        // Each render is stopped for good and has ended before anything goes: the
+        // render job only stops the renders once it runs (one still waiting for a
+        // pool thread does it when released) and gives up waiting for them after
+        // a while, so one could otherwise go on writing into the folder after it.
+        for (auto* r : renders)
+            r->stop();
+
+        for (auto waitStart = juce::Time::getMillisecondCounter();
+             std::any_of (renders.begin(), renders.end(), [] (auto* r) { return ! r->hasFinished(); })
+               && juce::Time::getMillisecondCounter() - waitStart < (juce::uint32) renderStopTimeoutMs;)
+            juce::Thread::sleep (5);
+
         if (renderJob != nullptr)
         {
             renderJob->signalJobShouldExit();
@@ -118,8 +140,10 @@ juce::Result AutomaticEffectJob::run()
 
         onMessageThread ([&]
         {
+            renders.clear();
+
             if (renderJob != nullptr)
-                removeAndReleaseJob (renderJob, 10000);
+                removeAndReleasePoolJob (std::move (renderJob), 10000);
 
             for (auto* gate : gates)
             {
@@ -196,19 +220,21 @@ juce::Result AutomaticEffectJob::run()
         }
 
         renderJob = EditOperations::createTracksRenderJob ({ edit, renderItems },
-            // Only kept here: the progress is reported from this job's own thread,
-            // so whoever listens is never called from two threads at once.
-            [this] (float p) { renderShare = p; },
-            [&] (const juce::Result& r)
+            // Not taken from here: this job's own loop reads the renders' progress
+            // and reports it, so the share has one writer and whoever listens is
+            // called from one thread only.
+            [] (float) {},
+            [renderOutcome] (const juce::Result& r)
             {
                 {
-                    const juce::ScopedLock sl (renderErrorLock);
-                    renderError = r.getErrorMessage();
+                    const juce::ScopedLock sl (renderOutcome->lock);
+                    renderOutcome->error = r.getErrorMessage();
                 }
 
-                renderReported = true;
+                renderOutcome->reported = true;
             });
 
+        renders = renderJob->getRenders();
         engine.getBackgroundJobs().addJob (renderJob.get(), false);
     });
 
@@ -216,28 +242,22 @@ juce::Result AutomaticEffectJob::run()
         return juce::Result::fail (TRANS ("Failed to render tracks: ") + TRANS ("There is no edit to render."));
 
     // Wait for the render: it has ended once it has reported and left the pool's thread.
-    while (! (renderReported && ! renderJob->isRunning()))
+    // A cancel stops the renders in the clean-up.
+    while (! (renderOutcome->reported && ! renderJob->isRunning()))
     {
         if (shouldExit())
-        {
-            renderJob->signalJobShouldExit();
-
-            while (renderJob->isRunning())
-                juce::Thread::sleep (10);
-
             return getCanceledResult();
-        }
 
-        juce::Thread::sleep (renderReported ? 5 : 100);
+        juce::Thread::sleep (renderOutcome->reported ? 5 : 100);
         renderShare = renderJob->getCurrentTaskProgress();
         reportProgress (getCurrentTaskProgress());
     }
 
     {
-        const juce::ScopedLock sl (renderErrorLock);
+        const juce::ScopedLock sl (renderOutcome->lock);
 
-        if (renderError.isNotEmpty())
-            return juce::Result::fail (TRANS ("Failed to render tracks: ") + renderError);
+        if (renderOutcome->error.isNotEmpty())
+            return juce::Result::fail (TRANS ("Failed to render tracks: ") + renderOutcome->error);
     }
 
     renderShare = 1.0;

@@ -50,11 +50,14 @@ public:
     /** Where the intermediate renders go: the engine's temporary folder / "automatic". */
     static juce::File getWorkFolder (tracktion_engine::Engine&);
 
+    /** How long the pass waits, whenever it ends, for its stopped renders to end. */
+    static constexpr int renderStopTimeoutMs = 60000;
+
 private:
     tracktion_engine::Edit* edit;
     juce::Array<AutomaticEffectItem> items;
 
-    std::shared_ptr<ProgressableJob> renderJob;
+    std::shared_ptr<TracksRenderJob> renderJob;
     juce::Array<TrackRenderItem> renderItems;
     std::atomic<double> renderShare { 0.0 }, normaliseShare { 0.0 };
 

@@ -49,7 +49,10 @@ void ProgressableJob::cancel()
 
     // Under the pool's lock the job is either taken off unstarted, or told to exit.
     if (manager->pool.removeJob (this, true, 0))
+    {
+        cancelledBeforeRunning();
         complete (getCancelResult());
+    }
 }
 
 //==============================================================================
@@ -103,7 +106,7 @@ namespace
         {
             // The pool touches a job no more once it has dropped it from its list;
             // without a manager the pool is gone and only the thread's flag is left.
-            if (auto* m = job.manager)
+            if (te::BackgroundJobManager* m = job.manager)
                 return ! m->pool.contains (&job);
 
             return ! job.isRunning();
@@ -152,7 +155,7 @@ bool removeAndReleasePoolJob (std::shared_ptr<te::ThreadPoolJobWithProgress> tak
     if (taken == nullptr)
         return true;
 
-    if (auto* m = taken->manager)
+    if (te::BackgroundJobManager* m = taken->manager)
         m->pool.removeJob (taken.get(), false, timeoutMs);
 
     if (JobKeeper::hasLeftItsPool (*taken))

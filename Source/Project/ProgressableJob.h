@@ -45,6 +45,11 @@ public:
     void cancel();
 
 protected:
+    /** Message thread: a cancel has taken the job off its pool before it ran, and
+        it is about to complete with its cancel result. A job that set work going
+        when it was made (renders) stops it here, as its run never will. */
+    virtual void cancelledBeforeRunning() {}
+
     /** Passes the fraction, clamped to 0…1, to progressCallback. */
     void reportProgress (float fraction);
 

@@ -20,6 +20,7 @@ TracksRenderJob::TracksRenderJob (const TracksRenderParams& params)
       items (params.items)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    addListener (this);
 
     if (edit == nullptr)
     {
@@ -67,8 +68,10 @@ TracksRenderJob::TracksRenderJob (const TracksRenderParams& params)
 
 TracksRenderJob::~TracksRenderJob()
 {
-    // A job taken off the pool before it ran (a cancel while queued) never
-    // stopped its renders: do it now, before the starter deletes their files.
+    removeListener (this);
+
+    // A job dropped before it ran never stopped its renders: do it now,
+    // before the starter deletes their files.
     if (! finished)
         stopRenders();
     else
@@ -142,6 +145,18 @@ void TracksRenderJob::jobFinished (te::RenderManager::Job& render, bool complete
     complete (result);
 }
 
+void TracksRenderJob::exitSignalSent()
+{
+    // A cancel: stop waiting at once, before more renders take their turn.
+    wake.signal();
+}
+
+void TracksRenderJob::cancelledBeforeRunning()
+{
+    // The renders go on without the job, so they are stopped before the cancel is reported.
+    stopRenders();
+}
+
 void TracksRenderJob::stopRenders()
 {
     juce::ReferenceCountedArray<te::RenderManager::Job> toStop, running;
@@ -163,14 +178,19 @@ void TracksRenderJob::stopRenders()
             running.add (r);
     }
 
-    toStop.clear();
-
     // Wait for the running render to leave its file alone.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stopTimeoutMs;
 
     for (auto* r : running)
         while (! r->hasFinished() && r->isRunning() && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (5);
+
+    // The job ends without success, so the renders that did complete leave
+    // nothing either: their files are this job's own, as it cleared each
+    // destination before it started its render.
+    for (auto* r : toStop)
+        if (r->hasCompletedOk())
+            deleteFileOrEmptyFolder (r->destFile);
 }
 
 juce::ThreadPoolJob::JobStatus TracksRenderJob::runJob()

@@ -25,15 +25,18 @@ struct TracksRenderParams
 /** Renders each item's track, alone and dry of the master chain, over the whole
     edit into the item's file (job name "TracksRender").
 
-    The renders are started by the constructor (message thread) and run one
-    after another on the engine's pool; the job itself only waits for them.
+    The renders are started by the constructor (message thread) and run side
+    by side on the engine's pool; the job itself only waits for them.
     It succeeds only when every render completed: a render that failed or was
     stopped ends the job with a failure naming the file, and that file is not
     left behind. With no items the job ends at once with success, as there is
     nothing to do. On cancel the running renders are stopped before the job
-    reports "canceled", so nobody deletes a file a render is still writing. */
+    reports "canceled", so nobody deletes a file a render is still writing, and
+    the files of the renders that had already completed are deleted: a cancelled
+    job leaves none of its files behind. */
 class TracksRenderJob  : public ProgressableJob,
-                         private tracktion_engine::RenderManager::Job::Listener
+                         private tracktion_engine::RenderManager::Job::Listener,
+                         private juce::Thread::Listener
 {
 public:
     explicit TracksRenderJob (const TracksRenderParams&);
@@ -65,6 +68,8 @@ private:
     juce::WaitableEvent wake;
 
     void jobFinished (tracktion_engine::RenderManager::Job&, bool completedOk) override;
+    void exitSignalSent() override;
+    void cancelledBeforeRunning() override;
     void stopRenders();
     void detachFromRenders();
 

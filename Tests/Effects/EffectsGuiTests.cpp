@@ -65,7 +65,7 @@ namespace
         static bool waitForFrame (juce::Component& window)
         {
             return pumpMessagesUntil ([&window] { auto* peer = window.getPeer();
-                                                  return peer != nullptr && peer->getFrameSizeIfPresent(); }, 3000);
+                                                  return peer != nullptr && peer->getFrameSizeIfPresent(); }, 10000);
         }
 
         std::unique_ptr<BrevaneLookAndFeel> lookAndFeel;
@@ -147,7 +147,7 @@ TEST_F (WindowFixture, PluginWindowOpensWithTheBuiltInEditorAndRemembersWhereItW
     EXPECT_EQ (window->getDesktopScaleFactor(), 1.0f);
 
     // Moving stores the place and marks the plugin changed.
-    waitForFrame (*window);
+    ASSERT_TRUE (waitForFrame (*window));
     pumpMessagesFor (50);
     p->clearDirtyFlag();
     window->setTopLeftPosition (321, 234);
@@ -166,8 +166,8 @@ TEST_F (WindowFixture, PluginWindowOpensWithTheBuiltInEditorAndRemembersWhereItW
     pumpMessagesFor (50);
     window = windowOf (*p);
     ASSERT_NE (window, nullptr);
-    waitForFrame (*window);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getBounds().getPosition() == remembered; }, 2000))
+    ASSERT_TRUE (waitForFrame (*window));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getBounds().getPosition() == remembered; }, 10000))
         << window->getBounds().toString() << " instead of " << remembered.toString();
 
     // A later rebuild: no content for a moment, then a new editor.
@@ -184,6 +184,79 @@ TEST_F (WindowFixture, PluginWindowOpensWithTheBuiltInEditorAndRemembersWhereItW
     p->windowState->deleteWindow();
     pumpMessagesFor (150);
     EXPECT_EQ (p->windowState->pluginWindow, nullptr);
+}
+
+/** Runs xprop on the test's display and returns what it printed. */
+static juce::String xprop (const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "xprop" };
+    command.addArray (args);
+
+    if (! process.start (command))
+        return {};
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return output;
+}
+
+TEST_F (WindowFixture, PluginWindowWhoseFrameIsKnownOnlyAfterTheMoveGoesBackToItsPlace)
+{
+    // A busy window manager: the size of the frame it put around the window
+    // becomes known only after the window has heard of the move the framing
+    // caused, and may be said to be empty at first. The window must still go
+    // back to where it was.
+    struct Case { const char* name; juce::StringArray hideFrame; };
+    const Case cases[] = {
+        { "no frame size yet",     { "-remove", "_NET_FRAME_EXTENTS" } },
+        { "an empty frame first",  { "-f", "_NET_FRAME_EXTENTS", "32c", "-set", "_NET_FRAME_EXTENTS", "0, 0, 0, 0" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::Point<int> remembered (321, 234);
+        auto p = insert ("compressor");
+        p->windowState->lastWindowBounds.setPosition (remembered);
+        p->windowState->showWindowExplicitly();
+
+        auto* window = windowOf (*p);
+        ASSERT_NE (window, nullptr);
+        ASSERT_FALSE (window->getPeer()->getFrameSizeIfPresent()) << "nothing handled yet";
+        const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_int) window->getPeer()->getNativeHandle());
+
+        // No message is handled meanwhile, so the window hears of nothing yet: the
+        // frame's size is hidden as soon as the window manager has set it.
+        juce::String extents;
+
+        for (auto deadline = juce::Time::getMillisecondCounter() + 10000; juce::Time::getMillisecondCounter() < deadline;)
+        {
+            extents = xprop ({ "-id", id, "_NET_FRAME_EXTENTS" }).fromFirstOccurrenceOf ("= ", false, false).trim();
+
+            if (extents.isNotEmpty())
+                break;
+
+            juce::Thread::sleep (10);
+        }
+
+        ASSERT_TRUE (extents.isNotEmpty()) << "the window manager framed the window";
+        juce::StringArray hide { "-id", id };
+        hide.addArray (c.hideFrame);
+        xprop (hide);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window->getPosition() != remembered; }, 10000))
+            << "the framing moved the window";
+        auto frame = window->getPeer()->getFrameSizeIfPresent();
+        ASSERT_TRUE (! frame || frame->getTopAndBottom() + frame->getLeftAndRight() == 0) << "the frame's size is not known yet";
+
+        xprop ({ "-id", id, "-f", "_NET_FRAME_EXTENTS", "32c", "-set", "_NET_FRAME_EXTENTS", extents });
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getPosition() == remembered; }, 10000))
+            << window->getBounds().toString() << " instead of " << remembered.toString();
+        EXPECT_EQ (remembered, p->windowState->lastWindowBounds.getPosition());
+
+        p->windowState->deleteWindow();
+    }
 }
 
 TEST_F (WindowFixture, AWindowOfAnotherKindIsDeletedAndMadeAnewAsAPluginWindow)

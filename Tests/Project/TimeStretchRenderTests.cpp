@@ -134,6 +134,22 @@ protected:
         return tracks.joinIntoString (" | ");
     }
 
+    /** Tones on the first two tracks and an item for each into the "out" folder,
+        rendered one at a time, so the second render waits its turn behind the first. */
+    std::pair<Brevane::TrackRenderItem, Brevane::TrackRenderItem> twoTracksRenderedOneAtATime (double seconds, double outputRate)
+    {
+        for (int i = 0; i < 2; ++i)
+            addClip (track (i), writeSineWav (podcast().getChildFile ("tone" + juce::String (i + 1) + ".wav"),
+                                              { rate, 1, 24, seconds }, 440.0, 0.5f), 0.0, seconds);
+
+        auto out = folder.getChildFile ("out");
+        EXPECT_TRUE (out.createDirectory());
+        engine->getRenderManager().setMaxRendersPerEdit (1);
+
+        return { { &track (0), out.getChildFile ("first.wav"), false, 24, outputRate },
+                 { &track (1), out.getChildFile ("second.wav"), false, 24, outputRate } };
+    }
+
     juce::StringArray podcastFiles() const
     {
         juce::StringArray names;
@@ -342,9 +358,10 @@ struct JobOutcome
     std::atomic<int> numResults { 0 };
 };
 
-std::shared_ptr<Brevane::TracksRenderJob> startJob (Engine& engine, const Brevane::TracksRenderParams& params, JobOutcome& outcome)
+/** The job (its renders started), whose result lands in the outcome. */
+std::shared_ptr<Brevane::TracksRenderJob> makeJob (const Brevane::TracksRenderParams& params, JobOutcome& outcome)
 {
-    auto job = ops::createTracksRenderJob (params, [] (float) {}, [&outcome] (const juce::Result& r)
+    return ops::createTracksRenderJob (params, [] (float) {}, [&outcome] (const juce::Result& r)
     {
         juce::MessageManager::callAsync ([&outcome, text = r.wasOk() ? juce::String ("ok") : r.getErrorMessage()]
         {
@@ -352,7 +369,11 @@ std::shared_ptr<Brevane::TracksRenderJob> startJob (Engine& engine, const Brevan
             ++outcome.numResults;
         });
     });
+}
 
+std::shared_ptr<Brevane::TracksRenderJob> startJob (Engine& engine, const Brevane::TracksRenderParams& params, JobOutcome& outcome)
+{
+    auto job = makeJob (params, outcome);
     engine.getBackgroundJobs().addJob (job.get(), false);
     return job;
 }
@@ -424,32 +445,93 @@ TEST_F (TimeStretchRenderTest, JobRendersEachItemAloneAndFailsWhenOneRenderFails
 
 TEST_F (TimeStretchRenderTest, CancelStopsARenderWhoseTurnComesJustAfterIt)
 {
-    for (int i = 0; i < 2; ++i)
-        addClip (track (i), writeSineWav (podcast().getChildFile ("long" + juce::String (i + 1) + ".wav"),
-                                          { rate, 1, 24, 60.0 }, 440.0, 0.5f), 0.0, 60.0);
+    auto [first, second] = twoTracksRenderedOneAtATime (60.0, 96000.0);
+    auto out = first.destination.getParentDirectory();
 
-    auto out = folder.getChildFile ("out");
-    ASSERT_TRUE (out.createDirectory());
-    Brevane::TrackRenderItem first { &track (0), out.getChildFile ("first.wav"), false, 24, 96000.0 };
-    Brevane::TrackRenderItem second { &track (1), out.getChildFile ("second.wav"), false, 24, 96000.0 };
+    // The job is cancelled while it waits for its renders, or while it still
+    // waits for a thread of its own (its renders already going).
+    struct Case { const char* name; bool jobStillQueued; };
+    const Case cases[] = { { "job running", false }, { "job still queued", true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& pool = engine->getBackgroundJobs().pool;
+        auto letGo = std::make_shared<juce::WaitableEvent> (true);
+
+        JobOutcome outcome;
+        auto job = makeJob ({ edit.get(), { first, second } }, outcome);
+
+        // The first render is on the pool ahead of them, so these take every other thread.
+        if (c.jobStillQueued)
+            for (int i = 1; i < pool.getNumThreads(); ++i)
+                pool.addJob ([letGo] { letGo->wait (30000); });
+
+        engine->getBackgroundJobs().addJob (job.get(), false);
+
+        // Held here the whole time, as anyone polling the renders' progress holds them:
+        // the second render, waiting behind the first, starts as the cancel stops the first.
+        auto renders = job->getRenders();
+        ASSERT_EQ (2, renders.size());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->getCurrentTaskProgress() > 0.0f; }, 30000));
+        ASSERT_FALSE (renders[1]->isRunning());
+
+        if (c.jobStillQueued)
+            ASSERT_FALSE (job->isRunning());
+        else
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return job->isRunning(); }, 30000));
+
+        job->cancel();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0; }, 30000));
+        EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->hasFinished() && renders[1]->hasFinished(); }, 30000));
+        EXPECT_FALSE (renders[0]->hasCompletedOk());
+        EXPECT_FALSE (renders[1]->hasCompletedOk()) << "the render after the cancel did not run";
+        EXPECT_EQ (0, out.getNumberOfChildFiles (juce::File::findFiles));
+
+        letGo->signal();
+        finishJob (*engine, job);
+    }
+}
+
+TEST_F (TimeStretchRenderTest, CancelAfterOneRenderCompletedLeavesNoneOfTheFiles)
+{
+    auto [first, second] = twoTracksRenderedOneAtATime (5.0, 48000.0);
+    auto out = first.destination.getParentDirectory();
 
     JobOutcome outcome;
     auto job = startJob (*engine, { edit.get(), { first, second } }, outcome);
-
-    // Held here the whole time, as anyone polling the renders' progress holds them:
-    // the second render, waiting behind the first, starts as the cancel stops the first.
     auto renders = job->getRenders();
     ASSERT_EQ (2, renders.size());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->getCurrentTaskProgress() > 0.0f; }, 30000));
-    ASSERT_FALSE (renders[1]->isRunning());
+
+    // No message is handled meanwhile, so the second render stays in its queue
+    // and the job has not heard that the first one ended: the cancel meets one
+    // render complete with its file in place and one still to come.
+    auto waitWithoutMessages = [] (const std::function<bool()>& condition)
+    {
+        for (auto deadline = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < deadline;)
+        {
+            if (condition())
+                return true;
+
+            juce::Thread::sleep (2);
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (waitWithoutMessages ([&] { return renders[0]->hasFinished(); }));
+    ASSERT_TRUE (renders[0]->hasCompletedOk());
+    ASSERT_TRUE (first.destination.existsAsFile());
 
     job->cancel();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0; }, 30000));
-    EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+    ASSERT_TRUE (waitWithoutMessages ([&] { return job->hasCompleted(); }));
+    EXPECT_FALSE (first.destination.exists()) << "the completed render's file was left behind";
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return renders[0]->hasFinished() && renders[1]->hasFinished(); }, 30000));
-    EXPECT_FALSE (renders[0]->hasCompletedOk());
-    EXPECT_FALSE (renders[1]->hasCompletedOk()) << "the render after the cancel did not run";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.numResults > 0 && renders[1]->hasFinished(); }, 30000));
+    EXPECT_EQ (juce::StringArray ({ "canceled" }), outcome.results);
+    EXPECT_FALSE (renders[1]->hasCompletedOk());
     EXPECT_EQ (0, out.getNumberOfChildFiles (juce::File::findFiles));
 
     finishJob (*engine, job);

@@ -43,8 +43,20 @@ struct FakeUdisks::Service
 
     ~Service()
     {
-        if (loop != nullptr)
-            g_main_loop_quit (loop);
+        // Quit from inside the loop: a quit made before the service thread has
+        // entered the loop would be lost, and the loop would then run for ever.
+        // (A service that did not connect has ended and let go of its loop.)
+        if (looping)
+        {
+            auto* quit = g_idle_source_new();
+            g_source_set_callback (quit, [] (gpointer l) -> gboolean
+            {
+                g_main_loop_quit (static_cast<GMainLoop*> (l));
+                return G_SOURCE_REMOVE;
+            }, loop, nullptr);
+            g_source_attach (quit, g_main_loop_get_context (loop));
+            g_source_unref (quit);
+        }
 
         if (thread.joinable())
             thread.join();
@@ -62,6 +74,7 @@ struct FakeUdisks::Service
             loop = g_main_loop_new (context, FALSE);
 
             const bool ok = connect (address);
+            looping = ok;
             started.set_value (ok);
 
             if (ok)
@@ -337,6 +350,7 @@ struct FakeUdisks::Service
 
     FakeUdisks& owner;
     GMainLoop* loop = nullptr;
+    bool looping = false;     // set before start() returns, read by the destructor
     GDBusConnection* connection = nullptr;
     GDBusNodeInfo* nodeInfo = nullptr;
     std::vector<guint> registrations, subtrees;

@@ -61,7 +61,10 @@ private:
 /** Runs a function in a forked child process under a ScopedFileSizeLimit, for
     code whose other threads must not meet the limit. The child's result is its
     exit code (0 to 254); 255 when the limit could not be set; -1 when the child
-    crashed or did not finish within timeoutMs, in which case it is killed. */
+    crashed or did not finish within timeoutMs, in which case it is killed.
+    The function must handle no messages (the child shares this process's
+    message queue socket, whose wake-up bytes it would take) and start no
+    thread (a forked copy of a threaded process may not). */
 int runWithFileSizeLimit (long maxBytes, const std::function<int()>& function, int timeoutMs = 30000);
 
 } // namespace voxlane_test

@@ -1,6 +1,8 @@
 #include "HttpThread.h"
 
 #include <juce_events/juce_events.h>
+#include <system_error>
+#include <thread>
 
 namespace Brevane
 {
@@ -231,8 +233,16 @@ void HttpThread::exitSignalSent()
         --cancelsInProgress;
     };
 
-    if (! juce::Thread::launch (cancel))
+    // A thread of its own rather than the framework's self-deleting one, which
+    // can free its start lock while the thread that started it still holds it.
+    try
+    {
+        std::thread (cancel).detach();
+    }
+    catch (const std::system_error&)
+    {
         cancel();
+    }
 }
 
 //==============================================================================

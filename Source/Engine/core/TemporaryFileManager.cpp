@@ -1,6 +1,7 @@
 #include "TemporaryFileManager.h"
 #include "Engine.h"
 #include "PropertyStorage.h"
+#include <mutex>
 
 namespace tracktion_engine
 {
@@ -41,10 +42,20 @@ static constexpr int savingSuffixDigits = 8;
 
 juce::File TemporaryFileManager::getTemporaryFileBeside (const juce::File& target)
 {
+    // Renders running side by side ask for their files at once, and the shared
+    // generator's state is not safe to step from two threads.
+    static std::mutex randomLock;
+
     for (;;)
     {
-        auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                          .paddedLeft ('0', savingSuffixDigits);
+        int number = 0;
+
+        {
+            const std::lock_guard<std::mutex> sl (randomLock);
+            number = juce::Random::getSystemRandom().nextInt();
+        }
+
+        auto suffix = juce::String::toHexString (number).paddedLeft ('0', savingSuffixDigits);
         auto file = target.getSiblingFile ("." + target.getFileName() + savingMarker + suffix);
 
         if (! file.exists())

@@ -11,8 +11,8 @@ ThreadPoolJobWithProgress::ThreadPoolJobWithProgress (const juce::String& name)
 
 ThreadPoolJobWithProgress::~ThreadPoolJobWithProgress()
 {
-    if (manager != nullptr)
-        manager->removeJob (this);
+    if (BackgroundJobManager* m = manager)
+        m->removeJob (this);
 }
 
 } // namespace tracktion_engine

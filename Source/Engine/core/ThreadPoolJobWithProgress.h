@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 
 namespace tracktion_engine
 {
@@ -19,8 +20,21 @@ public:
     virtual float getCurrentTaskProgress() = 0;
     virtual bool canCancel() const          { return false; }
 
-    /** Set by BackgroundJobManager::addJob. */
-    BackgroundJobManager* manager = nullptr;
+    /** A pointer to the manager that any thread may read while another sets it. */
+    class ManagerPointer
+    {
+    public:
+        ManagerPointer& operator= (BackgroundJobManager* m) noexcept    { pointer = m; return *this; }
+        operator BackgroundJobManager*() const noexcept                 { return pointer.load(); }
+        BackgroundJobManager* operator->() const noexcept               { return pointer.load(); }
+
+    private:
+        std::atomic<BackgroundJobManager*> pointer { nullptr };
+    };
+
+    /** Set by BackgroundJobManager::addJob; cleared by the manager when it goes,
+        possibly while the job is being deleted on a pool thread. */
+    ManagerPointer manager;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadPoolJobWithProgress)
 };

@@ -90,10 +90,10 @@ int NullAudioIODevice::readCapturedOutput (juce::AudioBuffer<float>& dest)
     for (int ch = 0; ch < juce::jmin (numOutputChannels, dest.getNumChannels()); ++ch)
     {
         if (scope.blockSize1 > 0)
-            dest.copyFrom (ch, 0, captureBuffer, ch, scope.startIndex1, scope.blockSize1);
+            dest.copyFrom (ch, 0, captureChannels[ch] + scope.startIndex1, scope.blockSize1);
 
         if (scope.blockSize2 > 0)
-            dest.copyFrom (ch, scope.blockSize1, captureBuffer, ch, scope.startIndex2, scope.blockSize2);
+            dest.copyFrom (ch, scope.blockSize1, captureChannels[ch] + scope.startIndex2, scope.blockSize2);
     }
 
     return scope.blockSize1 + scope.blockSize2;
@@ -382,9 +382,9 @@ void NullAudioIODevice::captureOutput (int numSamples)
                 return;
 
             if (sourceIndex >= 0)
-                captureBuffer.copyFrom (ch, start, outputBuffer, sourceIndex, sourceOffset, num);
+                juce::FloatVectorOperations::copy (captureChannels[ch] + start, outputBuffer.getReadPointer (sourceIndex, sourceOffset), num);
             else
-                captureBuffer.clear (ch, start, num);
+                juce::FloatVectorOperations::clear (captureChannels[ch] + start, num);
         };
 
         copyRange (scope.startIndex1, scope.blockSize1, 0);

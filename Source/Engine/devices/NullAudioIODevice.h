@@ -139,8 +139,12 @@ private:
     std::vector<InputSource> inputSources;
 
     juce::AudioBuffer<float> inputBuffer, outputBuffer;
+    // The capture ring, written by the device's thread and read by the reader. Used
+    // through its raw channel pointers only: the buffer's own methods keep a flag
+    // (whether it is all silence) that both threads would read and write.
     juce::AbstractFifo captureFifo { captureCapacity };
     juce::AudioBuffer<float> captureBuffer { numOutputChannels, captureCapacity };
+    float* const* const captureChannels = captureBuffer.getArrayOfWritePointers();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NullAudioIODevice)
 };

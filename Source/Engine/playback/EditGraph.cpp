@@ -5,6 +5,7 @@
 #include "Engine/model/Edit.h"
 #include "Engine/core/Engine.h"
 #include "Engine/plugins/LevelMeterPlugin.h"
+#include "Engine/plugins/PluginCache.h"
 #include "Engine/plugins/PluginList.h"
 #include "ProxyRenderJob.h"
 
@@ -46,6 +47,21 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
 
     auto allTracks = getAllTracks (edit);
     bool severalRates = false;
+
+    auto playedPlugin = [&edit, &options] (Plugin* p) -> Plugin::Ptr
+    {
+        if (p == nullptr || ! options.copyPlugins)
+            return p;
+
+        return edit.getPluginCache().createCopyForRender (*p);
+    };
+
+    // A copy never changes, so one that would not process is left out (an
+    // external plugin's copy loads a new instance).
+    auto isPlayed = [&options] (Plugin& p)
+    {
+        return ! options.copyPlugins || p.shouldProcess();
+    };
 
     for (int trackIndex = 0; trackIndex < allTracks.size(); ++trackIndex)
     {
@@ -120,17 +136,23 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
 
         if (auto* list = audioTrack->pluginList)
         {
-            info->volume = audioTrack->getVolumePlugin();
+            auto* volume = audioTrack->getVolumePlugin();
+            info->volume = dynamic_cast<VolumeAndPanPlugin*> (playedPlugin (volume).get());
 
             for (auto* p : *list)
             {
-                if (p == info->volume.get())
+                if (p == volume)
                     continue;
 
                 if (dynamic_cast<LevelMeterPlugin*> (p) != nullptr)
-                    info->meters.add (p);
-                else if (options.usePlugins)
-                    info->plugins.add (p);
+                {
+                    if (! options.copyPlugins)
+                        info->meters.add (p);
+                }
+                else if (options.usePlugins && isPlayed (*p))
+                {
+                    info->plugins.add (playedPlugin (p));
+                }
             }
         }
 
@@ -145,8 +167,11 @@ std::shared_ptr<const EditGraph> EditGraph::build (Edit& edit, const Options& op
 
     if (m.enabled)
     {
-        m.plugins = edit.getMasterPluginList().getPlugins();
-        m.volume = edit.getMasterVolumePlugin();
+        for (auto* p : edit.getMasterPluginList().getPlugins())
+            if (isPlayed (*p))
+                m.plugins.add (playedPlugin (p));
+
+        m.volume = dynamic_cast<VolumeAndPanPlugin*> (playedPlugin (edit.getMasterVolumePlugin().get()).get());
         m.fadeIn = limitStoredValue (edit.masterFadeIn.get(), 0.0, Edit::maximumLength, 0.0);
         m.fadeOut = limitStoredValue (edit.masterFadeOut.get(), 0.0, Edit::maximumLength, 0.0);
     }

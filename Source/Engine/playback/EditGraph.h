@@ -36,6 +36,12 @@ class Track;
       → mute and solo (Track::isAudible)
       → master sum → enabled master plugins → master volume → master fades.
 
+    Playback plays the edit's own plugin objects. A render's graph plays copies
+    of them made when it is built (Options::copyPlugins), so a render shares no
+    plugin, nor what a plugin carries from one block to the next, with playback
+    or with another render: renders of one edit may run side by side and sound
+    exactly as they would one at a time.
+
     A graph holds its tracks and plugins, so let go of the last reference on the
     message thread: the model objects it keeps alive may go with it.
 */
@@ -66,6 +72,10 @@ public:
               makes their proxy in the background; RebuildTrigger asks for a new graph
               when it is done. */
         bool buildMissingProxiesNow = false;
+
+        /** Renders: the graph plays copies of the plugins as they are when it is
+            built (later changes are not heard) and leaves the level meters out. */
+        bool copyPlugins = false;
     };
 
     /** Message thread. */

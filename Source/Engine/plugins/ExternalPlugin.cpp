@@ -239,6 +239,22 @@ void ExternalPlugin::flushPluginStateToValueTree()
         state.removeProperty (IDs::state, nullptr);
 }
 
+juce::ValueTree ExternalPlugin::createStateCopy()
+{
+    auto copy = Plugin::createStateCopy();
+
+    if (instance == nullptr)
+        return copy;
+
+    juce::MemoryBlock chunk;
+    instance->getStateInformation (chunk);
+
+    if (chunk.getSize() > 0)
+        copy.setProperty (IDs::state, chunk.toBase64Encoding(), nullptr);
+
+    return copy;
+}
+
 //==============================================================================
 void ExternalPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {

@@ -43,6 +43,7 @@ public:
     /** Loads the chunk of the other state, when it has one. */
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;
     void flushPluginStateToValueTree() override;
+    juce::ValueTree createStateCopy() override;
 
     //==============================================================================
     /** The hosted instance, or nullptr when the plugin couldn't be loaded. */

@@ -98,6 +98,11 @@ public:
         the tree. Edit::flushPluginStateIfNeeded calls it for a plugin marked dirty. */
     virtual void flushPluginStateToValueTree();
 
+    /** A copy of the state holding all the plugin holds now, also what it keeps
+        outside the tree until flushed (an external plugin's own settings), without
+        touching the state itself. Message thread. */
+    virtual juce::ValueTree createStateCopy()                   { return state.createCopy(); }
+
     void markAsDirty() noexcept                 { dirty = true; }
     bool isDirty() const noexcept               { return dirty.load(); }
     void clearDirtyFlag() noexcept              { dirty = false; }

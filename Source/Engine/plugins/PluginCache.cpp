@@ -93,6 +93,27 @@ Plugin::Ptr PluginCache::findPluginFor (EditItemID id) const
 
 Plugin::Ptr PluginCache::createPluginFor (const juce::ValueTree& v, bool isNew)
 {
+    auto p = createObjectOfType (v, isNew);
+    p->startListeningToState();
+    activePlugins.add (p);
+    return p;
+}
+
+Plugin::Ptr PluginCache::createCopyForRender (Plugin& original)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto p = createObjectOfType (original.createStateCopy(), false);
+
+    // Detached before it listens: nobody changes its state, and nothing it does
+    // (an external plugin reporting a parameter) may count as a change of the edit.
+    p->detachFromEdit();
+    p->startListeningToState();
+    return p;
+}
+
+Plugin::Ptr PluginCache::createObjectOfType (const juce::ValueTree& v, bool isNew)
+{
     auto type = v[IDs::type].toString();
     PluginCreationInfo info (edit, v, isNew);
     Plugin::Ptr p;
@@ -105,8 +126,6 @@ Plugin::Ptr PluginCache::createPluginFor (const juce::ValueTree& v, bool isNew)
     if (p == nullptr)
         p = new UnknownPlugin (info);
 
-    p->startListeningToState();
-    activePlugins.add (p);
     return p;
 }
 

@@ -37,6 +37,12 @@ public:
     Plugin::Ptr findPluginFor (const juce::ValueTree& pluginState) const;
     Plugin::Ptr findPluginFor (EditItemID) const;
 
+    /** A new object of the plugin's type on a copy of its state as it is now, for
+        a render: processing it leaves the plugin itself (and its playback) alone,
+        so renders may run side by side. The copy is not in the cache, belongs to
+        no list, follows no later change and never reports one. Message thread. */
+    Plugin::Ptr createCopyForRender (Plugin&);
+
     /** Every object alive in the cache. */
     Plugin::Array getPlugins() const                { return activePlugins; }
 
@@ -51,6 +57,7 @@ private:
     Plugin::Array activePlugins;
 
     Plugin::Ptr createPluginFor (const juce::ValueTree&, bool isNew);
+    Plugin::Ptr createObjectOfType (const juce::ValueTree&, bool isNew);
     void dropUnusedPlugins();
     void timerCallback() override;
 

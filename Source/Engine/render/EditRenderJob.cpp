@@ -75,6 +75,7 @@ EditRenderJob::EditRenderJob (Engine& e, const Renderer::Parameters& p)
     options.useMasterChain = params.useMasterPlugins;
     options.honourMuteAndSolo = params.useMasterPlugins;
     options.buildMissingProxiesNow = true;
+    options.copyPlugins = true;
 
     graph = EditGraph::build (renderedEdit, options);
 }

@@ -11,7 +11,8 @@ class EditGraph;
 /** Renders (part of) an edit into an audio file through the edit's mixing graph.
 
     The graph is built when the job is created, on the message thread, limited
-    to the parameters' tracks and clips. On a pool thread the job then makes the
+    to the parameters' tracks and clips, with its own copies of their plugins
+    (so it may run beside other renders). On a pool thread the job then makes the
     missing time-stretch proxies, prepares the plugins and writes round (length ×
     rate) frames, block by block, into a temporary file beside the destination.
     When the clips' files share a sample rate the edit is mixed at that rate, as
@@ -23,8 +24,8 @@ class EditGraph;
 class EditRenderJob  : public RenderManager::Job
 {
 public:
-    /** The queued or running job writing params.destFile, or a new one queued
-        behind the other renders of its edit. Meant for the message thread; from
+    /** The queued or running job writing params.destFile, or a new one started
+        (or queued, see RenderManager) beside the other renders of its edit. Meant for the message thread; from
         another thread it is run there and waited for. nullptr without an edit.
         deleteOnCompletion, silenceOnBackup and reverse are not supported and
         are ignored. */

@@ -196,12 +196,10 @@ void RenderManager::addJob (const Job::Ptr& job)
     queue.push_back (job.get());
 
     if (queue.size() == 1)
-    {
         if (auto* e = job->editRef.get())
             callEditRenderListeners ([e] (EditRenderListener& l) { l.editRendersStarted (*e); });
 
-        startJob (*job);
-    }
+    startQueuedJobs (queue);
 
     if (! isTimerRunning())
         startTimer (20);
@@ -229,6 +227,15 @@ bool RenderManager::isRenderingEdit (const Edit& e) const
     return queues.find (const_cast<Edit*> (&e)) != queues.end();
 }
 
+void RenderManager::setMaxRendersPerEdit (int n)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    maxRendersPerEdit = juce::jmax (0, n);
+
+    for (auto& entry : queues)
+        startQueuedJobs (entry.second);
+}
+
 void RenderManager::addEditRenderListener (EditRenderListener* l)       { editRenderListeners.addIfNotAlreadyThere (l); }
 void RenderManager::removeEditRenderListener (EditRenderListener* l)    { editRenderListeners.removeFirstMatchingValue (l); }
 
@@ -249,6 +256,23 @@ void RenderManager::startJob (Job& job)
 {
     job.state = Job::State::running;
     engine.getBackgroundJobs().addJob (&job, false);
+}
+
+void RenderManager::startQueuedJobs (std::deque<Job*>& queue)
+{
+    auto numRunning = (int) std::count_if (queue.begin(), queue.end(), [] (Job* j) { return j->state == Job::State::running; });
+
+    for (auto* job : queue)
+    {
+        if (maxRendersPerEdit > 0 && numRunning >= maxRendersPerEdit)
+            break;
+
+        if (job->state == Job::State::queued)
+        {
+            startJob (*job);
+            ++numRunning;
+        }
+    }
 }
 
 void RenderManager::jobEnded (Job& job)
@@ -289,7 +313,6 @@ void RenderManager::removeFromQueue (Job& job)
         return;
 
     auto& queue = found->second;
-    const bool wasRunning = ! queue.empty() && queue.front() == &job;
     queue.erase (std::remove (queue.begin(), queue.end(), &job), queue.end());
 
     if (queue.empty())
@@ -299,9 +322,9 @@ void RenderManager::removeFromQueue (Job& job)
         if (auto* e = job.editRef.get())
             callEditRenderListeners ([e] (EditRenderListener& l) { l.editRendersFinished (*e); });
     }
-    else if (wasRunning)
+    else
     {
-        startJob (*queue.front());
+        startQueuedJobs (queue);
     }
 
     if (jobs.isEmpty())

@@ -15,9 +15,12 @@ class Engine;
 
 /** Runs the engine's render jobs on its background pool.
 
-    Renders of one edit share its plugin instances, so they run one after another:
-    each edit has a queue, and its next job goes onto the pool only once the one
-    before has ended (no pool thread ever waits for another render). The manager
+    Each render plays its own copies of the edit's plugins, so the renders of one
+    edit run side by side, as many at once as the pool has threads for, and give
+    the same samples as one at a time. Each edit has a queue in order of arrival,
+    whose jobs go onto the pool as far as the edit's limit allows (none by
+    default; see setMaxRendersPerEdit); a job held back goes on once one before
+    it has ended (no pool thread ever waits for another render). The manager
     holds a reference to every job while it is queued or running; when nobody else
     holds one any more, the job is stopped (or dropped from its queue) and ends
     with completedOk false.
@@ -153,9 +156,14 @@ public:
     /** True while a render of this edit is queued or running. */
     bool isRenderingEdit (const Edit&) const;
 
+    /** How many renders of one edit may run at once; 0 (the default) puts each
+        one on the pool as it comes, 1 renders them one after another. Jobs held
+        back by a lower limit go on when it is raised. Message thread. */
+    void setMaxRendersPerEdit (int);
+    int getMaxRendersPerEdit() const noexcept       { return maxRendersPerEdit; }
+
     //==============================================================================
-    /** Renders use the plugin instances playback uses: whoever plays an edit
-        listens here to make way for them (message thread). */
+    /** Whoever plays an edit listens here to make way for its renders (message thread). */
     struct EditRenderListener
     {
         virtual ~EditRenderListener() = default;
@@ -183,12 +191,14 @@ private:
     // The manager's one reference to each job queued or running, in order of arrival.
     juce::ReferenceCountedArray<Job> jobs;
 
-    // Per edit, its jobs in order; the front one is on the pool.
+    // Per edit, its jobs in order of arrival, those on the pool and those held back.
     std::map<Edit*, std::deque<Job*>> queues;
+    int maxRendersPerEdit = 0;
     juce::Array<EditRenderListener*> editRenderListeners;
 
     void callEditRenderListeners (const std::function<void (EditRenderListener&)>&);
     void startJob (Job&);
+    void startQueuedJobs (std::deque<Job*>&);
     void jobEnded (Job&);
     void finishWithoutRunning (Job&);
     void removeFromQueue (Job&);

@@ -251,13 +251,16 @@ TEST (ApplicationSettings, AFailedSaveIsReportedAndToldOnceARun)
         // only part of without an error.
         settings->setValue ("long", juce::String::repeatedString ("v", 3000));
 
-        // 1: reported success, 2: told the user not exactly once.
+        // 1: reported success, 2: told the user not exactly once. Saved on the
+        // message thread, the user is told there and then; the forked copy handles
+        // no messages, as it shares the message queue's socket with this process
+        // (a byte it took would leave this process waiting for it for ever) and
+        // may start no thread.
         auto outcome = voxlane_test::runWithFileSizeLimit (2048, [&]
         {
             if (settings->save() || settings->save())
                 return 1;
 
-            voxlane_test::pumpMessagesFor (20);
             return warnings.size() == 1 ? 0 : 2;
         });
 

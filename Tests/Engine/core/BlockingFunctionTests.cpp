@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "Engine/core/BlockingFunction.h"
 #include "Support/MessagePump.h"
@@ -10,7 +11,9 @@ TEST (BlockingFunction, CallBlockingFromAnotherThreadRunsOnTheMessageThreadBefor
     std::atomic<bool> ranOnMessageThread { false }, returned { false }, result { false };
     int value = 0;
 
-    juce::Thread::launch ([&]
+    // A thread of the test's own, joined at the end: the framework's self-deleting
+    // threads can free their start lock while the starting thread still holds it.
+    std::thread caller ([&]
     {
         result = callBlocking ([&]
         {
@@ -23,7 +26,8 @@ TEST (BlockingFunction, CallBlockingFromAnotherThreadRunsOnTheMessageThreadBefor
             returned = true;
     });
 
-    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return returned.load(); }));
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return returned.load(); }));
+    caller.join();
     EXPECT_TRUE (result.load());
     EXPECT_TRUE (ranOnMessageThread.load());
 }
@@ -43,11 +47,12 @@ TEST (BlockingFunction, ABusyMessageThreadOnlyDelaysTheCall)
 {
     std::atomic<bool> done { false };
 
-    juce::Thread::launch ([&] { done = callBlocking ([] {}); });
+    std::thread caller ([&] { done = callBlocking ([] {}); });
 
     // Keep the message thread away from its queue for a while, as a thread-pool wait would.
     juce::Thread::sleep (300);
     EXPECT_FALSE (done.load());
 
-    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return done.load(); }));
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return done.load(); }));
+    caller.join();
 }

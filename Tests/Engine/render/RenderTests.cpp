@@ -3,6 +3,8 @@
 // failures leaving the destination alone).
 
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "Engine/model/tracks/AudioTrack.h"
@@ -30,13 +32,46 @@ using namespace tracktion_engine;
 
 constexpr double rate = 48000.0;
 
-/** Counts the blocks it is given and notices two threads inside applyToBuffer
-    at once; can be slowed down to keep a render running, or hold the thread
-    that renders a given block, or that deinitialises it, until the test lets go. */
+/** What a probe and the copies renders make of it share: a render plays a copy
+    of the edit's plugin, which finds its original's counters here by its id. */
+struct ProbeCounters
+{
+    std::atomic<int> inside { 0 }, blocks { 0 }, delayMs { 0 };
+    std::atomic<int> holdAtBlock { -1 };     // counted per render; one hold
+    std::atomic<int> timesHeld { 0 };        // renders held in their first block
+    std::atomic<bool> overlapped { false }, holdInDeinitialise { false }, holdEveryRender { false };
+    juce::WaitableEvent held, released, gate { true };
+
+    /** The counters of a new probe, or of the original of a copy. */
+    static std::shared_ptr<ProbeCounters> forPlugin (const PluginCreationInfo& info)
+    {
+        static std::mutex lock;
+        static std::map<EditItemID, std::weak_ptr<ProbeCounters>> byID;
+
+        const std::lock_guard<std::mutex> sl (lock);
+        auto& entry = byID[EditItemID::fromID (info.state)];
+        auto counters = info.isNewPlugin ? nullptr : entry.lock();
+
+        if (counters == nullptr)
+        {
+            counters = std::make_shared<ProbeCounters>();
+            entry = counters;
+        }
+
+        return counters;
+    }
+};
+
+/** Counts the blocks it is given (over every render of it) and notices two
+    threads inside applyToBuffer at once; can be slowed down to keep a render
+    running, hold the thread that renders a given block, or that deinitialises
+    it, or hold every render in its first block, until the test lets go. */
 class RenderProbePlugin  : public Plugin
 {
 public:
-    explicit RenderProbePlugin (PluginCreationInfo info) : Plugin (info) {}
+    explicit RenderProbePlugin (PluginCreationInfo info)
+        : Plugin (info), counters (ProbeCounters::forPlugin (info)) {}
+
     ~RenderProbePlugin() override     { notifyListenersOfDeletion(); }
 
     static constexpr const char* xmlTypeName = "renderprobe";
@@ -50,7 +85,17 @@ public:
         if (++inside > 1)
             overlapped = true;
 
-        if (blocks++ == holdAtBlock.load())
+        ++blocks;
+        const int block = ownBlocks++;
+
+        if (block == 0 && holdEveryRender)
+        {
+            ++timesHeld;
+            held.signal();
+            counters->gate.wait (30000);
+        }
+
+        if (block == holdAtBlock.load())
         {
             holdAtBlock = -1;
             hold();
@@ -70,21 +115,36 @@ public:
 
     /** True once a thread is held (within the time given). */
     bool waitUntilHeld (int timeoutMs = 10000)     { return held.wait (timeoutMs); }
-    void letGo()                                    { released.signal(); }
 
-    std::atomic<int> inside { 0 }, blocks { 0 }, delayMs { 0 };
-    std::atomic<int> holdAtBlock { -1 };     // counted over the plugin's life; one hold
-    std::atomic<bool> overlapped { false }, holdInDeinitialise { false };
+    /** Lets the held thread go, and every render held in its first block. */
+    void letGo()                                    { counters->released.signal(); counters->gate.signal(); }
+
+    /** Holds every render in its first block until letGo(). */
+    void holdEveryRenderAtItsStart()                { counters->gate.reset(); holdEveryRender = true; }
 
 private:
-    juce::WaitableEvent held, released;
+    std::shared_ptr<ProbeCounters> counters;
+    int ownBlocks = 0;
+
+public:
+    std::atomic<int>& inside { counters->inside };
+    std::atomic<int>& blocks { counters->blocks };
+    std::atomic<int>& delayMs { counters->delayMs };
+    std::atomic<int>& holdAtBlock { counters->holdAtBlock };
+    std::atomic<bool>& overlapped { counters->overlapped };
+    std::atomic<bool>& holdInDeinitialise { counters->holdInDeinitialise };
+    std::atomic<bool>& holdEveryRender { counters->holdEveryRender };
+    std::atomic<int>& timesHeld { counters->timesHeld };
+
+private:
+    juce::WaitableEvent& held { counters->held };
 
     void hold()
     {
         held.signal();
 
         // Bounded, so a failing test can't hang the rest.
-        released.wait (30000);
+        counters->released.wait (30000);
     }
 };
 
@@ -203,11 +263,11 @@ protected:
     }
 
     /** Two seconds of a constant level on the track, behind a probe that holds
-        the first block: nothing finishes while others ask for renders. */
+        every render in its first block: nothing finishes while others ask for renders. */
     RenderProbePlugin& addHeldSource (AudioTrack& track)
     {
         auto& probe = addProbe (track);
-        probe.holdAtBlock = 0;
+        probe.holdEveryRenderAtItsStart();
         WavSpec wavFormat;
         wavFormat.lengthSeconds = 2.0;
         addClip (track, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavFormat, 0.5f), 0.0, 2.0);
@@ -809,8 +869,10 @@ TEST_F (RenderTest, ARenderStoppedJustBeforeItsTurnNeverRunsThoughStillHeld)
     WavSpec wavSpec;
     addClip (t, writeConstantWav (folder.getChildFile ("sources/dc.wav"), wavSpec, 0.5f), 0.0, 1.0);
 
-    // The first render is held in a block, so the second waits its turn behind it;
-    // it is stopped there and its turn comes the moment the first is let go.
+    // One render at a time: the first is held in a block, so the second waits its
+    // turn behind it; it is stopped there and its turn comes the moment the first
+    // is let go.
+    engine->getRenderManager().setMaxRendersPerEdit (1);
     probe.holdAtBlock = 10;
     RecordingListener first, second;
     auto a = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("a.wav")), false, false, false);
@@ -901,7 +963,7 @@ TEST_F (RenderTest, CompletionArrivesOnTheMessageThreadWithTheFileReadable)
     EXPECT_EQ (1, folder.getFolder().getNumberOfChildFiles (juce::File::findFiles));
 }
 
-TEST_F (RenderTest, RendersOfOneEditRunOneAfterAnother)
+TEST_F (RenderTest, RendersOfOneEditLimitedToOneAtATimeRunOneAfterAnother)
 {
     struct EditLog  : public RenderManager::EditRenderListener
     {
@@ -921,6 +983,7 @@ TEST_F (RenderTest, RendersOfOneEditRunOneAfterAnother)
     juce::StringArray log;
     EditLog editLog (log);
     engine->getRenderManager().addEditRenderListener (&editLog);
+    engine->getRenderManager().setMaxRendersPerEdit (1);
     RecordingListener first (&log, "first"), second (&log, "second");
 
     auto a = EditRenderJob::getOrCreateRenderJob (*engine, generalExport (folder.getChildFile ("a.wav")), false, false, false);
@@ -936,6 +999,76 @@ TEST_F (RenderTest, RendersOfOneEditRunOneAfterAnother)
     EXPECT_FALSE (probe.overlapped.load());
     EXPECT_EQ (2 * 94, probe.blocks.load());   // 48000 frames in blocks of 512, the last one partial
     EXPECT_EQ (juce::String ("created busy created start first end first start second end second idle"), log.joinIntoString (" "));
+}
+
+TEST_F (RenderTest, RendersOfOneEditRunSideBySideWithTheSamplesOfOneAtATime)
+{
+    // Two tracks of noise through a delay, whose line a render sharing it with
+    // another would fill with both; a probe before it holds each render in its
+    // first block. Track a is in three of the four renders.
+    auto& a = addTrack();
+    auto& b = addTrack();
+    juce::Array<RenderProbePlugin*> probes;
+
+    for (auto* t : { &a, &b })
+    {
+        const int index = probes.size();
+        addClip (*t, writeSource ("noise" + juce::String (index), makeNoise (1, 2.0, index + 1)), 0.0, 2.0);
+        t->pluginList->insertPlugin (edit->getPluginCache().createNewPlugin ("delay", {}), 0, nullptr);
+        probes.add (&addProbe (*t));
+        probes.getLast()->holdEveryRenderAtItsStart();
+    }
+
+    auto renderAll = [&] (const juce::String& subfolder, std::function<void()> whileRunning)
+    {
+        auto dest = [&] (const char* name) { return folder.getChildFile (subfolder).getChildFile (name); };
+        const Renderer::Parameters renders[] = { trackRender (a, dest ("a.wav")), trackRender (a, dest ("a-mono.wav"), false),
+                                                 trackRender (b, dest ("b.wav")), generalExport (dest ("mix.wav")) };
+        juce::ReferenceCountedArray<RenderManager::Job> jobs;
+        std::vector<std::unique_ptr<RecordingListener>> listeners;
+
+        for (auto& params : renders)
+        {
+            jobs.add (EditRenderJob::getOrCreateRenderJob (*engine, params, false, false, false));
+            listeners.push_back (std::make_unique<RecordingListener>());
+            jobs.getLast()->addListener (listeners.back().get());
+        }
+
+        whileRunning();
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 30000));
+
+        juce::Array<juce::File> files;
+
+        for (size_t i = 0; i < listeners.size(); ++i)
+        {
+            EXPECT_TRUE (listeners[i]->completedOk) << renders[i].destFile.getFileName();
+            files.add (renders[i].destFile);
+        }
+
+        return files;
+    };
+
+    // Side by side: every render is held in its first block at once (a's probe
+    // in three of them, b's in two), before any is let go.
+    auto together = renderAll ("together", [&]
+    {
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return probes[0]->timesHeld.load() == 3 && probes[1]->timesHeld.load() == 2; }, 10000))
+            << probes[0]->timesHeld.load() << " and " << probes[1]->timesHeld.load() << " renders held";
+
+        for (auto* p : probes)
+            p->letGo();
+    });
+
+    engine->getRenderManager().setMaxRendersPerEdit (1);
+    auto alone = renderAll ("alone", [] {});
+
+    for (int i = 0; i < together.size(); ++i)
+    {
+        SCOPED_TRACE (together[i].getFileName());
+        EXPECT_GT (readWav (together[i]).getMagnitude (0, frames (2.0)), 0.1f);
+        EXPECT_TRUE (fileBytes (together[i]) == fileBytes (alone[i])) << "the same samples as one at a time";
+    }
 }
 
 TEST_F (RenderTest, RendersThatCannotCompleteLeaveTheDestinationAlone)
