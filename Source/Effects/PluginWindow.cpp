@@ -46,6 +46,7 @@ PluginWindow::PluginWindow (tracktion_engine::Plugin& p)
 
     getConstrainer()->setMinimumOnscreenAmounts (0x10000, 50, 30, 50);
 
+    openedAt = juce::Time::getMillisecondCounter();
     auto position = lastPosition = windowState.lastWindowBounds.getPosition();
     setBounds (getBounds().withPosition (position));
 
@@ -148,8 +149,11 @@ bool PluginWindow::undoFramingShift()
         return true;
     }
 
-    // Moved anywhere else, the window is where its user put it.
-    if (getPosition() != lastPosition)
+    // Places the window passes on the way (a busy window manager may report
+    // some, and may shift it again after it went back) end nothing: the framing
+    // is over after the longest wait for a frame. A move of the user's is kept
+    // meanwhile, unless it is exactly the framing's shift.
+    if (juce::Time::getMillisecondCounter() - openedAt > (juce::uint32) frameWaitLimitMs)
         settling = false;
 
     return false;

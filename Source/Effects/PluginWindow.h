@@ -47,7 +47,7 @@ private:
     std::unique_ptr<PluginEditor> editor;
     juce::Point<int> lastPosition;
     bool settling = true;
-    juce::uint32 frameWaitStart = 0;
+    juce::uint32 frameWaitStart = 0, openedAt = 0;
 
     bool undoFramingShift();
     static bool hasFrame (const juce::ComponentPeer::OptionalBorderSize&);

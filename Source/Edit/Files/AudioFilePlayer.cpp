@@ -22,7 +22,7 @@ AudioFilePlayer::~AudioFilePlayer()
     audioSourcePlayer.setSource (nullptr);
     transportSource.removeChangeListener (this);
     currentAudioFileSource.reset();
-    thread.stopThread (1000);
+    thread.stopThread (-1);     // never killed in the middle of a read
     engineDevices.keepAwake (this, false);
 }
 

@@ -106,7 +106,9 @@ AudioFileManager::~AudioFileManager()
 {
     openingPool.removeAllJobs (true, 10000);
     cancelPendingUpdate();
-    readAheadThread.stopThread (2000);
+    // Waited for however long its last slice takes: a thread killed by force
+    // in the middle of reading takes the whole program down with it.
+    readAheadThread.stopThread (-1);
 
     // Readers from createReader() call back into this object when deleted.
     jassert (readers.isEmpty());
