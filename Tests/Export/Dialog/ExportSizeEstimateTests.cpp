@@ -136,7 +136,7 @@ TEST (ExportSizeEstimate, IsWithinATenthOfWhatEachExportWrites)
 
         for (int i = 0; i < 60; ++i)
         {
-            g.setColour (juce::Colour (random.nextInt()).withAlpha (0.7f));
+            g.setColour (juce::Colour ((juce::uint32) random.nextInt()).withAlpha (0.7f));
             g.fillEllipse ((float) random.nextInt (800), (float) random.nextInt (600), 80.0f, 50.0f);
         }
 
