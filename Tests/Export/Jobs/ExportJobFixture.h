@@ -39,26 +39,32 @@ inline void runExportJob (Brevane::IExportJobBase& job, std::function<void()> wh
 }
 
 /** Keeps every thread of a pool busy while it lives, so that a job added
-    meanwhile waits in the queue. */
+    meanwhile waits in the queue. The filling jobs share their state with it,
+    so one that starts late (a loaded machine) never touches a gone object. */
 struct BusyPool
 {
     explicit BusyPool (juce::ThreadPool& p) : pool (p)
     {
         for (int i = 0; i < pool.getNumThreads(); ++i)
-            pool.addJob ([this] { ++busy; release.wait (10000); --busy; });
+            pool.addJob ([state = state] { ++state->busy; state->release.wait (10000); --state->busy; ++state->ended; });
 
-        pumpMessagesUntil ([this] { return busy.load() == pool.getNumThreads(); }, 5000);
+        pumpMessagesUntil ([this] { return state->busy.load() == pool.getNumThreads(); }, 5000);
     }
 
     ~BusyPool()
     {
-        release.signal();
-        pumpMessagesUntil ([this] { return busy.load() == 0; }, 10000);
+        state->release.signal();
+        pumpMessagesUntil ([this] { return state->ended.load() == pool.getNumThreads(); }, 10000);
     }
 
+    struct State
+    {
+        juce::WaitableEvent release { true };
+        std::atomic<int> busy { 0 }, ended { 0 };
+    };
+
     juce::ThreadPool& pool;
-    juce::WaitableEvent release { true };
-    std::atomic<int> busy { 0 };
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 /** A test engine, an edit and a folder. */
