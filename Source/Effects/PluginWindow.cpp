@@ -117,8 +117,8 @@ bool PluginWindow::undoFramingShift()
 {
     // While the window manager frames a new window, a place given to it may be
     // taken for its frame's, which would open the window lower (below its title
-    // bar) each time it is shown: such a shift is undone until the window is
-    // first moved somewhere else.
+    // bar) each time it is shown: such a shift is undone while the framing
+    // lasts (see below).
     auto* peer = getPeer();
 
     if (! settling || peer == nullptr)
