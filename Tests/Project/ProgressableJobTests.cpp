@@ -6,6 +6,7 @@
 #include "SoundPad/PadCardJob.h"
 #include "Engine/core/BackgroundJobManager.h"
 #include "Engine/core/Engine.h"
+#include "Support/BusyPool.h"
 #include "Support/MessagePump.h"
 #include "Support/TestEngine.h"
 
@@ -148,13 +149,8 @@ TEST (ProgressableJob, JobCancelledWhileQueuedReportsCanceledAtItsFirstCheck)
     auto& pool = engine->getBackgroundJobs().pool;
 
     // Every pool thread busy, so the job waits in the queue.
-    juce::WaitableEvent release { true };
-    std::atomic<int> busy { 0 };
-
-    for (int i = 0; i < pool.getNumThreads(); ++i)
-        pool.addJob ([&] { ++busy; release.wait (10000); });
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return busy.load() == pool.getNumThreads(); }));
+    voxlane_test::BusyPool busy (pool);
+    ASSERT_EQ (busy.state->busy.load(), pool.getNumThreads());
 
     RunningJobSlot slot;
     Outcome outcome;
@@ -163,7 +159,7 @@ TEST (ProgressableJob, JobCancelledWhileQueuedReportsCanceledAtItsFirstCheck)
     ASSERT_NE (slot, nullptr);
     EXPECT_FALSE (slot->isRunning());
     slot->cancel();
-    release.signal();
+    busy.state->release.signal();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.results.size() > 0; }));
     EXPECT_EQ (outcome.results.joinIntoString ("|"), "canceled");

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Export/Jobs/ExportJob.h"
+#include "Support/BusyPool.h"
 #include "Support/MessagePump.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
@@ -37,35 +38,6 @@ inline void runExportJob (Brevane::IExportJobBase& job, std::function<void()> wh
     EXPECT_TRUE (pumpMessagesUntil ([&job] { return job.finished.load(); }, 60000));
     worker.join();
 }
-
-/** Keeps every thread of a pool busy while it lives, so that a job added
-    meanwhile waits in the queue. The filling jobs share their state with it,
-    so one that starts late (a loaded machine) never touches a gone object. */
-struct BusyPool
-{
-    explicit BusyPool (juce::ThreadPool& p) : pool (p)
-    {
-        for (int i = 0; i < pool.getNumThreads(); ++i)
-            pool.addJob ([state = state] { ++state->busy; state->release.wait (10000); --state->busy; ++state->ended; });
-
-        pumpMessagesUntil ([this] { return state->busy.load() == pool.getNumThreads(); }, 5000);
-    }
-
-    ~BusyPool()
-    {
-        state->release.signal();
-        pumpMessagesUntil ([this] { return state->ended.load() == pool.getNumThreads(); }, 10000);
-    }
-
-    struct State
-    {
-        juce::WaitableEvent release { true };
-        std::atomic<int> busy { 0 }, ended { 0 };
-    };
-
-    juce::ThreadPool& pool;
-    std::shared_ptr<State> state = std::make_shared<State>();
-};
 
 /** A test engine, an edit and a folder. */
 struct ExportJobFixture
