@@ -341,9 +341,9 @@ juce::Result SystemUsbVolumes::eject (const UsbVolumeList::Volume& volume)
 
     const auto unknown = TRANS ("the disk service does not know it");
 
-    // Powering the disk off takes every volume on it away, so none may stay
-    // mounted with unwritten data. A file system mounted in several places
-    // is unmounted once for each.
+    // The disk goes back to its owner (the mixer takes its card again), so no
+    // volume of it may stay mounted with unwritten data. A file system
+    // mounted in several places is unmounted once for each.
     const auto disk = target->disk;
     constexpr int maxRounds = 16;
 
@@ -373,16 +373,18 @@ juce::Result SystemUsbVolumes::eject (const UsbVolumeList::Volume& volume)
         }
     }
 
-    juce::String drive;
+    // Only the medium is ejected, never the drive powered off: a USB drive
+    // that powers off is cut from its hub port as if unplugged, and the
+    // mixer's card drive is the mixer itself, with its MIDI ports and its
+    // audio interface. With nothing mounted the computer has let go of the
+    // card already, so an eject that is refused is only noted.
+    if (auto* whole = serviceBlock (disk); whole != nullptr && whole->driveEjectable)
+    {
+        auto ejected = udisks.ejectMedium (whole->drive);
 
-    for (auto& b : blocks)
-        if (b.device == "/dev/" + disk)
-            drive = b.drive;
-
-    auto result = drive.isNotEmpty() && drive != "/" ? udisks.powerOff (drive) : juce::Result::fail (unknown);
-
-    if (result.failed())
-        return failure (TRANS ("Could not power off XDEVICEX: XREASONX"), "/dev/" + disk, result.getErrorMessage());
+        if (ejected.failed())
+            juce::Logger::writeToLog ("USB volumes: the medium of /dev/" + disk + " was not ejected: " + ejected.getErrorMessage());
+    }
 
     return juce::Result::ok();
 }

@@ -11,12 +11,13 @@
     volumes; a volume is listed while the mount table shows it mounted, under
     the first mount point the table gives for it.
 
-    Mounting, unmounting and powering off go through the udisks2 service, the
-    one a desktop's automounter uses, so that the user's own permissions and the
+    Mounting, unmounting and ejecting go through the udisks2 service, the one a
+    desktop's automounter uses, so that the user's own permissions and the
     desktop's policy apply. A volume mounted by the desktop is used as it is;
     one that nobody mounted is mounted on request (mountUnmounted). Ejecting
-    unmounts every mounted volume of the disk, whoever mounted it, and powers
-    the disk off.
+    unmounts every mounted volume of the disk, whoever mounted it, and then
+    ejects the disk's medium where its drive takes that request; the drive is
+    never powered off, which would cut the whole USB device from the computer.
 
     Changes are noticed by comparing the mount table once a second on the
     message thread: reading it costs a few microseconds, and the card access

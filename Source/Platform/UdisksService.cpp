@@ -11,7 +11,7 @@ namespace
     constexpr const char* driveInterface = "org.freedesktop.UDisks2.Drive";
 
     // Listing is quick; a mount or an unmount waits for the file system (its
-    // check, its unwritten data), a power-off for the drive.
+    // check, its unwritten data), an eject for the drive.
     constexpr int listTimeoutMs = 10000;
     constexpr int actionTimeoutMs = 60000;
 
@@ -170,11 +170,23 @@ juce::Result UdisksService::getBlocks (std::vector<Block>& blocks)
     g_variant_iter_init (&iter, objects.get());
     const gchar* path = nullptr;
     GVariant* rawInterfaces = nullptr;
+    juce::StringArray ejectableDrives;
 
     // Each property is looked up with its type: a value of another type counts as missing.
     while (g_variant_iter_next (&iter, "{&o@a{sa{sv}}}", &path, &rawInterfaces))
     {
         Owned<GVariant> interfaces (rawInterfaces);
+
+        if (Owned<GVariant> drive { g_variant_lookup_value (interfaces.get(), driveInterface, G_VARIANT_TYPE_VARDICT) })
+        {
+            Owned<GVariant> ejectable (g_variant_lookup_value (drive.get(), "Ejectable", G_VARIANT_TYPE_BOOLEAN));
+
+            if (ejectable != nullptr && g_variant_get_boolean (ejectable.get()) != FALSE)
+                ejectableDrives.add (textOf (path));
+
+            continue;
+        }
+
         Owned<GVariant> block (g_variant_lookup_value (interfaces.get(), blockInterface, G_VARIANT_TYPE_VARDICT));
 
         if (block == nullptr)
@@ -213,6 +225,10 @@ juce::Result UdisksService::getBlocks (std::vector<Block>& blocks)
             blocks.push_back (std::move (b));
     }
 
+    // The service lists drives and blocks in any order.
+    for (auto& b : blocks)
+        b.driveEjectable = b.drive.isNotEmpty() && ejectableDrives.contains (b.drive);
+
     return juce::Result::ok();
 }
 
@@ -243,9 +259,9 @@ juce::Result UdisksService::unmount (const Block& block)
     return act (block.objectPath, fileSystemInterface, "Unmount", "org.freedesktop.UDisks2.Error.NotMounted");
 }
 
-juce::Result UdisksService::powerOff (const juce::String& driveObjectPath)
+juce::Result UdisksService::ejectMedium (const juce::String& driveObjectPath)
 {
-    return act (driveObjectPath, driveInterface, "PowerOff", nullptr);
+    return act (driveObjectPath, driveInterface, "Eject", nullptr);
 }
 
 juce::Result UdisksService::act (const juce::String& objectPath, const char* interface, const char* method, const char* harmlessError)

@@ -5,7 +5,7 @@
 
 /** The system's disk service, udisks2, reached over its D-Bus interface: the
     service a desktop's automounter uses, which lets the logged-in user mount,
-    unmount and power off removable disks without a password.
+    unmount and eject removable disks without a password.
 
     Every call blocks the calling thread until the service answers (or gives up
     after its timeout). None asks the user to authenticate: where the service
@@ -25,6 +25,7 @@ public:
         juce::String objectPath;        // the service's object for it
         juce::String device;            // its device node, "/dev/sdb1"
         juce::String drive;             // the object of the drive it is on; "/" when none
+        bool driveEjectable = false;    // that drive takes an eject request for its medium
         bool hasFileSystem = false;     // something the service can mount
         bool ignore = false;            // the system asks for it to be left alone
         juce::StringArray mountPoints;
@@ -41,8 +42,9 @@ public:
     /** Unmounts the block's file system; one no longer mounted is no failure. */
     juce::Result unmount (const Block&);
 
-    /** Asks the drive to spin down and go: the disk then leaves the system. */
-    juce::Result powerOff (const juce::String& driveObjectPath);
+    /** Asks the drive to eject its medium, as a card reader's eject button
+        does. The drive itself stays on the system. */
+    juce::Result ejectMedium (const juce::String& driveObjectPath);
 
 private:
     struct Connection;

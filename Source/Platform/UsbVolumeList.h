@@ -32,8 +32,9 @@ public:
             at worst the list is empty. */
         virtual juce::Array<Volume> scan() = 0;
 
-        /** Unmounts every volume of the volume's disk and asks the disk to
-            power off. */
+        /** Unmounts every volume of the volume's disk and ejects the disk's
+            medium where the drive takes that request; the drive itself stays
+            on the system. */
         virtual juce::Result eject (const Volume&) = 0;
 
         /** Mounts the file systems that nobody has mounted on the disks whose

@@ -34,9 +34,6 @@ namespace
             {
                 udisks = std::make_unique<voxlane_test::FakeUdisks> (mounts());
                 EXPECT_TRUE (udisks->isRunning()) << "dbus-daemon could not be started";
-
-                // A disk powered off leaves the system.
-                udisks->onPowerOff = [this] (const juce::String& drive) { sysfs().getChildFile ("block/" + drive).deleteFile(); };
             }
 
             return *udisks;
@@ -103,10 +100,10 @@ namespace
         }
 
         /** The desk's USB disks as the disk service knows them. */
-        void serveDesk()
+        void serveDesk (bool cardEjectable = true)
         {
             auto& s = service();
-            s.addDrive ("sdb", "DULM", "USB MASS STORAGE");
+            s.addDrive ("sdb", "DULM", "USB MASS STORAGE", cardEjectable);
             s.addBlock ("sdb", "sdb", false);
 
             for (auto* partition : { "sdb1", "sdb2", "sdb3" })
@@ -125,6 +122,28 @@ namespace
 
         voxlane_test::TemporaryFolder folder;
         std::unique_ptr<voxlane_test::FakeUdisks> udisks;
+    };
+
+    /** The lines written to the log while it lives. */
+    struct CapturedLog  : public juce::Logger
+    {
+        CapturedLog()               { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override     { juce::Logger::setCurrentLogger (nullptr); }
+
+        void logMessage (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            lines.add (message);
+        }
+
+        juce::StringArray take()
+        {
+            const juce::ScopedLock sl (lock);
+            return std::exchange (lines, {});
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray lines;
     };
 
     juce::StringArray describe (const juce::Array<UsbVolumeList::Volume>& volumes)
@@ -223,7 +242,7 @@ TEST (SystemUsbVolumes, MountTableEscapesAreDecoded)
     EXPECT_EQ (entries[1].mountPoint, "/media/u/good");
 }
 
-TEST (SystemUsbVolumes, EjectUnmountsEveryVolumeOfTheDiskThenPowersItOffThroughTheDiskService)
+TEST (SystemUsbVolumes, EjectUnmountsEveryVolumeOfTheDiskThenEjectsItsMediumAndNeverPowersTheDriveOff)
 {
     FakeSystem system;
     system.addDesk();
@@ -234,18 +253,52 @@ TEST (SystemUsbVolumes, EjectUnmountsEveryVolumeOfTheDiskThenPowersItOffThroughT
     ASSERT_EQ (second.rootPath, "/media/u/SECOND");
 
     // sdb1 is mounted twice: unmounted again while the table still lists it.
+    // The drive, which is the whole mixer, stays on the computer.
     auto result = volumes.eject (second);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (system.service().getCalls(), juce::StringArray ({ "Unmount sdb1", "Unmount sdb2", "Unmount sdb1", "PowerOff sdb" }));
+    EXPECT_EQ (system.service().getCalls(), juce::StringArray ({ "Unmount sdb1", "Unmount sdb2", "Unmount sdb1", "Eject sdb" }));
 
-    // The disk has gone; a disk formatted as a whole is its own volume.
+    // Nothing of the disk is listed any more; a disk formatted as a whole is its own volume.
     auto left = volumes.scan();
     EXPECT_EQ (describe (left), juce::StringArray ({ "/media/u/Backup: WD Elements 25A2 | /media/u/Backup | 8:32",
                                                      "/media/u/PHOTOS: Generic- SD/MMC | /media/u/PHOTOS | 8:48",
                                                      "/media/u/DULM CARD1: DULM USB MASS STORAGE | /media/u/DULM CARD1 | 65:160" }));
     EXPECT_TRUE (volumes.eject (left[0]).wasOk());
-    EXPECT_EQ (system.service().getCalls().joinIntoString (", ").fromFirstOccurrenceOf ("PowerOff sdb, ", false, false),
-               "Unmount sdc, PowerOff sdc");
+    EXPECT_EQ (system.service().getCalls().joinIntoString (", ").fromFirstOccurrenceOf ("Eject sdb, ", false, false),
+               "Unmount sdc, Eject sdc");
+}
+
+TEST (SystemUsbVolumes, AMediumThatCannotBeEjectedAfterACleanUnmountStillHandsTheDiskBack)
+{
+    struct Case { const char* what; bool ejectable; const char* refusal; const char* expectedCalls; const char* expectedLog; };
+    const Case cases[] =
+    {
+        { "a drive that takes no eject", false, "",
+          "Unmount sdb1, Unmount sdb2, Unmount sdb1", "" },
+        { "an eject refused",            true,  "Not authorized to perform operation",
+          "Unmount sdb1, Unmount sdb2, Unmount sdb1, Eject sdb",
+          "USB volumes: the medium of /dev/sdb was not ejected: Not authorized to perform operation" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FakeSystem system;
+        system.addDesk();
+        system.serveDesk (c.ejectable);
+
+        if (*c.refusal != 0)
+            system.service().refuse ("Eject", "sdb", "org.freedesktop.UDisks2.Error.Failed", c.refusal);
+
+        SystemUsbVolumes volumes (system.options());
+        CapturedLog log;
+        auto result = volumes.eject (volumes.scan()[0]);
+
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (system.service().getCalls().joinIntoString (", "), c.expectedCalls);
+        EXPECT_EQ (log.take().joinIntoString ("\n"), c.expectedLog);
+        EXPECT_FALSE (describe (volumes.scan()).joinIntoString ("\n").contains ("/media/u/DULM CARD:"));
+    }
 }
 
 TEST (SystemUsbVolumes, EjectFailuresSayWhy)
@@ -270,8 +323,6 @@ TEST (SystemUsbVolumes, EjectFailuresSayWhy)
           "/media/u/DULM CARD is no longer mounted.", "" },
         { "unmount refused", true, false, "Unmount", "sdb2", "Error unmounting /dev/sdb2: target is busy",
           "Could not unmount /dev/sdb2: Error unmounting /dev/sdb2: target is busy", "Unmount sdb1, Unmount sdb2" },
-        { "power-off refused", true, false, "PowerOff", "sdb", "Not authorized to perform operation",
-          "Could not power off /dev/sdb: Not authorized to perform operation", "Unmount sdb1, Unmount sdb2, Unmount sdb1, PowerOff sdb" },
     };
 
     for (auto& c : cases)

@@ -21,6 +21,7 @@ namespace
         "    <method name='Unmount'><arg type='a{sv}' direction='in'/></method>"
         "  </interface>"
         "  <interface name='org.freedesktop.UDisks2.Drive'>"
+        "    <method name='Eject'><arg type='a{sv}' direction='in'/></method>"
         "    <method name='PowerOff'><arg type='a{sv}' direction='in'/></method>"
         "  </interface>"
         "</node>";
@@ -210,7 +211,7 @@ struct FakeUdisks::Service
         if (name == "GetManagedObjects")
             return g_dbus_method_invocation_return_value (invocation, of (data).managedObjects());
 
-        juce::String errorName, text, poweredOff;
+        juce::String errorName, text;
         GVariant* reply = nullptr;
 
         {
@@ -250,7 +251,7 @@ struct FakeUdisks::Service
                     owner.setMounted (target, {});
                 }
             }
-            else if (name == "PowerOff")
+            else if (name == "Eject" || name == "PowerOff")
             {
                 for (auto& b : owner.blocks)
                 {
@@ -263,17 +264,18 @@ struct FakeUdisks::Service
 
                 if (errorName.isEmpty())
                 {
+                    // Without its medium the drive keeps only its whole-disk block, with nothing on it.
                     for (auto b = owner.blocks.begin(); b != owner.blocks.end();)
-                        b = b->second.drive == target ? owner.blocks.erase (b) : std::next (b);
+                        b = b->second.drive == target && (name == "PowerOff" || b->first != target) ? owner.blocks.erase (b)
+                                                                                                    : std::next (b);
 
-                    owner.drives.erase (target);
-                    poweredOff = target;
+                    if (name == "PowerOff")
+                        owner.drives.erase (target);
+                    else if (owner.blocks.count (target) > 0)
+                        owner.blocks[target].hasFileSystem = false;
                 }
             }
         }
-
-        if (poweredOff.isNotEmpty() && owner.onPowerOff != nullptr)
-            owner.onPowerOff (poweredOff);
 
         if (errorName.isNotEmpty())
             return g_dbus_method_invocation_return_dbus_error (invocation, errorName.toRawUTF8(), text.toRawUTF8());
@@ -312,6 +314,8 @@ struct FakeUdisks::Service
                     g_variant_builder_add (&p, "{sv}", "Vendor", g_variant_new_string (d.vendor.toRawUTF8()));
                     g_variant_builder_add (&p, "{sv}", "Model", g_variant_new_string (d.model.toRawUTF8()));
                     g_variant_builder_add (&p, "{sv}", "Removable", g_variant_new_boolean (TRUE));
+                    g_variant_builder_add (&p, "{sv}", "Ejectable", g_variant_new_boolean (d.ejectable));
+                    g_variant_builder_add (&p, "{sv}", "CanPowerOff", g_variant_new_boolean (TRUE));
                 });
             });
         }
@@ -393,10 +397,10 @@ FakeUdisks::~FakeUdisks()
     }
 }
 
-void FakeUdisks::addDrive (const juce::String& name, const juce::String& vendor, const juce::String& model)
+void FakeUdisks::addDrive (const juce::String& name, const juce::String& vendor, const juce::String& model, bool ejectable)
 {
     const std::lock_guard<std::mutex> l (lock);
-    drives[name] = { vendor, model };
+    drives[name] = { vendor, model, ejectable };
 }
 
 void FakeUdisks::addBlock (const juce::String& name, const juce::String& drive, bool hasFileSystem, const juce::File& medium)

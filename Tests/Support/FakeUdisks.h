@@ -18,9 +18,11 @@ namespace voxlane_test
     what the mount table file says: Mount adds a line for the block (its mount
     point a folder under the fake's own "media" folder, named after the block,
     holding the block's medium, a folder the test gives), Unmount takes the line
-    out again and the medium back; PowerOff takes the drive and its blocks away
-    and tells the test. Every call is recorded; any can be refused with a
-    D-Bus error of the test's choice. */
+    out again and the medium back; Eject takes the drive's medium out (its
+    partitions go, and nothing is left to mount) but leaves the drive; PowerOff
+    takes the drive and its blocks away, as a drive cut from its USB port. Eject
+    and PowerOff refuse while a block of the drive is mounted. Every call is
+    recorded; any can be refused with a D-Bus error of the test's choice. */
 class FakeUdisks
 {
 public:
@@ -31,8 +33,10 @@ public:
     bool isRunning() const noexcept             { return running; }
     juce::String getBusAddress() const          { return busAddress; }
 
-    /** A drive of this name ("sdb") with its vendor and model. */
-    void addDrive (const juce::String& name, const juce::String& vendor, const juce::String& model);
+    /** A drive of this name ("sdb") with its vendor and model; an ejectable
+        one says so in its "Ejectable" property. */
+    void addDrive (const juce::String& name, const juce::String& vendor, const juce::String& model,
+                   bool ejectable = true);
 
     /** A block device ("sdb1", or "sdb" for the disk itself) on a drive. A block
         with a file system can be mounted; its files are the medium's. */
@@ -42,15 +46,13 @@ public:
     /** Mounts as a desktop would, without the program: the table gets the line. */
     void mountAsDesktop (const juce::String& block);
 
-    /** The call ("Mount", "Unmount" or "PowerOff") on this block or drive is
-        answered with the error; an empty errorName makes it succeed again. */
+    /** The call ("Mount", "Unmount", "Eject" or "PowerOff") on this block or
+        drive is answered with the error; an empty errorName makes it succeed
+        again. */
     void refuse (const juce::String& method, const juce::String& target,
                  const juce::String& errorName, const juce::String& text);
 
-    /** Called (on the service's thread) when a drive was powered off. */
-    std::function<void (const juce::String& drive)> onPowerOff;
-
-    /** "Mount sdb1", "Unmount sdb1", "PowerOff sdb": each call, in order. */
+    /** "Mount sdb1", "Unmount sdb1", "Eject sdb": each call, in order. */
     juce::StringArray getCalls();
 
     /** Where Mount puts a block's file system. */
@@ -58,7 +60,7 @@ public:
 
 private:
     struct Service;
-    struct Drive { juce::String vendor, model; };
+    struct Drive { juce::String vendor, model; bool ejectable; };
     struct Block { juce::String drive; bool hasFileSystem; juce::File medium; };
 
     juce::String mountPointOf (const juce::String& block);
