@@ -699,6 +699,11 @@ juce::Result SimulatedMixer::ejectVolume (const UsbVolumeList::Volume& volume)
         // Ejecting one volume of the disk takes the whole disk away.
         hideVolume();
         ejectedRoots.add (volume.rootPath);
+
+        // As a drive powered off instead of ejected takes its whole USB device.
+        if (faults.unplugsOnEject)
+            unplug();
+
         return juce::Result::ok();
     }
 

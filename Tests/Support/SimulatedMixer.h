@@ -59,6 +59,7 @@ public:
         bool shortCardReport = false;           // the card report lacks its write-protect item
         bool mountRefused = false;              // the disk service refuses to mount the card's volume
         bool ejectRefused = false;              // ... and to eject it
+        bool unplugsOnEject = false;            // ejecting the card takes the mixer's ports away too
     };
 
     struct Message

@@ -532,6 +532,11 @@ bool KettoraManager::setSdState (juce::uint8 state)
 
 bool KettoraManager::waitForSdState (juce::uint8 state)
 {
+    return pollSdState ([state] (juce::uint8 reported) { return reported == state; });
+}
+
+bool KettoraManager::pollSdState (std::function<bool (juce::uint8)> isWanted)
+{
     jassert (! juce::MessageManager::existsAndIsCurrentThread());
 
     const auto start = clock->getMilliseconds();
@@ -550,7 +555,7 @@ bool KettoraManager::waitForSdState (juce::uint8 state)
                 sendQuery (VZMSG_TAG_SD_STATE);
         }
 
-        if (sdState == state && stateReports.load() != reportsBefore)
+        if (stateReports.load() != reportsBefore && isWanted (sdState))
             return true;
 
         if (clock->getMilliseconds() - start >= stateWaitMs)
@@ -772,7 +777,28 @@ bool KettoraManager::releaseStorage()
         return false;
     }
 
+    // The Idle request goes on the freshest state there is: a mixer that
+    // began recording takes no Idle request, and the query above may have been
+    // answered by some other message, late, or not at all.
+    if (connected && stateReports.load() == reportsBefore)
+        pollSdState ([] (juce::uint8) { return true; });
+
+    if (sdState.load() == Busy)
+    {
+        log ("sd card busy: no Idle requested");
+        storageAccessPaused = false;
+        postToMessageThread ([] (KettoraManager& m) { m.reopenAudioDeviceAfterCardAccess(); });
+        return false;
+    }
+
     const bool result = setSdState (Idle) && waitForSdState (Idle);
+
+    // Unless the mixer went on to record, it has not said that it holds the card again.
+    if (! result && sdState.load() != Busy)
+    {
+        log ("sd card not confirmed back with the mixer");
+        setStorageProblem (TRANS ("The mixer did not confirm that it took the SD card back, so the card may still be held by the computer."));
+    }
 
     storageAccessPaused = false;
     postToMessageThread ([] (KettoraManager& m) { m.reopenAudioDeviceAfterCardAccess(); });

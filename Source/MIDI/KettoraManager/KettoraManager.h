@@ -136,6 +136,9 @@ public:
         unless the mixer says it holds the card already (Idle: true, Busy:
         false). A volume that cannot be ejected keeps the card from the mixer:
         no Idle is asked for, the result is false and getStorageProblem says so.
+        A mixer whose latest report is Busy is never asked for Idle (false).
+        An Idle request that goes unanswered or unconfirmed gives false, and
+        getStorageProblem says the card may still be held by the computer.
         The audio device is reopened on the message thread. */
     bool releaseStorage();
 
@@ -176,6 +179,9 @@ private:
     void dropPorts();
     bool isMidiInputThread() const noexcept;
     bool prepareStorage (juce::uint8 state);
+    /** Queries the card state every 500 ms until a report the function accepts
+        comes in; false after 5000 ms. */
+    bool pollSdState (std::function<bool (juce::uint8 reported)> isWanted);
     void handleTransport (juce::uint64 value);
     void handleClockReport (const vzmsg_value_t&);
     juce::Result ejectCardVolume();

@@ -633,6 +633,27 @@ TEST_F (PolyFileToCardTest, ACardThatCannotBeEjectedFailsTheExportAndStaysWithTh
     expectCardHandedBack();
 }
 
+TEST_F (PolyFileToCardTest, AMixerThatCannotTakeTheCardBackFailsTheExportAndSaysTheComputerMayHoldIt)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+    const auto root = manager->getDeviceRoot().getLocalFile();
+
+    // The mixer's ports go with the card's volume, so the Idle request goes nowhere.
+    SimulatedMixer::Faults faults;
+    faults.unplugsOnEject = true;
+    mixer.setFaults (faults);
+
+    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
+    runExportJob (job);
+    pump();
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(),
+               "The mixer did not confirm that it took the SD card back, so the card may still be held by the computer.");
+    EXPECT_FALSE (mixer.isVolumeShown());
+    EXPECT_TRUE (card ("PODCAST/Show_01.wav").existsAsFile());
+}
+
 TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)
 {
     ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));

@@ -440,3 +440,89 @@ TEST_F (CardAccess, ACardLeftWithTheComputerIsUsedOrEjectedCleanlyFirst)
         EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
     }
 }
+
+TEST_F (CardAccess, AMixerLastReportedBusyIsNeverAskedForIdle)
+{
+    enum class Query { late, unanswered, answeredByAnotherTag, answeredByATransportReportFirst };
+
+    struct Case { const char* name; Query query; bool cardOnComputer; };
+    const Case cases[] = {
+        { "the state comes late",                        Query::late,                            false },
+        { "the state never comes",                       Query::unanswered,                      false },
+        { "another tag answers",                         Query::answeredByAnotherTag,            false },
+        { "recording starts as the query goes",          Query::answeredByATransportReportFirst, false },
+        { "another tag answers, the card on the computer", Query::answeredByAnotherTag,          true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mixer.setFaults ({});
+        mixer.setCardState (SimulatedMixer::Idle);
+        tick();
+
+        if (c.cardOnComputer)
+        {
+            // Exposed for a job, when the mixer reports, unasked, that it records.
+            ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+            ASSERT_TRUE (mixer.isVolumeShown());
+            mixer.sendItems ({ 0x23, 0x02, 3 });
+            clock->advance (10);
+        }
+        else if (c.query == Query::answeredByATransportReportFirst)
+        {
+            // The manager last heard Idle; the record key is pressed just before the query.
+            mixer.setCardState (SimulatedMixer::Busy);
+            mixer.pressTransportKey (8);
+        }
+        else
+        {
+            mixer.setCardState (SimulatedMixer::Busy);
+            tick();
+        }
+
+        if (c.query != Query::answeredByATransportReportFirst)
+        {
+            ASSERT_EQ (manager->sdState.load(), 3);
+        }
+
+        SimulatedMixer::Faults faults;
+        faults.onlyTag = 0x23;
+        faults.lateReplyMs = c.query == Query::late ? 150 : 0;
+        faults.silent = c.query == Query::unanswered;
+        faults.answerWith = c.query == Query::answeredByAnotherTag ? SimulatedMixer::Answer::bareAcknowledgement
+                                                                   : SimulatedMixer::Answer::asAsked;
+        mixer.setFaults (faults);
+        mixer.clearLog();
+
+        EXPECT_FALSE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+
+        // The computer lets go of a volume it holds all the same.
+        EXPECT_TRUE (mixer.getStatesRequested().empty());
+        EXPECT_EQ (mixer.getEjectedRoots(), c.cardOnComputer ? juce::StringArray (mixer.getMountPoint().getFullPathName())
+                                                             : juce::StringArray());
+        EXPECT_FALSE (mixer.isVolumeShown());
+        EXPECT_TRUE (manager->getDeviceRoot().isEmpty());
+        EXPECT_TRUE (manager->getStorageProblem().isEmpty()) << manager->getStorageProblem();
+        EXPECT_FALSE (manager->storageAccessPaused.load());
+        EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+    }
+}
+
+TEST_F (CardAccess, AMixerGoneBeforeTheIdleRequestLeavesTheCardPossiblyWithTheComputer)
+{
+    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+
+    // Its ports go with the card's volume, as when its drive is powered off.
+    SimulatedMixer::Faults faults;
+    faults.unplugsOnEject = true;
+    mixer.setFaults (faults);
+    mixer.clearLog();
+
+    EXPECT_FALSE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
+    EXPECT_EQ (manager->getStorageProblem(),
+               "The mixer did not confirm that it took the SD card back, so the card may still be held by the computer.");
+    EXPECT_EQ (mixer.getEjectedRoots(), juce::StringArray (mixer.getMountPoint().getFullPathName()));
+    EXPECT_FALSE (manager->storageAccessPaused.load());
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+}

@@ -167,6 +167,24 @@ TEST_F (JobFrame, AVolumeThatCannotBeMountedOrEjectedFailsTheJobAndSaysSo)
     }
 }
 
+TEST_F (JobFrame, AMixerThatCannotTakeTheCardBackFailsTheJobAndSaysTheComputerMayHoldIt)
+{
+    // The mixer's ports go with the card's volume, so the Idle request goes nowhere.
+    SimulatedMixer::Faults faults;
+    faults.unplugsOnEject = true;
+    mixer.setFaults (faults);
+
+    ProbeJob job (*manager, DeviceTransferJob::CardAccess::forWriting, writingFailure, [] (ProbeJob&) {});
+    auto r = run (job);
+
+    EXPECT_EQ (r.result.getErrorMessage(),
+               "The mixer did not confirm that it took the SD card back, so the card may still be held by the computer.");
+    EXPECT_EQ (r.completions, 1);
+    EXPECT_EQ (std::count (r.progress.begin(), r.progress.end(), 1.0f), 0);
+    EXPECT_FALSE (mixer.isVolumeShown());
+    EXPECT_TRUE (voxlane_test::pumpMessagesUntil ([this] { return deviceOpen(); }));
+}
+
 TEST_F (JobFrame, FailureTextsAreTranslated)
 {
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
