@@ -369,24 +369,62 @@ FakeUdisks::FakeUdisks (const juce::File& table)  : mountTable (table)
     if (! mountTable.existsAsFile())
         mountTable.create();
 
-    const auto socket = folder.getChildFile ("bus");
-    busAddress = "unix:path=" + socket.getFullPathName();
-    bus = std::make_unique<juce::ChildProcess>();
-
-    if (! bus->start (juce::StringArray { "dbus-daemon", "--session", "--nofork", "--nosyslog", "--address=" + busAddress }, 0))
-        return;
-
-    // The daemon takes a moment to listen.
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! socket.exists() && bus->isRunning() && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
-
-    service = std::make_unique<Service> (*this);
-    running = socket.exists() && service->start (busAddress);
+    // A loaded machine now and then fails to bring a bus up: a fresh one is
+    // tried, on a socket of its own.
+    for (int attempt = 0; attempt < 3 && ! running; ++attempt)
+        running = startBus (folder.getChildFile ("bus" + juce::String (attempt)));
 }
 
 FakeUdisks::~FakeUdisks()
+{
+    stopBus();
+}
+
+bool FakeUdisks::startBus (const juce::File& socket)
+{
+    bus = std::make_unique<juce::ChildProcess>();
+
+    if (! bus->start (juce::StringArray { "dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address",
+                                          "--address=unix:path=" + socket.getFullPathName() },
+                      juce::ChildProcess::wantStdOut))
+    {
+        bus.reset();
+        return false;
+    }
+
+    // The daemon prints its address only once it listens there; the socket
+    // file exists a moment earlier, when a client would still be refused.
+    auto reading = std::async (std::launch::async, [process = bus.get()]
+    {
+        std::string line;
+        char c = 0;
+
+        while (process->readProcessOutput (&c, 1) == 1 && c != '\n')
+            line += c;
+
+        return line;
+    });
+
+    // A daemon that never gets there is ended, which ends the read too.
+    if (reading.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        bus->kill();
+
+    const auto address = juce::String (reading.get()).trim();
+
+    if (address.startsWith ("unix:") && bus->isRunning())
+    {
+        busAddress = address;
+        service = std::make_unique<Service> (*this);
+
+        if (service->start (busAddress))
+            return true;
+    }
+
+    stopBus();
+    return false;
+}
+
+void FakeUdisks::stopBus()
 {
     service.reset();
 
@@ -395,6 +433,8 @@ FakeUdisks::~FakeUdisks()
         bus->kill();
         bus->waitForProcessToFinish (5000);
     }
+
+    bus.reset();
 }
 
 void FakeUdisks::addDrive (const juce::String& name, const juce::String& vendor, const juce::String& model, bool ejectable)

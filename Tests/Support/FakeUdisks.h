@@ -26,7 +26,8 @@ namespace voxlane_test
 class FakeUdisks
 {
 public:
-    /** Starts the bus and the service; isRunning() tells whether that worked. */
+    /** Starts the bus and the service, trying a few times on a busy machine;
+        isRunning() tells whether that worked. */
     explicit FakeUdisks (const juce::File& mountTable);
     ~FakeUdisks();
 
@@ -63,6 +64,8 @@ private:
     struct Drive { juce::String vendor, model; bool ejectable; };
     struct Block { juce::String drive; bool hasFileSystem; juce::File medium; };
 
+    bool startBus (const juce::File& socket);
+    void stopBus();
     juce::String mountPointOf (const juce::String& block);
     void setMounted (const juce::String& block, const juce::File& mountPoint);
 
