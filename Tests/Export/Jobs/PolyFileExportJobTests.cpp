@@ -521,6 +521,27 @@ struct PolyFileToCardTest  : public TransferFixture
             addConstantTrack (*edit, sources.getFolder(), "Track " + juce::String (i + 1), 0.05f * (float) (i + 1), 0.25, i < 4 ? 1 : 2);
     }
 
+    struct Outcome
+    {
+        ExportJobState state;
+        juce::String message;
+        juce::File root;
+    };
+
+    /** Prepares the card, switches the faults on and exports into its "PODCAST" folder. */
+    Outcome exportToCardWith (const SimulatedMixer::Faults& faults)
+    {
+        EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
+        const auto root = manager->getDeviceRoot().getLocalFile();
+        mixer.setFaults (faults);
+        mixer.clearLog();
+
+        PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
+        runExportJob (job);
+        pump();
+        return { job.getState(), job.getErrorMessage(), root };
+    }
+
     TemporaryFolder sources;
     std::unique_ptr<tracktion_engine::Edit> edit;
 };
@@ -611,22 +632,15 @@ TEST_F (PolyFileToCardTest, AJobThatNeverRanStillHandsTheCardBackAndLeavesNoScra
 
 TEST_F (PolyFileToCardTest, ACardThatCannotBeEjectedFailsTheExportAndStaysWithTheComputer)
 {
-    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
-    const auto root = manager->getDeviceRoot().getLocalFile();
     SimulatedMixer::Faults faults;
     faults.ejectRefused = true;
-    mixer.setFaults (faults);
-    mixer.clearLog();
+    const auto outcome = exportToCardWith (faults);
 
-    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
-    runExportJob (job);
-    pump();
-
-    EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_TRUE (job.getErrorMessage().startsWith ("The SD card could not be ejected, so the mixer did not get it back")) << job.getErrorMessage();
+    EXPECT_EQ (outcome.state, ExportJobState::failed);
+    EXPECT_TRUE (outcome.message.startsWith ("The SD card could not be ejected, so the mixer did not get it back")) << outcome.message;
     EXPECT_TRUE (mixer.getStatesRequested().empty());
     EXPECT_EQ (mixer.getIdleRequestsWhileMounted(), 0);
-    EXPECT_TRUE (root.getChildFile ("PODCAST/Show_01.wav").existsAsFile());
+    EXPECT_TRUE (outcome.root.getChildFile ("PODCAST/Show_01.wav").existsAsFile());
 
     mixer.setFaults ({});
     EXPECT_TRUE (runJob ([] (KettoraManager& m) { return m.releaseStorage(); }));
@@ -635,20 +649,13 @@ TEST_F (PolyFileToCardTest, ACardThatCannotBeEjectedFailsTheExportAndStaysWithTh
 
 TEST_F (PolyFileToCardTest, AMixerThatCannotTakeTheCardBackFailsTheExportAndSaysTheComputerMayHoldIt)
 {
-    ASSERT_TRUE (runJob ([] (KettoraManager& m) { return m.prepareForWriting(); }));
-    const auto root = manager->getDeviceRoot().getLocalFile();
-
     // The mixer's ports go with the card's volume, so the Idle request goes nowhere.
     SimulatedMixer::Faults faults;
     faults.unplugsOnEject = true;
-    mixer.setFaults (faults);
+    const auto outcome = exportToCardWith (faults);
 
-    PolyFileExportJob job (*edit, juce::URL (root.getChildFile ("PODCAST/Show.wav")), polyFileOption(), manager.get());
-    runExportJob (job);
-    pump();
-
-    EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_EQ (job.getErrorMessage(),
+    EXPECT_EQ (outcome.state, ExportJobState::failed);
+    EXPECT_EQ (outcome.message,
                "The mixer did not confirm that it took the SD card back, so the card may still be held by the computer.");
     EXPECT_FALSE (mixer.isVolumeShown());
     EXPECT_TRUE (card ("PODCAST/Show_01.wav").existsAsFile());
