@@ -123,6 +123,41 @@ namespace
             return o;
         }
 
+        /** A normalised export in that format; bitDepthOrRate is a WAV's bits or an MP3's or MP4's kbit/s. */
+        static ExportOption normalised (ExportOption::StereoMixFormat format, int bitDepthOrRate, double sampleRate,
+                                        double targetLufs, const juce::File& picture)
+        {
+            auto o = wav (true);
+            o.sampleRate = sampleRate;
+            o.stereoMixFormat = format;
+            o.loudnessLevel = targetLufs;
+            o.pictureURL = juce::URL (picture);
+
+            if (format == ExportOption::wav)
+                o.bitDepth = bitDepthOrRate;
+            else
+                o.mp3BitRate = o.mp4AudioBitRate = bitDepthOrRate;
+
+            return o;
+        }
+
+        static juce::String extensionFor (ExportOption::StereoMixFormat format)
+        {
+            return format == ExportOption::wav ? ".wav" : format == ExportOption::mp3 ? ".mp3" : ".mp4";
+        }
+
+        /** A plain picture for the MP4s. */
+        juce::File writePicture (juce::Colour colour) const
+        {
+            juce::Image picture (juce::Image::ARGB, 320, 180, true);
+            juce::Graphics (picture).fillAll (colour);
+            const auto file = folder.getChildFile ("cover.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+            return file;
+        }
+
         int countFilesBesideTarget() const
         {
             return target().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*")
@@ -314,13 +349,7 @@ TEST_F (StereoMixTest, AMixPastFullScaleLandsOnTheTargetInEveryFormat)
     for (auto* track : te::getAudioTracks (*edit))
         track->insertWaveClip ("voice", source, { { 0.0, 8.0 }, 0.0 }, false);
 
-    juce::Image picture (juce::Image::ARGB, 320, 180, true);
-    juce::Graphics (picture).fillAll (juce::Colours::orange);
-    const auto pictureFile = folder.getChildFile ("cover.png");
-    {
-        juce::FileOutputStream out (pictureFile);
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+    const auto pictureFile = writePicture (juce::Colours::orange);
 
     struct Case
     {
@@ -346,19 +375,8 @@ TEST_F (StereoMixTest, AMixPastFullScaleLandsOnTheTargetInEveryFormat)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto o = wav (true);
-        o.sampleRate = rate;
-        o.stereoMixFormat = c.format;
-        o.loudnessLevel = c.target;
-        o.pictureURL = juce::URL (pictureFile);
-
-        if (c.format == ExportOption::wav)
-            o.bitDepth = c.bitDepthOrRate;
-        else
-            o.mp3BitRate = o.mp4AudioBitRate = c.bitDepthOrRate;
-
-        const juce::String extension = c.format == ExportOption::wav ? ".wav" : c.format == ExportOption::mp3 ? ".mp3" : ".mp4";
-        auto file = target ("Hot " + juce::String (n++) + extension);
+        const auto o = normalised (c.format, c.bitDepthOrRate, rate, c.target, pictureFile);
+        auto file = target ("Hot " + juce::String (n++) + extensionFor (c.format));
         auto job = make (o, juce::URL (file));
         run (*job);
         ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
@@ -543,13 +561,7 @@ TEST_F (StereoMixTest, ANormalisedExportKeepsItsTruePeakUnderTheCeilingAndSaysWh
     const auto hotFile = writeBufferWav (folder.getChildFile ("hot.wav"), hot, rate, 32);
     const auto quietFile = writeBufferWav (folder.getChildFile ("quiet.wav"), quiet, rate, 32);
 
-    juce::Image picture (juce::Image::ARGB, 320, 180, true);
-    juce::Graphics (picture).fillAll (juce::Colours::teal);
-    const auto pictureFile = folder.getChildFile ("cover.png");
-    {
-        juce::FileOutputStream out (pictureFile);
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+    const auto pictureFile = writePicture (juce::Colours::teal);
 
     enum class Lands { onTarget, belowForPeaks, quieter };
 
@@ -585,19 +597,8 @@ TEST_F (StereoMixTest, ANormalisedExportKeepsItsTruePeakUnderTheCeilingAndSaysWh
         edit->ensureNumberOfAudioTracks (1);
         te::getAudioTracks (*edit)[0]->insertWaveClip ("voice", c.hotMix ? hotFile : quietFile, { { 0.0, 8.0 }, 0.0 }, false);
 
-        auto o = wav (true);
-        o.sampleRate = c.sampleRate;
-        o.stereoMixFormat = c.format;
-        o.loudnessLevel = c.target;
-        o.pictureURL = juce::URL (pictureFile);
-
-        if (c.format == ExportOption::wav)
-            o.bitDepth = c.bitDepthOrRate;
-        else
-            o.mp3BitRate = o.mp4AudioBitRate = c.bitDepthOrRate;
-
-        const juce::String extension = c.format == ExportOption::wav ? ".wav" : c.format == ExportOption::mp3 ? ".mp3" : ".mp4";
-        auto file = target ("Peaks " + juce::String (n++) + extension);
+        const auto o = normalised (c.format, c.bitDepthOrRate, c.sampleRate, c.target, pictureFile);
+        auto file = target ("Peaks " + juce::String (n++) + extensionFor (c.format));
         file.getParentDirectory().createDirectory();
 
         // Through the launch, which shows the box.
