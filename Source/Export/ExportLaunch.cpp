@@ -103,6 +103,7 @@ void ExportLaunch::exportFinished (juce::WeakReference<te::Edit> weakEdit, const
 
     const auto state = job != nullptr ? job->getState() : ExportJobState::failed;
     const auto error = job != nullptr ? job->getErrorMessage() : juce::String();
+    const auto note = job != nullptr ? job->getCompletionNote() : juce::String();
 
     removeAndReleaseExportJob (job, removalTimeoutMs);
 
@@ -120,11 +121,18 @@ void ExportLaunch::exportFinished (juce::WeakReference<te::Edit> weakEdit, const
     switch (state)
     {
         case ExportJobState::finished:
+        {
+            auto text = TRANS ("Complete");
+
+            if (note.isNotEmpty())
+                text << "\n\n" << note;
+
             if (unreadableFiles.isEmpty())
-                showResult (juce::MessageBoxIconType::InfoIcon, TRANS ("Complete"));
+                showResult (juce::MessageBoxIconType::InfoIcon, text);
             else
-                showResult (juce::MessageBoxIconType::WarningIcon, TRANS ("Complete") + "\n\n" + getUnreadableFilesNoteAfterExport (unreadableFiles));
+                showResult (juce::MessageBoxIconType::WarningIcon, text + "\n\n" + getUnreadableFilesNoteAfterExport (unreadableFiles));
             break;
+        }
 
         case ExportJobState::cancelled:
             break;

@@ -11,7 +11,8 @@ namespace Brevane
 /** Runs an export from the edit screen: clears mute and solo so every track is
     heard, starts the job on the engine's pool behind the export progress
     dialog, and when it has ended puts mute and solo back and reports
-    "Complete", nothing (cancelled) or "Failed" with the job's text. A
+    "Complete" (with the job's note under it, if any), nothing (cancelled) or
+    "Failed" with the job's text. A
     "Complete" of an edit whose regions play audio files that could not be
     read is a warning naming them: those regions are silent in the export.
     The owner (the edit panel) keeps it for the life of the edit screen.

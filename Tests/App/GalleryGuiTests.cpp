@@ -11,6 +11,7 @@
 #include "App/Widgets/LevelBarGraph.h"
 #include "App/Dialogs/ProgressDialog.h"
 #include "App/SplashWindow.h"
+#include "Export/Jobs/ExportPostProcess.h"
 #include "Support/FakeCompositorState.h"
 #include "Support/MessagePump.h"
 
@@ -422,6 +423,17 @@ void Gallery::renderAll (const juce::File& folder)
             }
         }
 
+        // The export's completion box with the note on where the loudness landed,
+        // its text put together as the launch does.
+        {
+            const auto text = TRANS ("Complete") + "\n\n" + describeDeliveredLoudness (-13.4, -12.0, true);
+            std::unique_ptr<juce::AlertWindow> alert (lf.createAlertWindow ({}, text, TRANS ("OK"), {}, {},
+                                                                            juce::MessageBoxIconType::InfoIcon, 1, nullptr));
+            dynamic_cast<BrevaneAlertWindow&> (*alert).setCompositorState (compositor);
+            alert->setVisible (true);
+            savePicture (onBackdrop (*alert), folder.getChildFile ("alert-export-loudness" + suffix));
+        }
+
         // Progress dialogs: with and without "Cancel".
         {
             for (auto cancellable : { true, false })
@@ -480,7 +492,7 @@ TEST_F (Gallery, DrawsEveryWidgetAndDialogInEachLanguage)
         renderAll (folder);
 
         auto pictures = folder.findChildFiles (juce::File::findFiles, false, "*.png");
-        EXPECT_EQ (pictures.size(), 24);
+        EXPECT_EQ (pictures.size(), 26);
 
         for (auto& picture : pictures)
             EXPECT_GT (picture.getSize(), 1000) << picture.getFileName();

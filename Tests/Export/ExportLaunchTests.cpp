@@ -21,8 +21,8 @@ namespace
     class ScriptedJob  : public IExportJobBase
     {
     public:
-        ScriptedJob (ExportJobState initial, ExportJobState end, juce::String text)
-            : IExportJobBase ("Scripted"), endState (end), message (std::move (text))
+        ScriptedJob (ExportJobState initial, ExportJobState end, juce::String text, juce::String noteWhenFinished = {})
+            : IExportJobBase ("Scripted"), endState (end), message (std::move (text)), note (std::move (noteWhenFinished))
         {
             status.set (initial);
         }
@@ -32,13 +32,14 @@ namespace
         float getCurrentTaskProgress() override         { return 0.5f; }
         ExportJobState getState() const override        { return status.getState(); }
         juce::String getErrorMessage() const override   { return getState() == ExportJobState::failed ? message : juce::String(); }
+        juce::String getCompletionNote() const override { return getState() == ExportJobState::finished ? note : juce::String(); }
 
         juce::WaitableEvent release;
 
     private:
         ExportJobStatus status;
         ExportJobState endState;
-        juce::String message;
+        juce::String message, note;
 
         ExportJobStatus& getStatus() override           { return status; }
         void cleanUp() override                         {}
@@ -83,12 +84,12 @@ namespace
                 made->release.signal();
         }
 
-        void script (ExportJobState initial, ExportJobState end, juce::String text = {})
+        void script (ExportJobState initial, ExportJobState end, juce::String text = {}, juce::String note = {})
         {
             launch.createJob = [=] (te::Edit& e, const juce::URL&, const ExportOption&) -> std::shared_ptr<IExportJobBase>
             {
                 statesAtCreation = states (e);
-                made = std::make_shared<ScriptedJob> (initial, end, text);
+                made = std::make_shared<ScriptedJob> (initial, end, text, note);
                 return made;
             };
         }
@@ -181,6 +182,17 @@ TEST_F (ExportLaunchTest, ResultsAreReportedByEndState)
             EXPECT_EQ (reports[0].icon, juce::MessageBoxIconType::WarningIcon);
         }
     }
+}
+
+TEST_F (ExportLaunchTest, TheJobsNoteStandsUnderComplete)
+{
+    script (ExportJobState::rendering, ExportJobState::finished, {}, "Delivered at -17.0 LUFS.");
+
+    startAndFinish();
+
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (reports[0].text, "Complete\n\nDelivered at -17.0 LUFS.");
 }
 
 TEST_F (ExportLaunchTest, AJobFailedAtCreationIsNeverQueued)

@@ -1,38 +1,72 @@
 #include "LoudnessProbe.h"
 #include <ebur128.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
 namespace voxlane_test
 {
 
+namespace
+{
+    /** A libebur128 state in that mode fed the whole buffer, handed to read; NaN when it can't be. */
+    double measure (const juce::AudioBuffer<float>& audio, double sampleRate, int mode,
+                    const std::function<double (ebur128_state*)>& read)
+    {
+        const auto channels = audio.getNumChannels();
+
+        if (channels < 1 || channels > 2)
+            return std::numeric_limits<double>::quiet_NaN();
+
+        auto* state = ebur128_init ((unsigned int) channels, (unsigned long) sampleRate, mode);
+
+        if (state == nullptr)
+            return std::numeric_limits<double>::quiet_NaN();
+
+        std::vector<float> frames ((size_t) audio.getNumSamples() * (size_t) channels);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                frames[(size_t) i * (size_t) channels + (size_t) ch] = audio.getSample (ch, i);
+
+        auto value = std::numeric_limits<double>::quiet_NaN();
+
+        if (ebur128_add_frames_float (state, frames.data(), (size_t) audio.getNumSamples()) == EBUR128_SUCCESS)
+            value = read (state);
+
+        ebur128_destroy (&state);
+        return value;
+    }
+}
+
 double integratedLoudness (const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    const auto channels = audio.getNumChannels();
+    return measure (audio, sampleRate, EBUR128_MODE_I, [] (ebur128_state* state)
+    {
+        double lufs = 0.0;
+        return ebur128_loudness_global (state, &lufs) == EBUR128_SUCCESS ? lufs : std::numeric_limits<double>::quiet_NaN();
+    });
+}
 
-    if (channels < 1 || channels > 2)
-        return std::numeric_limits<double>::quiet_NaN();
+double truePeakDbtp (const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    return measure (audio, sampleRate, EBUR128_MODE_TRUE_PEAK, [channels = audio.getNumChannels()] (ebur128_state* state)
+    {
+        double highest = 0.0;
 
-    auto* state = ebur128_init ((unsigned int) channels, (unsigned long) sampleRate, EBUR128_MODE_I);
-
-    if (state == nullptr)
-        return std::numeric_limits<double>::quiet_NaN();
-
-    std::vector<float> frames ((size_t) audio.getNumSamples() * (size_t) channels);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
         for (int ch = 0; ch < channels; ++ch)
-            frames[(size_t) i * (size_t) channels + (size_t) ch] = audio.getSample (ch, i);
+        {
+            double peak = 0.0;
 
-    double lufs = std::numeric_limits<double>::quiet_NaN();
+            if (ebur128_true_peak (state, (unsigned int) ch, &peak) != EBUR128_SUCCESS)
+                return std::numeric_limits<double>::quiet_NaN();
 
-    if (ebur128_add_frames_float (state, frames.data(), (size_t) audio.getNumSamples()) != EBUR128_SUCCESS
-         || ebur128_loudness_global (state, &lufs) != EBUR128_SUCCESS)
-        lufs = std::numeric_limits<double>::quiet_NaN();
+            highest = std::max (highest, peak);
+        }
 
-    ebur128_destroy (&state);
-    return lufs;
+        return 20.0 * std::log10 (highest);
+    });
 }
 
 namespace

@@ -10,6 +10,10 @@ namespace voxlane_test
     libebur128: the reference the program's own measurements are checked against. */
 double integratedLoudness (const juce::AudioBuffer<float>&, double sampleRate);
 
+/** The highest true peak in dBTP over one or two channels, straight from
+    libebur128's true-peak mode; minus infinity for silence. */
+double truePeakDbtp (const juce::AudioBuffer<float>&, double sampleRate);
+
 /** Any file the ffmpeg program reads (WAV, MP3, MP4), decoded by it to 32-bit
     floats; empty when it cannot. The decoder is not the program's own. */
 juce::AudioBuffer<float> decodeWithFfmpeg (const juce::File&, double* sampleRateOut = nullptr);

@@ -43,8 +43,9 @@ public:
         with another sample rate or channel count reads as silence (and read() returns
         false). Reads take a lock, so share it between threads only with care. Delete it
         before the engine. nullptr when the file can't be read; if it exists, the user
-        is told why (once per file). Samples that aren't finite read as silence, and the
-        user is told about the file once. */
+        is told why (once per file). Samples that aren't finite, or lie beyond
+        maxPlausibleSampleMagnitude, read as silence, and the user is told about the
+        file once. */
     std::unique_ptr<juce::AudioFormatReader> createReader (const AudioFile&);
 
     /** The same as createReader(), but the file's info is read and the reader opened on

@@ -135,8 +135,10 @@ void CheckedAudioFormatReader::replaceNonFiniteSamples (int* const* destChannels
         if (destChannels[ch] == nullptr)
             continue;
 
-        // Float files are read into the int buffers as floats.
-        if (silenceNonFiniteSamples (reinterpret_cast<float*> (destChannels[ch] + startOffset), numSamples))
+        // Float files are read into the int buffers as floats. Samples far past
+        // full scale are as damaged as ones that aren't numbers: they would
+        // overflow the mix.
+        if (silenceImplausibleSamples (reinterpret_cast<float*> (destChannels[ch] + startOffset), numSamples))
             replaced = true;
     }
 

@@ -11,8 +11,8 @@ namespace tracktion_engine
     thumbnails and file info all read through one of these.
 
     Whatever the file says, it reads at most lengthInSamples (silence past it), never
-    hands on a sample that isn't finite (they become 0, and onNonFiniteSamples is
-    reported once), and gives the format's reader a buffer for every channel it asks
+    hands on a sample that isn't finite or lies beyond maxPlausibleSampleMagnitude
+    (they become 0, and onNonFiniteSamples is reported once), and gives the format's reader a buffer for every channel it asks
     for, since some decoders write to channels the caller left out. */
 class CheckedAudioFormatReader final  : public juce::AudioFormatReader
 {
@@ -40,7 +40,7 @@ public:
     static juce::Result checkProperties (const juce::AudioFormatReader&);
 
     /** The callback is called on the reading thread, once, the first time a read
-        has to replace samples that weren't finite; at once if one already has (the
+        has to replace samples that weren't finite or were implausibly large; at once if one already has (the
         open reads the first block). Set it before the reader is shared between threads. */
     void setNonFiniteSamplesCallback (std::function<void()>);
 

@@ -29,6 +29,13 @@ void ExportJobStatus::setFailed (const juce::String& newMessage)
     message = newMessage;
 }
 
+void ExportJobStatus::setFinished (const juce::String& note)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    state = ExportJobState::finished;
+    message = note;
+}
+
 ExportJobState ExportJobStatus::getState() const
 {
     const std::lock_guard<std::mutex> sl (lock);
@@ -39,6 +46,12 @@ juce::String ExportJobStatus::getErrorMessage() const
 {
     const std::lock_guard<std::mutex> sl (lock);
     return state == ExportJobState::failed ? message : juce::String();
+}
+
+juce::String ExportJobStatus::getNote() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return state == ExportJobState::finished ? message : juce::String();
 }
 
 void ExportJobStatus::assignFrom (const ExportJobStatus& other)

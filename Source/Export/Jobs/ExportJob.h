@@ -31,14 +31,19 @@ public:
     ExportJobStatus& operator= (const ExportJobStatus&) = delete;
 
     void setRendering()                     { set (ExportJobState::rendering); }
-    void setFinished()                      { set (ExportJobState::finished); }
     void setFailed (const juce::String& message);
+
+    /** Finished, with a note for the user about the result (or none). */
+    void setFinished (const juce::String& note = {});
     void set (ExportJobState);
 
     ExportJobState getState() const;
 
     /** The message of a failure; empty in every other state, whatever was stored. */
     juce::String getErrorMessage() const;
+
+    /** The note of a finished job; empty in every other state. */
+    juce::String getNote() const;
 
     /** Takes the other's state and message without ever holding both locks. */
     void assignFrom (const ExportJobStatus& other);
@@ -94,6 +99,10 @@ public:
         set. Message thread. */
     void cancel();
     virtual juce::String getErrorMessage() const = 0;
+
+    /** Shown under "Complete" when the job has finished: what the user should
+        know about the delivered result; empty when there is nothing to tell. */
+    virtual juce::String getCompletionNote() const      { return {}; }
 
 protected:
     explicit IExportJobBase (const juce::String& name);

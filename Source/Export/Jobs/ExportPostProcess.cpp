@@ -35,10 +35,22 @@ namespace
         return ExportJobStatus::make (ExportJobState::cancelled);
     }
 
-    /** The export only ever lowers the level towards the target. */
-    LoudnessNormalizer::AdjustParameters exportAdjustment (double targetLufs)
+    /** The export only ever lowers the level towards the target, and further
+        where its true peak would pass the ceiling. */
+    LoudnessNormalizer::AdjustParameters exportAdjustment (double targetLufs, double truePeakCeilingDbtp)
     {
-        return { targetLufs, false, true };
+        return { targetLufs, false, true, truePeakCeilingDbtp };
+    }
+
+    /** Whole samples of 16 bits move a peak by up to about 0.001 dB: the gain
+        leaves room for it, so the written file stays under the ceiling too. */
+    constexpr double roundingHeadroomDb = 0.01;
+
+    /** Minus infinity is silence; a NaN or plus infinity is no measurement at all,
+        left by samples no audio holds. */
+    bool isMeasurement (double value)
+    {
+        return ! std::isnan (value) && value != std::numeric_limits<double>::infinity();
     }
 
     /** Waits for the task, passing the operation's progress on while it runs. */
@@ -104,7 +116,8 @@ namespace
     }
 }
 
-ExportJobStatus normalizeLoudness (LoudnessNormalizer& normalizer, double targetLufs, const LoudnessNormalizer::BlockSink& output,
+ExportJobStatus normalizeLoudness (LoudnessNormalizer& normalizer, double targetLufs, double truePeakCeilingDbtp,
+                                   const LoudnessNormalizer::BlockSink& output,
                                    const std::function<bool()>& shouldCancel,
                                    const std::function<void (double)>& onMeasureProgress,
                                    const std::function<void (double)>& onAdjustProgress)
@@ -124,7 +137,13 @@ ExportJobStatus normalizeLoudness (LoudnessNormalizer& normalizer, double target
     if (measured.wasCancelled())
         return cancelled();
 
-    const auto parameters = exportAdjustment (targetLufs);
+    const auto loudness = normalizer.getLoudness();
+
+    if (! std::all_of (loudness.begin(), loudness.end(), isMeasurement) || ! isMeasurement (normalizer.getTruePeak()))
+        return failed (TRANS ("Failed to measure the loudness level: ")
+                         + TRANS ("the mix holds samples far beyond full scale."));
+
+    const auto parameters = exportAdjustment (targetLufs, truePeakCeilingDbtp);
     auto adjusting = std::async (std::launch::async, [&normalizer, parameters, &output, shouldCancel]
     {
         return normalizer.adjust (parameters, output, shouldCancel);
@@ -194,20 +213,25 @@ ExportJobStatus postProcess (PostProcessParameters p)
         const auto w = loudnessWeights;
         auto normalizer = LoudnessNormalizer::create (std::move (reader));
 
-        if (p.measuredLoudness.has_value())
-            normalizer->setMeasuredLoudness (*p.measuredLoudness);
+        if (p.measuredLevels.has_value())
+            normalizer->setMeasuredLoudness (p.measuredLevels->loudnessLufs, p.measuredLevels->truePeakDbtp);
+
+        const auto ceiling = p.truePeakCeilingDbtp - roundingHeadroomDb;
 
         auto onAdjustProgress = [&] (double x) { progress ((w.read + w.measure) / 100.0 + (w.adjust + w.write) / 100.0 * x); };
         bool gainReported = false;
 
-        auto result = normalizeLoudness (*normalizer, p.loudnessLevel, [&] (const juce::AudioBuffer<float>& block, int n)
+        auto result = normalizeLoudness (*normalizer, p.loudnessLevel, ceiling, [&] (const juce::AudioBuffer<float>& block, int n)
         {
             // The measurement is known by the time the first block arrives.
             if (! gainReported && p.onGainChosen != nullptr)
             {
-                const auto gains = LoudnessNormalizer::computeGains (normalizer->getLoudness(), block.getNumChannels(),
-                                                                     exportAdjustment (p.loudnessLevel));
-                p.onGainChosen (gains.empty() ? 0.0 : gains[0]);
+                const auto loudness = normalizer->getLoudness();
+                const auto peak = normalizer->getTruePeak();
+                const auto gains = LoudnessNormalizer::computeGains (loudness, peak, block.getNumChannels(),
+                                                                     exportAdjustment (p.loudnessLevel, ceiling));
+                p.onGainChosen ({ loudness.empty() ? -std::numeric_limits<double>::infinity() : loudness[0], peak },
+                                gains.empty() ? 0.0 : gains[0]);
             }
 
             gainReported = true;
@@ -246,8 +270,7 @@ ExportJobStatus postProcess (PostProcessParameters p)
     return ExportJobStatus::make (ExportJobState::copying);
 }
 
-std::optional<double> measureDistanceFromTarget (const juce::File& delivered, double targetLufs,
-                                                 const std::function<bool()>& shouldCancel)
+std::optional<ProgrammeLevels> measureDeliveredLevels (const juce::File& delivered, const std::function<bool()>& shouldCancel)
 {
     auto reader = EncodedAudioReader::open (delivered);
 
@@ -261,12 +284,37 @@ std::optional<double> measureDistanceFromTarget (const juce::File& delivered, do
         return {};
 
     const auto loudness = normalizer->getLoudness();
+    const auto peak = normalizer->getTruePeak();
 
-    if (loudness.empty() || ! std::isfinite (loudness[0]))
+    if (loudness.empty() || ! std::isfinite (loudness[0]) || ! isMeasurement (peak))
         return {};
 
-    // With raising allowed, the gain that would bring the file to the target is the distance.
-    return LoudnessNormalizer::computeGains (loudness, numChannels, { targetLufs, true, true })[0];
+    return ProgrammeLevels { numChannels == 1 ? loudness[0] + 3.01 : loudness[0], peak };
+}
+
+juce::String describeDeliveredLoudness (double deliveredLufs, double targetLufs, bool loweredForPeaks)
+{
+    // The box shows levels as the export dialog does, to a tenth.
+    auto level = [] (double lufs) { return juce::String (lufs, 1); };
+
+    if (! std::isfinite (deliveredLufs))
+        return TRANS ("The mix is too quiet for its loudness to be measured, so it was delivered as it is.");
+
+    if (std::abs (deliveredLufs - targetLufs) <= 0.2)
+        return {};
+
+    if (loweredForPeaks)
+        return TRANS ("Delivered at XLUFSX LUFS, below the XTARGETX LUFS target, so that its peaks stay under XPEAKX dBTP.")
+                 .replace ("XLUFSX", level (deliveredLufs))
+                 .replace ("XTARGETX", level (targetLufs))
+                 .replace ("XPEAKX", juce::String (juce::roundToInt (deliveryTruePeakCeilingDbtp)));
+
+    if (deliveredLufs < targetLufs)
+        return TRANS ("Delivered at XLUFSX LUFS: the mix is quieter than the XTARGETX LUFS target and is never raised.")
+                 .replace ("XLUFSX", level (deliveredLufs))
+                 .replace ("XTARGETX", level (targetLufs));
+
+    return {};
 }
 
 } // namespace Brevane

@@ -8,6 +8,10 @@
 namespace Brevane
 {
 
+/** The highest true peak of a loudness-normalised export: the delivery ceiling
+    of EBU R128, which leaves room for the overshoot of a decoder or a converter. */
+constexpr double deliveryTruePeakCeilingDbtp = -1.0;
+
 struct PostProcessParameters
 {
     juce::String source;                                // the rendered WAV
@@ -22,12 +26,16 @@ struct PostProcessParameters
     std::function<void (double)> onProgress;            // 0 … 1, on the calling thread
     std::function<bool()> shouldCancel;
 
-    /** The programme's integrated loudness when it is already known (measured
-        while the mix was rendered): the measuring pass is then skipped. */
-    std::optional<double> measuredLoudness;
+    /** The highest true peak the loudness pass lets through, in dBTP. */
+    double truePeakCeilingDbtp = deliveryTruePeakCeilingDbtp;
 
-    /** Told the gain in dB the loudness pass applies (0 when it leaves the level). */
-    std::function<void (double)> onGainChosen;
+    /** The programme's loudness and true peak when they are already known
+        (measured while the mix was rendered): the measuring pass is then skipped. */
+    std::optional<ProgrammeLevels> measuredLevels;
+
+    /** Told what the loudness pass measured and the gain in dB it applies (0 when
+        it leaves the level). */
+    std::function<void (const ProgrammeLevels&, double gainDb)> onGainChosen;
 };
 
 /** Turns the rendered file into the delivered one, streaming it in blocks, so
@@ -40,19 +48,27 @@ struct PostProcessParameters
     the reason; a source without audio is a failure. */
 ExportJobStatus postProcess (PostProcessParameters);
 
-/** Runs the normaliser's measure and then its adjust (never raising the level;
-    a mono programme counts 3.01 dB louder) on tasks of their own, polling their
-    progress into the two callbacks on this thread every 100 ms. The adjusted
-    programme goes to output. finished, cancelled, or failed with the reason. */
-ExportJobStatus normalizeLoudness (LoudnessNormalizer&, double targetLufs, const LoudnessNormalizer::BlockSink& output,
+/** Runs the normaliser's measure and then its adjust (never raising the level,
+    nor letting the true peak pass the ceiling; a mono programme counts 3.01 dB
+    louder) on tasks of their own, polling their progress into the two callbacks
+    on this thread every 100 ms. The adjusted programme goes to output. finished,
+    cancelled, or failed with the reason: a measurement that is not a number, or
+    infinitely loud, fails rather than leaving the level as it is. */
+ExportJobStatus normalizeLoudness (LoudnessNormalizer&, double targetLufs, double truePeakCeilingDbtp,
+                                   const LoudnessNormalizer::BlockSink& output,
                                    const std::function<bool()>& shouldCancel,
                                    const std::function<void (double)>& onMeasureProgress,
                                    const std::function<void (double)>& onAdjustProgress);
 
-/** How far a delivered file's loudness is from the target, in dB (positive:
-    too quiet), read back through its decoder with the normaliser's meter; a
-    mono file counts 3.01 dB louder. Empty when it cannot be read or measured. */
-std::optional<double> measureDistanceFromTarget (const juce::File& delivered, double targetLufs,
-                                                 const std::function<bool()>& shouldCancel);
+/** A delivered file's loudness and true peak, read back through its decoder with
+    the normaliser's meter; a mono file counts 3.01 dB louder. Empty when it
+    cannot be read or measured. */
+std::optional<ProgrammeLevels> measureDeliveredLevels (const juce::File& delivered, const std::function<bool()>& shouldCancel);
+
+/** The note under "Complete" when a normalised programme's loudness is more
+    than 0.2 LU from the target: the loudness delivered and why (lowered further
+    to keep its peaks under the ceiling, or quieter than the target, which is
+    never raised). Empty when it is on the target. */
+juce::String describeDeliveredLoudness (double deliveredLufs, double targetLufs, bool loweredForPeaks);
 
 } // namespace Brevane

@@ -61,7 +61,7 @@ std::unique_ptr<LoudnessMeter> LoudnessMeter::create (int numChannels, int sampl
     jassert (numChannels == 1 || numChannels == 2);
 
     auto* s = (numChannels == 1 || numChannels == 2) && sampleRate > 0
-                ? ebur128_init ((unsigned int) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I)
+                ? ebur128_init ((unsigned int) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)
                 : nullptr;
 
     if (s == nullptr)
@@ -108,6 +108,27 @@ LoudnessNormalizerResultWrapper LoudnessMeter::getIntegratedLoudness (double& lu
     return LoudnessNormalizerResultWrapper::fromEbur128 (ebur128_loudness_global (state, &lufs));
 }
 
+LoudnessNormalizerResultWrapper LoudnessMeter::getTruePeak (double& dbtp) const
+{
+    double highest = 0.0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double peak = 0.0;
+
+        if (auto error = ebur128_true_peak (state, (unsigned int) ch, &peak); error != EBUR128_SUCCESS)
+            return LoudnessNormalizerResultWrapper::fromEbur128 (error);
+
+        // A NaN is kept, not lost in a comparison: it must not pass for a low peak.
+        if (std::isnan (peak) || peak > highest)
+            highest = peak;
+    }
+
+    dbtp = highest > 0.0 || std::isnan (highest) ? 20.0 * std::log10 (highest)
+                                                 : -std::numeric_limits<double>::infinity();
+    return LoudnessNormalizerResultWrapper::success();
+}
+
 //==============================================================================
 LoudnessNormalizer::LoudnessNormalizer (std::unique_ptr<juce::AudioFormatReader> reader)
     : programme (std::move (reader)), sampleRate ((int) programme->sampleRate)
@@ -122,7 +143,7 @@ std::unique_ptr<LoudnessNormalizer> LoudnessNormalizer::create (std::unique_ptr<
     return std::unique_ptr<LoudnessNormalizer> (new LoudnessNormalizer (std::move (reader)));
 }
 
-bool LoudnessNormalizer::setMeasuredLoudness (double lufs)
+bool LoudnessNormalizer::setMeasuredLoudness (double lufs, double truePeakDbtp)
 {
     const std::lock_guard<std::mutex> sl (lock);
 
@@ -130,6 +151,7 @@ bool LoudnessNormalizer::setMeasuredLoudness (double lufs)
         return false;
 
     loudness = std::make_unique<std::vector<double>> (1, lufs);
+    truePeak = truePeakDbtp;
     return true;
 }
 
@@ -171,6 +193,12 @@ std::vector<double> LoudnessNormalizer::getLoudness() const
     return loudness != nullptr ? *loudness : std::vector<double>();
 }
 
+double LoudnessNormalizer::getTruePeak() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return truePeak;
+}
+
 LoudnessNormalizerResultWrapper LoudnessNormalizer::measure (const std::function<bool()>& shouldCancel)
 {
     {
@@ -187,19 +215,23 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::measure (const std::function
     }
 
     std::vector<double> values;
-    auto result = measureIntegratedLoudness (shouldCancel, values);
+    auto peak = -std::numeric_limits<double>::infinity();
+    auto result = measureIntegratedLoudness (shouldCancel, values, peak);
 
     const std::lock_guard<std::mutex> sl (lock);
 
     if (result.wasOk())
+    {
         loudness = std::make_unique<std::vector<double>> (std::move (values));
+        truePeak = peak;
+    }
 
     measuring = false;
     return result;
 }
 
 LoudnessNormalizerResultWrapper LoudnessNormalizer::measureIntegratedLoudness (const std::function<bool()>& shouldCancel,
-                                                                               std::vector<double>& values)
+                                                                               std::vector<double>& values, double& truePeakDbtp)
 {
     jassert (channelMode == 0);
     const int numChannels = (int) programme->numChannels;
@@ -240,6 +272,9 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::measureIntegratedLoudness (c
     double lufs = 0.0;
     result = meter->getIntegratedLoudness (lufs);
 
+    if (result.wasOk())
+        result = meter->getTruePeak (truePeakDbtp);
+
     if (! result.wasOk())
         return result;
 
@@ -248,7 +283,8 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::measureIntegratedLoudness (c
     return result;
 }
 
-std::vector<double> LoudnessNormalizer::computeGains (std::vector<double> values, int numChannels, const AdjustParameters& p)
+std::vector<double> LoudnessNormalizer::computeGains (std::vector<double> values, double truePeakDbtp,
+                                                      int numChannels, const AdjustParameters& p)
 {
     if (numChannels == 1 && p.compensateMono && ! values.empty())
         values[0] += 3.01;
@@ -264,11 +300,13 @@ std::vector<double> LoudnessNormalizer::computeGains (std::vector<double> values
 
         // A silent programme measures minus infinity: raising it has no finite
         // answer, so it is left as it is.
-        if (! std::isfinite (measured))
-            continue;
-
-        if (measured > p.targetLufs || (measured < p.targetLufs && p.allowGain))
+        if (std::isfinite (measured) && (measured > p.targetLufs || (measured < p.targetLufs && p.allowGain)))
             gains[i] = p.targetLufs - measured;
+
+        // The gain moves the true peak by as much as the level; a programme that
+        // is already over the ceiling is lowered even below the target.
+        if (std::isfinite (truePeakDbtp))
+            gains[i] = juce::jmin (gains[i], p.truePeakCeilingDbtp - truePeakDbtp);
     }
 
     return gains;
@@ -283,6 +321,7 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::adjust (const AdjustParamete
                                                             const std::function<bool()>& shouldCancel)
 {
     std::vector<double> values;
+    double peak = 0.0;
 
     {
         const std::lock_guard<std::mutex> sl (lock);
@@ -296,6 +335,7 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::adjust (const AdjustParamete
         adjusting = true;
         adjustProgress = 0.0f;
         values = *loudness;
+        peak = truePeak;
     }
 
     auto finish = [this] (LoudnessNormalizerResultWrapper r)
@@ -307,7 +347,7 @@ LoudnessNormalizerResultWrapper LoudnessNormalizer::adjust (const AdjustParamete
 
     const int numChannels = (int) programme->numChannels;
     const auto numFrames = programme->lengthInSamples;
-    const auto gains = computeGains (values, numChannels, params);
+    const auto gains = computeGains (values, peak, numChannels, params);
     juce::AudioBuffer<float> block;
 
     for (juce::int64 s = 0; s < numFrames; s += adjustBlockFrames)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,11 +37,19 @@ struct LoudnessNormalizerResultWrapper
     juce::String getErrorText() const;
 };
 
+/** A programme's integrated loudness and true peak; minus infinity for silence. */
+struct ProgrammeLevels
+{
+    double loudnessLufs = 0.0;
+    double truePeakDbtp = 0.0;
+};
+
 //==============================================================================
-/** EBU R128 integrated loudness of one programme (one or two channels), fed
-    block by block, so a programme of any length is measured in bounded memory.
-    The normaliser measures with one; so does a render that measures its mix
-    as it writes it, handing the result to the normaliser afterwards. */
+/** EBU R128 integrated loudness and true peak of one programme (one or two
+    channels), fed block by block, so a programme of any length is measured in
+    bounded memory. The normaliser measures with one; so does a render that
+    measures its mix as it writes it, handing the result to the normaliser
+    afterwards. */
 class LoudnessMeter
 {
 public:
@@ -54,6 +63,10 @@ public:
 
     /** The gated integrated loudness so far, in LUFS (minus infinity for silence). */
     LoudnessNormalizerResultWrapper getIntegratedLoudness (double& lufs) const;
+
+    /** The highest true peak so far over the channels (4 times oversampled, as
+        libebur128 measures it), in dBTP (minus infinity for silence). */
+    LoudnessNormalizerResultWrapper getTruePeak (double& dbtp) const;
 
     int getNumChannels() const noexcept     { return numChannels; }
 
@@ -79,6 +92,10 @@ public:
         double targetLufs = -23.0;
         bool allowGain = false;         // raising the level is allowed
         bool compensateMono = true;     // one channel counts as 3.01 dB louder
+
+        /** The highest true peak the result may have, in dBTP: the gain is held
+            down to it, even below the target. None by default. */
+        double truePeakCeilingDbtp = std::numeric_limits<double>::infinity();
     };
 
     /** Receives the adjusted programme in order, numFrames at a time; returning
@@ -88,10 +105,11 @@ public:
     /** Takes over the reader of the programme; nullptr when there is none. */
     static std::unique_ptr<LoudnessNormalizer> create (std::unique_ptr<juce::AudioFormatReader> programme);
 
-    /** Takes a loudness measured elsewhere from the same programme (by a meter
-        fed the mix as it was rendered), so that measure has nothing left to do.
-        Refused (false) while a measurement runs or once one has succeeded. */
-    bool setMeasuredLoudness (double lufs);
+    /** Takes a loudness and true peak (dBTP) measured elsewhere from the same
+        programme (by a meter fed the mix as it was rendered), so that measure has
+        nothing left to do. Refused (false) while a measurement runs or once one
+        has succeeded. */
+    bool setMeasuredLoudness (double lufs, double truePeakDbtp);
 
     /** Measures once: a second call after a success returns at once. A
         programme of other than one or two channels is not measured and passes
@@ -112,9 +130,14 @@ public:
     /** The measured values (one for a mono or stereo programme); empty before a measurement. */
     std::vector<double> getLoudness() const;
 
+    /** The measured true peak in dBTP; minus infinity for silence and before a measurement. */
+    double getTruePeak() const;
+
     /** The gain in dB for each of numChannels channels, from the measured values:
-        lowered to the target when louder, raised only when allowed. */
-    static std::vector<double> computeGains (std::vector<double> loudness, int numChannels, const AdjustParameters&);
+        lowered to the target when louder, raised only when allowed, and never so
+        high that the true peak passes the ceiling. */
+    static std::vector<double> computeGains (std::vector<double> loudness, double truePeakDbtp,
+                                             int numChannels, const AdjustParameters&);
 
     /** The factor for a gain in dB; 0 (silence) at -100 dB and below. */
     static float gainFactor (double gainDb);
@@ -133,8 +156,10 @@ private:
     const int sampleRate;
     const int channelMode = 0;
     std::unique_ptr<std::vector<double>> loudness;
+    double truePeak = -std::numeric_limits<double>::infinity();
 
-    LoudnessNormalizerResultWrapper measureIntegratedLoudness (const std::function<bool()>&, std::vector<double>& values);
+    LoudnessNormalizerResultWrapper measureIntegratedLoudness (const std::function<bool()>&, std::vector<double>& values,
+                                                               double& truePeakDbtp);
     bool readBlock (juce::AudioBuffer<float>&, juce::int64 position, int numFrames) const;
     void setMeasureProgress (float);
     void setAdjustProgress (float);

@@ -188,7 +188,7 @@ juce::int64 StereoMixExportJob::getLengthInFrames (const juce::File& file) const
     return reader != nullptr ? reader->lengthInSamples : -1;
 }
 
-std::optional<double> StereoMixExportJob::takeLoudnessMeasuredInRender()
+std::optional<ProgrammeLevels> StereoMixExportJob::takeLevelsMeasuredInRender()
 {
     if (renderLoudness == nullptr || renderLoudness->failed)
         return {};
@@ -197,13 +197,14 @@ std::optional<double> StereoMixExportJob::takeLoudnessMeasuredInRender()
     if (renderLoudness->numFrames != getLengthInFrames (renderFile))
         return {};
 
-    double lufs = 0.0;
+    ProgrammeLevels levels;
 
-    if (! renderLoudness->meter->getIntegratedLoudness (lufs).wasOk())
+    if (! renderLoudness->meter->getIntegratedLoudness (levels.loudnessLufs).wasOk()
+         || ! renderLoudness->meter->getTruePeak (levels.truePeakDbtp).wasOk())
         return {};
 
-    loudnessMeasuredInRender = lufs;
-    return lufs;
+    loudnessMeasuredInRender = levels.loudnessLufs;
+    return levels;
 }
 
 //==============================================================================
@@ -267,7 +268,9 @@ void StereoMixExportJob::process()
     if (! needsPostProcess && getLengthInFrames (renderFile) <= 0)
         return status.setFailed (TRANS ("The export produced no audio."));
 
-    if (auto delivered = deliver(); delivered.getState() != ExportJobState::finished)
+    auto delivered = deliver();
+
+    if (delivered.getState() != ExportJobState::finished)
         return status.assignFrom (delivered);
 
     status.set (ExportJobState::copying);
@@ -278,7 +281,7 @@ void StereoMixExportJob::process()
     copyToTarget();
 
     if (status.getState() == ExportJobState::copied)
-        status.setFinished();
+        status.setFinished (delivered.getNote());
 }
 
 void StereoMixExportJob::copyToTarget()
@@ -390,11 +393,15 @@ ExportJobStatus StereoMixExportJob::renderVideoFile (const juce::File& audio, co
 ExportJobStatus StereoMixExportJob::deliver()
 {
     const bool isMp4 = option.stereoMixFormat == ExportOption::mp4;
-    const auto measuredInRender = option.loudnessNormalization ? takeLoudnessMeasuredInRender() : std::optional<double>();
+    const auto measuredInRender = option.loudnessNormalization ? takeLevelsMeasuredInRender() : std::optional<ProgrammeLevels>();
+    const auto chosenLufs = option.loudnessLevel;
+
+    // What the loudness pass measured, and the gain it gave; known once a pass has run.
+    std::optional<ProgrammeLevels> measured;
     double gainApplied = 0.0;
 
     // One pass makes the delivered file; its progress fills [from, to] of the post-process's share.
-    auto pass = [&] (double targetLufs, double from, double to)
+    auto pass = [&] (double targetLufs, double ceilingDbtp, double from, double to)
     {
         auto scaled = [from, to] (double v) { return from + (to - from) * juce::jlimit (0.0, 1.0, v); };
 
@@ -407,10 +414,11 @@ ExportJobStatus StereoMixExportJob::deliver()
             params.destinationFormat = destinationFormat;
             params.bitDepth = isMp4 ? 24 : option.bitDepth;
             params.loudnessLevel = targetLufs;
+            params.truePeakCeilingDbtp = ceilingDbtp;
             params.qualityOptionIndex = qualityOptionIndex;
             params.normalizeLoudness = option.loudnessNormalization;
-            params.measuredLoudness = measuredInRender;
-            params.onGainChosen = [&gainApplied] (double gain) { gainApplied = gain; };
+            params.measuredLevels = measuredInRender;
+            params.onGainChosen = [&] (const ProgrammeLevels& m, double gain) { measured = m; gainApplied = gain; };
             params.onProgress = [this, scaled] (double v) { postProcessProgress = scaled (v); };
             params.shouldCancel = getShouldCancel();
 
@@ -426,30 +434,72 @@ ExportJobStatus StereoMixExportJob::deliver()
         return ExportJobStatus::make (ExportJobState::finished);
     };
 
+    // The level a pass gives the programme for a target alone: only ever lowered.
+    auto loudnessOnlyGain = [&] (double targetLufs) { return juce::jmin (0.0, targetLufs - measured->loudnessLufs); };
+
+    // The gain is exact for WAV; an encoder shifts the loudness as it did in the file read back.
+    auto finishedWithNote = [&] (double targetLufs, double loudnessShift)
+    {
+        const auto delivered = measured->loudnessLufs + gainApplied + loudnessShift;
+        const bool loweredForPeaks = gainApplied < loudnessOnlyGain (targetLufs) - 0.01;
+        return ExportJobStatus::make (ExportJobState::finished, describeDeliveredLoudness (delivered, chosenLufs, loweredForPeaks));
+    };
+
     // The encoders filter the programme (MP3 and AAC cut the top of the band, the
-    // more so the lower the bit rate), which lowers its loudness: the delivered
-    // file is measured, and made once more with the target moved by the difference.
+    // more so the lower the bit rate), which lowers its loudness and moves its
+    // peaks, either way: the delivered file is read back and, when it is off the
+    // target or over the ceiling, or was held lower than the encoder turned out
+    // to need, made again with the target and the ceiling moved by what the
+    // encoder did to them.
     const bool encoded = option.stereoMixFormat != ExportOption::wav;
     const bool mayCorrect = encoded && option.loudnessNormalization;
 
-    auto result = pass (option.loudnessLevel, 0.0, mayCorrect ? 0.5 : 1.0);
+    auto result = pass (chosenLufs, deliveryTruePeakCeilingDbtp, 0.0, mayCorrect ? 0.5 : 1.0);
 
-    if (! mayCorrect || result.getState() != ExportJobState::finished)
+    if (! option.loudnessNormalization || result.getState() != ExportJobState::finished || ! measured.has_value())
         return result;
 
-    const auto distance = measureDistanceFromTarget (isMp4 ? videoFile : postProcessFile, option.loudnessLevel, getShouldCancel());
+    if (! mayCorrect || ! std::isfinite (measured->loudnessLufs) || ! std::isfinite (measured->truePeakDbtp))
+        return finishedWithNote (chosenLufs, 0.0);
 
-    if (shouldExit())
-        return ExportJobStatus::make (ExportJobState::cancelled);
+    auto aimedLufs = chosenLufs;
 
-    postProcessProgress = videoProgress = 0.6;
+    for (int correction = 0;; ++correction)
+    {
+        const auto delivered = measureDeliveredLevels (isMp4 ? videoFile : postProcessFile, getShouldCancel());
 
-    // Only a level that was lowered can be lowered less; a programme quieter
-    // than the target is never raised.
-    if (! distance.has_value() || gainApplied >= 0.0 || std::abs (*distance) <= encodedLoudnessToleranceLu)
-        return result;
+        if (shouldExit())
+            return ExportJobStatus::make (ExportJobState::cancelled);
 
-    return pass (option.loudnessLevel + *distance, 0.6, 1.0);
+        if (! delivered.has_value())
+            return finishedWithNote (aimedLufs, 0.0);
+
+        const auto loudnessShift = delivered->loudnessLufs - (measured->loudnessLufs + gainApplied);
+        const auto peakShift = delivered->truePeakDbtp - (measured->truePeakDbtp + gainApplied);
+        const bool overCeiling = delivered->truePeakDbtp > deliveryTruePeakCeilingDbtp;
+
+        // The encoder's peaks differ a little from one encoding to the next: each
+        // new aim leaves more to spare.
+        const auto nextLufs = chosenLufs - loudnessShift;
+        const auto nextCeiling = deliveryTruePeakCeilingDbtp - peakShift - encodedPeakHeadroomDb * (1 << correction);
+        const auto wanted = juce::jmin (loudnessOnlyGain (nextLufs), nextCeiling - measured->truePeakDbtp);
+
+        if (! overCeiling && (correction > 0 || std::abs (wanted - gainApplied) <= encodedLoudnessToleranceLu))
+            return finishedWithNote (aimedLufs, loudnessShift);
+
+        if (correction == maxEncodedCorrections)
+            return finishedWithNote (aimedLufs, loudnessShift);
+
+        const auto from = 1.0 - 0.4 / (1 << correction);
+        postProcessProgress = videoProgress = from;
+
+        auto corrected = pass (nextLufs, nextCeiling, from, 1.0 - 0.2 / (1 << correction));
+
+        if (corrected.getState() != ExportJobState::finished)
+            return corrected;
+
+        aimedLufs = nextLufs;
+    }
 }
 
 } // namespace Brevane

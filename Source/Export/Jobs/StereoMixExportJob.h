@@ -24,6 +24,7 @@ public:
     bool canCancel() const override                 { return true; }
     ExportJobState getState() const override        { return status.getState(); }
     juce::String getErrorMessage() const override   { return status.getErrorMessage(); }
+    juce::String getCompletionNote() const override { return status.getNote(); }
 
     /** Quality option indices of the MP3 encoder's constant bit rates (after its ten VBR entries). */
     static int getMp3QualityOptionIndex (int kbps);
@@ -40,6 +41,13 @@ public:
 
     /** How far an MP3's or MP4's loudness may be from the target before it is made again. */
     static constexpr double encodedLoudnessToleranceLu = 0.1;
+
+    /** How far under the true-peak ceiling an MP3 or MP4 made again aims, beyond
+        what its encoder did to the peaks the time before; doubled on each try. */
+    static constexpr double encodedPeakHeadroomDb = 0.1;
+
+    /** How many times an MP3 or MP4 is made again at most, to meet the ceiling. */
+    static constexpr int maxEncodedCorrections = 2;
 
 private:
     tracktion_engine::Edit& edit;
@@ -69,7 +77,7 @@ private:
     void copyToTarget();
     bool checkTarget();
     juce::int64 getLengthInFrames (const juce::File&) const;
-    std::optional<double> takeLoudnessMeasuredInRender();
+    std::optional<ProgrammeLevels> takeLevelsMeasuredInRender();
     bool isBesideTarget (const juce::File&) const;
 
     // The MP4 steps: the picture's thumbnail at set-up, and the video file made
@@ -78,7 +86,8 @@ private:
     ExportJobStatus renderVideoFile (const juce::File& audio, const std::function<void (double)>& onProgress);
 
     /** Makes the delivered file from the render: post-process, video, and for
-        the encoded formats the loudness read back and corrected. finished on success. */
+        the encoded formats the loudness and true peak read back and corrected.
+        finished on success, with a note when the loudness is not the target's. */
     ExportJobStatus deliver();
 
     JUCE_DECLARE_NON_COPYABLE (StereoMixExportJob)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "../EditingFixture.h"
 #include "Support/MessagePump.h"
@@ -354,6 +355,32 @@ TEST (CheckedAudioFileOpen, NonFiniteSamplesReadAsSilenceAndTheFileIsReportedOnc
         EXPECT_EQ (readSamples (*reader, 0, 6), expected);
         EXPECT_EQ (readSamples (*reader, 1, 2), std::vector<float> (2, 0.0f));
     }
+
+    ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return ! ui->warnings.isEmpty(); }));
+    voxlane_test::pumpMessagesFor (100);
+    ASSERT_EQ (ui->warnings.size(), 1);
+    EXPECT_TRUE (ui->warnings[0].contains (file.getFullPathName()));
+}
+
+TEST (CheckedAudioFileOpen, SamplesFarPastFullScaleReadAsSilenceAndTheFileIsReportedOnce)
+{
+    // Finite, but no recording holds them: two of them overflow a float in the
+    // first sum. The bound is 65536 (2^16); the largest float below it stays,
+    // as does a float file's ordinary excursion past full scale.
+    voxlane_test::RecordingUIBehaviour* ui = nullptr;
+    voxlane_test::TestEngine engine (voxlane_test::makeRecordingUI (ui));
+    voxlane_test::TemporaryFolder folder;
+
+    const auto below = std::nextafter (65536.0f, 0.0f);
+    auto file = voxlane_test::writeRawWav (folder.getChildFile ("huge.wav"), { 3, 1, 48000, 32 },
+                                           voxlane_test::float32 ({ 0.5f, 3.4e38f, -3.4e38f, 65536.0f, -65536.0f,
+                                                                    below, -below, 4.0f, 1.0e6f, -0.25f }));
+
+    const std::vector<float> expected { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, below, -below, 4.0f, 0.0f, -0.25f };
+
+    auto reader = engine->getAudioFileManager().createReader (AudioFile (*engine, file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (readSamples (*reader, 0, 10), expected);
 
     ASSERT_TRUE (voxlane_test::pumpMessagesUntil ([&] { return ! ui->warnings.isEmpty(); }));
     voxlane_test::pumpMessagesFor (100);

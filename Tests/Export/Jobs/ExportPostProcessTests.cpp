@@ -1,9 +1,11 @@
 // The export's post-process on generated WAV files: loudness lowered to the
 // target (never raised), a float programme past full scale, the stages'
-// progress, cancelling, the failures, and reading back an encoded file.
+// progress, cancelling, the failures (a mix that cannot be measured among
+// them), reading back an encoded file, and the note on a loudness off target.
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 #include "Export/Jobs/ExportPostProcess.h"
 #include "Export/Jobs/LoudnessNormalizer.h"
@@ -81,11 +83,11 @@ TEST_F (PostProcessTest, AKnownLoudnessSkipsTheMeasuringPass)
     p.shouldCancel = [&] { ++checksWhenMeasured; return false; };
     ASSERT_EQ (postProcess (p).getState(), ExportJobState::copying);
 
-    p.measuredLoudness = -13.0;     // deliberately not what the file holds
+    p.measuredLevels = ProgrammeLevels { -13.0, -10.0 };     // deliberately not what the file holds
     int checks = 0;
     double gain = 0.0;
     p.shouldCancel = [&] { ++checks; return false; };
-    p.onGainChosen = [&] (double g) { gain = g; };
+    p.onGainChosen = [&] (const ProgrammeLevels&, double g) { gain = g; };
     ASSERT_EQ (postProcess (p).getState(), ExportJobState::copying);
 
     auto in = readWav (juce::File (p.source)), out = readWav (juce::File (p.destination));
@@ -128,7 +130,7 @@ TEST_F (PostProcessTest, ProgressFollowsTheStageWeights)
     {
         const char* name;
         bool loudness;
-        std::optional<double> known;
+        std::optional<ProgrammeLevels> known;
         double firstAtLeast;        // no report below this
         bool reachesEndOfMeasuring; // 0.65: reading and measuring done
     };
@@ -138,7 +140,7 @@ TEST_F (PostProcessTest, ProgressFollowsTheStageWeights)
     const Case cases[] = {
         { "without the loudness pass", false, {}, 0.0, false },
         { "measured here", true, {}, 0.0, true },
-        { "measured in the render", true, -13.0, 0.65, true },
+        { "measured in the render", true, ProgrammeLevels { -13.0, -10.0 }, 0.65, true },
     };
 
     for (auto& c : cases)
@@ -146,7 +148,7 @@ TEST_F (PostProcessTest, ProgressFollowsTheStageWeights)
         SCOPED_TRACE (c.name);
         auto p = params (source (-10.0, 4.0), 16);
         p.normalizeLoudness = c.loudness;
-        p.measuredLoudness = c.known;
+        p.measuredLevels = c.known;
         std::vector<double> seen;
         p.onProgress = [&] (double v) { seen.push_back (v); };
         ASSERT_EQ (postProcess (p).getState(), ExportJobState::copying);
@@ -222,9 +224,9 @@ TEST_F (PostProcessTest, ALongProgrammeOfChangingLevelMeetsTheTargetClosely)
     EXPECT_NEAR (measureFile (juce::File (p.destination)), -20.0, 0.05);
 }
 
-TEST_F (PostProcessTest, AnEncodedFilesDistanceFromTheTargetIsReadBack)
+TEST_F (PostProcessTest, AnEncodedFilesLoudnessAndTruePeakAreReadBack)
 {
-    // An MP3 made by the encoder program itself, and the distance checked against
+    // An MP3 made by the encoder program itself, and the levels checked against
     // the same file decoded by ffmpeg and measured by libebur128.
     auto src = writeBufferWav (folder.getFolder().getChildFile ("noise.wav"), [] {
         juce::AudioBuffer<float> b (2, 48000 * 6);
@@ -246,12 +248,86 @@ TEST_F (PostProcessTest, AnEncodedFilesDistanceFromTheTargetIsReadBack)
     double rate = 0;
     const auto decoded = decodeWithFfmpeg (mp3, &rate);
     const auto reference = integratedLoudness (decoded, rate);
+    const auto referencePeak = truePeakDbtp (decoded, rate);
     ASSERT_TRUE (std::isfinite (reference));
+    ASSERT_TRUE (std::isfinite (referencePeak));
 
-    const auto distance = measureDistanceFromTarget (mp3, -20.0, [] { return false; });
-    ASSERT_TRUE (distance.has_value());
-    EXPECT_NEAR (*distance, -20.0 - reference, 0.05);
+    const auto levels = measureDeliveredLevels (mp3, [] { return false; });
+    ASSERT_TRUE (levels.has_value());
+    EXPECT_NEAR (levels->loudnessLufs, reference, 0.05);
+    EXPECT_NEAR (levels->truePeakDbtp, referencePeak, 0.05);
 
-    EXPECT_FALSE (measureDistanceFromTarget (src.getSiblingFile ("none.mp3"), -20.0, [] { return false; }).has_value());
-    EXPECT_FALSE (measureDistanceFromTarget (mp3, -20.0, [] { return true; }).has_value());
+    EXPECT_FALSE (measureDeliveredLevels (src.getSiblingFile ("none.mp3"), [] { return false; }).has_value());
+    EXPECT_FALSE (measureDeliveredLevels (mp3, [] { return true; }).has_value());
+}
+
+TEST_F (PostProcessTest, AMixThatCannotBeMeasuredFailsWithAReason)
+{
+    // A float render holding infinite samples, as a mix that overflowed leaves
+    // them: its loudness is no number, and nothing may be delivered as if it were.
+    juce::AudioBuffer<float> programme (2, 2 * 48000);
+
+    for (int i = 0; i < programme.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            programme.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0));
+
+    const auto clean = programme;
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (int i = 5000; i < programme.getNumSamples(); i += 9000)
+        programme.setSample (i % 2, i, i % 3 == 0 ? -inf : inf);
+
+    const auto overflowed = writeBufferWav (folder.getFolder().getChildFile ("overflowed.wav"), programme, 48000.0, 32);
+    const auto finite = writeBufferWav (folder.getFolder().getChildFile ("finite.wav"), clean, 48000.0, 32);
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        juce::File source;
+        std::optional<ProgrammeLevels> known;
+    };
+
+    const Case cases[] = {
+        { "infinite samples in the render", overflowed, {} },
+        { "a loudness measured in the render that is no number", finite, ProgrammeLevels { nan, -6.0 } },
+        { "a true peak measured in the render that is infinite", finite, ProgrammeLevels { -6.0, (double) inf } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = params (c.source);
+        p.measuredLevels = c.known;
+        const auto result = postProcess (p);
+        EXPECT_EQ (result.getState(), ExportJobState::failed);
+        EXPECT_EQ (result.getErrorMessage(), "Failed to measure the loudness level: the mix holds samples far beyond full scale.");
+    }
+}
+
+TEST (DeliveredLoudness, TheNoteSaysWhereTheLoudnessLandedAndWhyOnlyWhenOffTheTarget)
+{
+    struct Case
+    {
+        double delivered, target;
+        bool loweredForPeaks;
+        const char* note;
+    };
+
+    const Case cases[] = {
+        { -13.4, -12.0, true, "Delivered at -13.4 LUFS, below the -12.0 LUFS target, so that its peaks stay under -1 dBTP." },
+        { -17.0, -15.0, false, "Delivered at -17.0 LUFS: the mix is quieter than the -15.0 LUFS target and is never raised." },
+        { -15.26, -15.0, false, "Delivered at -15.3 LUFS: the mix is quieter than the -15.0 LUFS target and is never raised." },
+        { -15.19, -15.0, false, "" },
+        { -12.15, -12.0, true, "" },
+        { -23.0, -23.0, false, "" },
+        { -std::numeric_limits<double>::infinity(), -15.0, false,
+          "The mix is too quiet for its loudness to be measured, so it was delivered as it is." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.note);
+        EXPECT_EQ (describeDeliveredLoudness (c.delivered, c.target, c.loweredForPeaks), juce::String (c.note));
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "Export/Jobs/LoudnessNormalizer.h"
@@ -128,6 +129,64 @@ TEST (LoudnessNormalizer, AdjustsTowardsTheTargetByTheRule)
     }
 }
 
+TEST (LoudnessNormalizer, TheTruePeakHoldsTheGainUnderACeiling)
+{
+    // A sine at a quarter of the rate, a quarter turn off the samples: every
+    // sample sits at 0.707 of the peak, so the true peak is 3 dB above the
+    // sample peak, and only a true-peak reading sees it.
+    auto between = [] (double peakDb)
+    {
+        juce::AudioBuffer<float> b (2, 5 * rate);
+        const auto amp = std::pow (10.0, peakDb / 20.0);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, (float) (amp * std::sin (juce::MathConstants<double>::halfPi * i + juce::MathConstants<double>::pi / 4.0)));
+
+        return b;
+    };
+
+    struct Case
+    {
+        const char* name;
+        double peakDb, target, ceiling;
+        bool allowGain;
+    };
+
+    // The K-weighting lifts a tone this high by about 4 dB: it reads 4 LUFS above
+    // its true peak, so only targets above +3 LUFS bring the peaks to -1 dBTP.
+    const Case cases[] = {
+        { "lowered to the target, the peaks well under", -10.0, -20.0, -1.0, false },
+        { "lowered past the target to the ceiling", 8.0, 6.0, -1.0, false },
+        { "quieter than the target, but over the ceiling", 3.0, 10.0, -1.0, false },
+        { "raised, but only up to the ceiling", -20.0, 6.0, -1.0, true },
+        { "no ceiling", 3.0, 10.0, std::numeric_limits<double>::infinity(), false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto input = between (c.peakDb);
+        const auto loudness = integratedLoudness (input, rate);
+        const auto peak = truePeakDbtp (input, rate);
+        ASSERT_NEAR (peak, c.peakDb, 0.3);
+        ASSERT_GT (peak - 20.0 * std::log10 (input.getMagnitude (0, input.getNumSamples())), 2.9);
+
+        auto normalizer = normalizerFor (input);
+        ASSERT_TRUE (normalizer->measure (never).wasOk());
+        EXPECT_NEAR (normalizer->getTruePeak(), peak, 0.01);
+
+        juce::AudioBuffer<float> output;
+        ASSERT_TRUE (normalizer->adjust ({ c.target, c.allowGain, true, c.ceiling }, appendTo (output), never).wasOk());
+
+        // Lowered to the target (raised only when allowed), never past the ceiling.
+        const auto toTarget = c.allowGain || loudness > c.target ? c.target - loudness : 0.0;
+        const auto expected = std::min (toTarget, c.ceiling - peak);
+        EXPECT_NEAR (integratedLoudness (output, rate) - loudness, expected, 0.01);
+        EXPECT_LE (truePeakDbtp (output, rate), c.ceiling + 0.001);
+    }
+}
+
 TEST (LoudnessNormalizer, SixChannelsPassThroughUnmeasured)
 {
     auto input = sine (6, -6.0, 1.0);
@@ -184,12 +243,12 @@ TEST (LoudnessNormalizer, ALoudnessKnownFromElsewhereIsUsedWithoutReading)
     auto normalizer = normalizerFor (input);
 
     // Deliberately not what the programme holds: the known value is taken as it is.
-    ASSERT_TRUE (normalizer->setMeasuredLoudness (-13.0));
+    ASSERT_TRUE (normalizer->setMeasuredLoudness (-13.0, -10.0));
     int checks = 0;
     ASSERT_TRUE (normalizer->measure ([&] { ++checks; return false; }).wasOk());
     EXPECT_EQ (checks, 0);
     EXPECT_EQ (normalizer->getLoudness(), std::vector<double> { -13.0 });
-    EXPECT_FALSE (normalizer->setMeasuredLoudness (-20.0));
+    EXPECT_FALSE (normalizer->setMeasuredLoudness (-20.0, -20.0));
 
     juce::AudioBuffer<float> output;
     ASSERT_TRUE (normalizer->adjust ({ -16.0, false, true }, appendTo (output), never).wasOk());

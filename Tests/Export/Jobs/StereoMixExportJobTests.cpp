@@ -1,12 +1,14 @@
 // The stereo mix export end to end on a small generated edit: WAV, MP3 and MP4
 // through the real encoders, loudness normalisation (also of a mix past full
 // scale, checked on the delivered files by libebur128 after ffmpeg's decoder),
-// and what failures and cancels leave of the target.
+// the true-peak ceiling and the note on where the loudness landed, a source with
+// samples no audio holds, and what failures and cancels leave of the target.
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
 
+#include "Export/ExportLaunch.h"
 #include "Export/Jobs/StereoMixExportJob.h"
 #include "Export/Jobs/LoudnessNormalizer.h"
 #include "Engine/core/BackgroundJobManager.h"
@@ -119,6 +121,41 @@ namespace
             o.bitDepth = depth;
             o.sampleRate = 44100.0;
             return o;
+        }
+
+        /** A normalised export in that format; bitDepthOrRate is a WAV's bits or an MP3's or MP4's kbit/s. */
+        static ExportOption normalised (ExportOption::StereoMixFormat format, int bitDepthOrRate, double sampleRate,
+                                        double targetLufs, const juce::File& picture)
+        {
+            auto o = wav (true);
+            o.sampleRate = sampleRate;
+            o.stereoMixFormat = format;
+            o.loudnessLevel = targetLufs;
+            o.pictureURL = juce::URL (picture);
+
+            if (format == ExportOption::wav)
+                o.bitDepth = bitDepthOrRate;
+            else
+                o.mp3BitRate = o.mp4AudioBitRate = bitDepthOrRate;
+
+            return o;
+        }
+
+        static juce::String extensionFor (ExportOption::StereoMixFormat format)
+        {
+            return format == ExportOption::wav ? ".wav" : format == ExportOption::mp3 ? ".mp3" : ".mp4";
+        }
+
+        /** A plain picture for the MP4s. */
+        juce::File writePicture (juce::Colour colour) const
+        {
+            juce::Image picture (juce::Image::ARGB, 320, 180, true);
+            juce::Graphics (picture).fillAll (colour);
+            const auto file = folder.getChildFile ("cover.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+            return file;
         }
 
         int countFilesBesideTarget() const
@@ -312,13 +349,7 @@ TEST_F (StereoMixTest, AMixPastFullScaleLandsOnTheTargetInEveryFormat)
     for (auto* track : te::getAudioTracks (*edit))
         track->insertWaveClip ("voice", source, { { 0.0, 8.0 }, 0.0 }, false);
 
-    juce::Image picture (juce::Image::ARGB, 320, 180, true);
-    juce::Graphics (picture).fillAll (juce::Colours::orange);
-    const auto pictureFile = folder.getChildFile ("cover.png");
-    {
-        juce::FileOutputStream out (pictureFile);
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+    const auto pictureFile = writePicture (juce::Colours::orange);
 
     struct Case
     {
@@ -344,19 +375,8 @@ TEST_F (StereoMixTest, AMixPastFullScaleLandsOnTheTargetInEveryFormat)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto o = wav (true);
-        o.sampleRate = rate;
-        o.stereoMixFormat = c.format;
-        o.loudnessLevel = c.target;
-        o.pictureURL = juce::URL (pictureFile);
-
-        if (c.format == ExportOption::wav)
-            o.bitDepth = c.bitDepthOrRate;
-        else
-            o.mp3BitRate = o.mp4AudioBitRate = c.bitDepthOrRate;
-
-        const juce::String extension = c.format == ExportOption::wav ? ".wav" : c.format == ExportOption::mp3 ? ".mp3" : ".mp4";
-        auto file = target ("Hot " + juce::String (n++) + extension);
+        const auto o = normalised (c.format, c.bitDepthOrRate, rate, c.target, pictureFile);
+        auto file = target ("Hot " + juce::String (n++) + extensionFor (c.format));
         auto job = make (o, juce::URL (file));
         run (*job);
         ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
@@ -507,4 +527,188 @@ TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)
     EXPECT_EQ (file.loadFileAsString(), "old");
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
     pumpMessagesUntil ([&] { return brokenEngine->getRenderManager().getJobs().isEmpty(); }, 10000);
+}
+
+TEST_F (StereoMixTest, ANormalisedExportKeepsItsTruePeakUnderTheCeilingAndSaysWhereItLands)
+{
+    // Speech-like noise with a hard click every half second: its true peak lies
+    // about 13 dB above its loudness, as the peaks of a voice with sharp
+    // consonants do. Held as floats past full scale, as a hot mix renders.
+    const int rate = 48000;
+    juce::AudioBuffer<float> hot (2, 8 * rate);
+    juce::Random random (3);
+
+    for (int i = 0; i < hot.getNumSamples(); ++i)
+    {
+        const auto envelope = 0.3f + 0.7f * (float) std::abs (std::sin (juce::MathConstants<double>::pi * i / (0.8 * rate)));
+        const auto click = i % (rate / 2) < 3 ? 1.2f : 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            hot.setSample (ch, i, click + 0.45f * envelope * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    const auto hotLufs = integratedLoudness (hot, rate);
+    const auto hotPeak = truePeakDbtp (hot, rate);
+    ASSERT_GT (hotLufs, -11.0);
+    ASSERT_GT (hotPeak - hotLufs, 12.0);
+    ASSERT_LT (hotPeak - hotLufs, 14.5);
+    ASSERT_GT (hot.getMagnitude (0, hot.getNumSamples()), 1.0f);
+
+    // The same programme at -17 LUFS.
+    auto quiet = hot;
+    quiet.applyGain ((float) juce::Decibels::decibelsToGain (-17.0 - hotLufs));
+
+    const auto hotFile = writeBufferWav (folder.getChildFile ("hot.wav"), hot, rate, 32);
+    const auto quietFile = writeBufferWav (folder.getChildFile ("quiet.wav"), quiet, rate, 32);
+
+    const auto pictureFile = writePicture (juce::Colours::teal);
+
+    enum class Lands { onTarget, belowForPeaks, quieter };
+
+    struct Case
+    {
+        const char* name;
+        bool hotMix;
+        ExportOption::StereoMixFormat format;
+        int bitDepthOrRate;     // WAV: bits; MP3 and MP4: kbit/s
+        double sampleRate, target;
+        Lands lands;
+    };
+
+    const Case cases[] = {
+        { "WAV 24 bit 48 kHz at -12", true, ExportOption::wav, 24, 48000.0, -12.0, Lands::belowForPeaks },
+        { "WAV 16 bit 44.1 kHz at -12", true, ExportOption::wav, 16, 44100.0, -12.0, Lands::belowForPeaks },
+        { "MP3 256 kbit/s at -12", true, ExportOption::mp3, 256, 48000.0, -12.0, Lands::belowForPeaks },
+        { "MP3 128 kbit/s 44.1 kHz at -12", true, ExportOption::mp3, 128, 44100.0, -12.0, Lands::belowForPeaks },
+        { "MP4 192 kbit/s at -12", true, ExportOption::mp4, 192, 48000.0, -12.0, Lands::belowForPeaks },
+        { "WAV 24 bit at -23", true, ExportOption::wav, 24, 48000.0, -23.0, Lands::onTarget },
+        { "MP3 192 kbit/s at -20", true, ExportOption::mp3, 192, 48000.0, -20.0, Lands::onTarget },
+        { "WAV 24 bit, a -17 LUFS mix at -15", false, ExportOption::wav, 24, 48000.0, -15.0, Lands::quieter },
+        { "MP3 256 kbit/s, a -17 LUFS mix at -15", false, ExportOption::mp3, 256, 48000.0, -15.0, Lands::quieter },
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+        edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, {}, te::ProjectItemID (0, 30 + n) });
+        edit->ensureNumberOfAudioTracks (1);
+        te::getAudioTracks (*edit)[0]->insertWaveClip ("voice", c.hotMix ? hotFile : quietFile, { { 0.0, 8.0 }, 0.0 }, false);
+
+        const auto o = normalised (c.format, c.bitDepthOrRate, c.sampleRate, c.target, pictureFile);
+        auto file = target ("Peaks " + juce::String (n++) + extensionFor (c.format));
+        file.getParentDirectory().createDirectory();
+
+        // Through the launch, which shows the box.
+        ExportLaunch launch;
+        juce::StringArray box;
+        launch.showResult = [&] (juce::MessageBoxIconType, const juce::String& text) { box.add (text); };
+        launch.startExport (*edit, o, juce::URL (file));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! launch.isExporting(); }, 60000));
+        ASSERT_EQ (box.size(), 1);
+
+        double decodedRate = 0;
+        const auto delivered = decodeWithFfmpeg (file, &decodedRate);
+        ASSERT_EQ (delivered.getNumChannels(), 2) << box[0];
+        const auto lufs = integratedLoudness (delivered, decodedRate);
+        const auto peak = truePeakDbtp (delivered, decodedRate);
+
+        // Nothing clipped, and the true peak at or under -1 dBTP.
+        EXPECT_EQ (longestRunAtOrAbove (delivered, 32767.0f / 32768.0f), 0);
+        EXPECT_LE (peak, -1.0);
+
+        const auto lines = juce::StringArray::fromLines (box[0]);
+        EXPECT_EQ (lines[0], "Complete");
+        const auto said = lines[2].fromFirstOccurrenceOf ("Delivered at ", false, false).getDoubleValue();
+
+        switch (c.lands)
+        {
+            case Lands::onTarget:
+                EXPECT_NEAR (lufs, c.target, c.format == ExportOption::wav ? 0.1 : 0.2);
+                EXPECT_EQ (box[0], "Complete");
+                break;
+
+            case Lands::belowForPeaks:
+                // Lowered only as far as the ceiling asks.
+                EXPECT_GT (peak, -1.5);
+                EXPECT_LT (lufs, c.target - 0.2);
+                EXPECT_TRUE (lines[2].endsWith (" LUFS, below the " + juce::String (c.target, 1)
+                                                  + " LUFS target, so that its peaks stay under -1 dBTP.")) << box[0];
+                EXPECT_NEAR (said, lufs, 0.1) << box[0];
+                break;
+
+            case Lands::quieter:
+                // Never raised; an encoder that cuts the top of the band makes it quieter still.
+                if (c.format == ExportOption::wav)
+                    EXPECT_NEAR (lufs, -17.0, 0.1);
+                else
+                    EXPECT_LT (lufs, -16.9);
+
+                EXPECT_TRUE (lines[2].endsWith (" LUFS: the mix is quieter than the " + juce::String (c.target, 1)
+                                                  + " LUFS target and is never raised.")) << box[0];
+                EXPECT_NEAR (said, lufs, 0.1) << box[0];
+                break;
+        }
+
+        if (c.format == ExportOption::wav && c.sampleRate == 48000.0 && c.lands == Lands::belowForPeaks)
+        {
+            // With nothing resampled or encoded, the gain is the one the ceiling sets.
+            EXPECT_NEAR (lufs, hotLufs + (-1.0 - hotPeak), 0.05);
+        }
+    }
+}
+
+TEST_F (StereoMixTest, SamplesNoAudioHoldsAreSilentInTheMixAndTheExportOfIt)
+{
+    // Two tracks of a float source whose damaged samples are finite but near the
+    // largest float: in the mix two of them overflow to infinity.
+    const int rate = 48000;
+    juce::AudioBuffer<float> damaged (2, 4 * rate), clean (2, 4 * rate);
+
+    for (int i = 0; i < damaged.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            clean.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+
+    damaged.makeCopyOf (clean);
+
+    for (int i = 1000; i < damaged.getNumSamples(); i += 1157)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            damaged.setSample (ch, i, ch == 0 ? 3.4e38f : -3.4e38f);
+            clean.setSample (ch, i, 0.0f);
+        }
+
+    const auto source = writeBufferWav (folder.getChildFile ("damaged.wav"), damaged, rate, 32);
+    pumpMessagesUntil ([&] { return engine->getRenderManager().getJobs().isEmpty(); }, 10000);
+    edit = std::make_unique<te::Edit> (te::Edit::Options { *engine, {}, te::ProjectItemID (0, 50) });
+    edit->ensureNumberOfAudioTracks (2);
+
+    for (auto* track : te::getAudioTracks (*edit))
+        track->insertWaveClip ("damaged", source, { { 0.0, 4.0 }, 0.0 }, false);
+
+    // The mix heard without the damaged samples: two in-phase copies of the clean programme.
+    auto mix = clean;
+    mix.applyGain (2.0f);
+
+    for (auto normalised : { false, true })
+    {
+        SCOPED_TRACE (normalised ? "normalised to -16" : "plain");
+        auto o = wav (normalised, 24);
+        o.sampleRate = rate;
+        o.loudnessLevel = -16.0;
+        auto file = target (normalised ? "Repaired normalised.wav" : "Repaired plain.wav");
+        auto job = make (o, juce::URL (file));
+        run (*job);
+        ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+
+        const auto delivered = readWav (file);
+        EXPECT_EQ (longestRunAtOrAbove (delivered, 32767.0f / 32768.0f), 0);
+
+        if (normalised)
+            EXPECT_NEAR (integratedLoudness (delivered, rate), -16.0, 0.1);
+        else
+            EXPECT_LT (maxDifference (delivered, mix), 1.0e-6f);
+    }
 }
