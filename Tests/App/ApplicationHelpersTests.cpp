@@ -22,6 +22,11 @@ TEST (ApplicationHelpers, FormatTimeCutsRatherThanRounds)
         { 3600.5, false, "01:00:00" },
         { 3725.678, true, "01:02:05.67" },
         { 90061.0, false, "25:01:01" },
+        // Fractions a rounding would carry into the next hundredth, second or minute.
+        { 0.0199999, true, "00:00:00.01" },
+        { 7.1099999, true, "00:00:07.10" },
+        { 3599.9999, true, "00:59:59.99" },
+        { 59.9999, false, "00:00:59" },
     };
 
     for (auto& c : cases)

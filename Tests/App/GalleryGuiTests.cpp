@@ -11,9 +11,12 @@
 #include "App/Widgets/LevelBarGraph.h"
 #include "App/Dialogs/ProgressDialog.h"
 #include "App/SplashWindow.h"
+#include "Export/Dialog/TabbedExportDialogComponent.h"
 #include "Export/Jobs/ExportPostProcess.h"
+#include "Project/MissingAudioFiles.h"
 #include "Support/FakeCompositorState.h"
 #include "Support/MessagePump.h"
+#include "Support/TestEngine.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "Support/TestDisplay.h"
@@ -119,15 +122,76 @@ protected:
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        edit.reset();
         juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
         assets.reset();
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
 
     void renderAll (const juce::File& folder);
+    void renderExportQuestions (const juce::File& folder, std::shared_ptr<CompositorState>, const juce::String& suffix);
 
     std::unique_ptr<AssetManager> assets;
+    TestEngine engine;
+    std::unique_ptr<tracktion_engine::Edit> edit;
 };
+
+// The export dialog with each question it asks in front of it, centred on it as
+// the dialog is on the main window: the box must be drawn whole and tell where
+// it ends, with the dialog's controls around it plainly outside it.
+void Gallery::renderExportQuestions (const juce::File& folder, std::shared_ptr<CompositorState> compositor, const juce::String& suffix)
+{
+    if (edit == nullptr)
+        edit = std::make_unique<tracktion_engine::Edit> (tracktion_engine::Edit::Options { *engine, juce::ValueTree::fromXml (
+            R"(<EDIT projectID="0_1"><TRACK id="7" name="Host"><AUDIOCLIP id="30" name="a" source="/home/host/Podcast/Take 3.wav" start="0" length="600" offset="0"/></TRACK></EDIT>)"),
+            tracktion_engine::ProjectItemID (0, 1) });
+
+    TabbedExportDialogComponent::Services services;
+    services.connectedModel = [] { return -1; };
+    services.estimateSize = [] (const tracktion_engine::Edit&, const ExportOption&) -> juce::int64 { return 105906176; };
+    services.baseName = "Show";
+
+    BrevaneDialogWindow dialog (TRANS ("Export"), false);
+    dialog.setCompositorState (compositor);
+    dialog.setContent (std::make_unique<TabbedExportDialogComponent> (*edit, nullptr, services));
+    auto& content = *dynamic_cast<TabbedExportDialogComponent*> (dialog.getContent());
+    dialog.setVisible (true);
+
+    const juce::File target ("/home/host/Exports/Show.wav");
+    auto line = [] (const juce::File& f) { return "  " + f.getFullPathName() + "\n"; };
+
+    struct Question { const char* file; int tab; juce::MessageBoxIconType icon; juce::String title, message, ok; };
+    const Question questions[] =
+    {
+        { "export-question-missing-audio", 0, juce::MessageBoxIconType::QuestionIcon, {},
+          getUnreadableFilesQuestionBeforeExport (findUnreadableAudioFiles (*edit)), TRANS ("OK") },
+        { "export-question-target", 0, juce::MessageBoxIconType::WarningIcon, TRANS ("File already exists"),
+          TRANS ("There's already a file called: FLNM").replace ("FLNM", target.getFullPathName()) + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+          TRANS ("Overwrite") },
+        { "export-question-numbered-parts", 1, juce::MessageBoxIconType::QuestionIcon, {},
+          TRANS ("Are you sure you want to overwrite or delete these files?") + "\n"
+            + line (target.getSiblingFile ("Show_01.wav")) + line (target.getSiblingFile ("Show_02.wav")), TRANS ("OK") },
+        { "export-question-wav-files", 2, juce::MessageBoxIconType::QuestionIcon, {},
+          TRANS ("Are you sure you want to overwrite these files?") + "\n" + line (target.getSiblingFile ("Show - Host.wav")), TRANS ("OK") },
+    };
+
+    for (auto& q : questions)
+    {
+        content.getTabBar().getTabbedButtonBar().setCurrentTabIndex (q.tab);
+        pumpMessagesFor (30);
+
+        std::unique_ptr<juce::AlertWindow> alert (lnf().createAlertWindow (q.title, q.message, q.ok, TRANS ("Cancel"), {},
+                                                                          q.icon, 2, &content));
+        dynamic_cast<BrevaneAlertWindow&> (*alert).setCompositorState (compositor);
+        alert->setVisible (true);
+
+        auto image = onBackdrop (dialog);
+        juce::Graphics g (image);
+        g.drawImageAt (alert->createComponentSnapshot (alert->getLocalBounds()),
+                       20 + (dialog.getWidth() - alert->getWidth()) / 2, 20 + (dialog.getHeight() - alert->getHeight()) / 2);
+        savePicture (image, folder.getChildFile (juce::String (q.file) + suffix));
+    }
+}
 
 void Gallery::renderAll (const juce::File& folder)
 {
@@ -434,6 +498,8 @@ void Gallery::renderAll (const juce::File& folder)
             savePicture (onBackdrop (*alert), folder.getChildFile ("alert-export-loudness" + suffix));
         }
 
+        renderExportQuestions (folder, compositor, suffix);
+
         // Progress dialogs: with and without "Cancel".
         {
             for (auto cancellable : { true, false })
@@ -492,7 +558,7 @@ TEST_F (Gallery, DrawsEveryWidgetAndDialogInEachLanguage)
         renderAll (folder);
 
         auto pictures = folder.findChildFiles (juce::File::findFiles, false, "*.png");
-        EXPECT_EQ (pictures.size(), 26);
+        EXPECT_EQ (pictures.size(), 34);
 
         for (auto& picture : pictures)
             EXPECT_GT (picture.getSize(), 1000) << picture.getFileName();

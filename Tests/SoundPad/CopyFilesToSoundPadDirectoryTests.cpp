@@ -130,20 +130,52 @@ TEST_F (CopyFixture, SixteenBitCopiesTakeTheNearestStep)
     }
 }
 
-TEST_F (CopyFixture, LengthFollowsTheSourceRate)
+TEST_F (CopyFixture, EachSourceBecomesAWavNamedAfterItOfTheLengthItsRateGives)
 {
-    struct Case { double rate; double seconds; juce::int64 expected; };
-    const Case cases[] = { { 44100.0, 0.5, 24000 }, { 22050.0, 0.1, 4800 }, { 96000.0, 0.25, 12000 }, { 44100.0, 0.01, 480 } };
+    // Other containers are made from a WAV by sox, so that what reads them is
+    // not what wrote them.
+    struct Case { const char* extension; double rate; double seconds; juce::int64 expected; };
+    const Case cases[] = { { "wav", 44100.0, 0.5, 24000 }, { "wav", 22050.0, 0.1, 4800 }, { "wav", 96000.0, 0.25, 12000 },
+                           { "wav", 44100.0, 0.01, 480 }, { "aiff", 44100.0, 0.5, 24000 }, { "flac", 22050.0, 0.1, 4800 } };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + " " + juce::String (c.seconds));
+        SCOPED_TRACE (juce::String (c.extension) + " " + juce::String (c.rate) + " " + juce::String (c.seconds));
         auto source = writeSineWav (sources.getChildFile ("s.wav"), { c.rate, 2, 16, c.seconds });
+
+        if (juce::String (c.extension) != "wav")
+        {
+            auto converted = sources.getChildFile ("s." + juce::String (c.extension));
+            juce::ChildProcess sox;
+            ASSERT_TRUE (sox.start (juce::StringArray { "sox", source.getFullPathName(), converted.getFullPathName() }));
+            ASSERT_TRUE (sox.waitForProcessToFinish (30000));
+            ASSERT_EQ (sox.getExitCode(), 0u) << sox.readAllProcessOutput();
+            source.deleteFile();
+            source = converted;
+        }
+
         auto o = runDirectly ({ source.getFullPathName() }, false);
-        ASSERT_TRUE (o.result.wasOk());
+        ASSERT_TRUE (o.result.wasOk()) << o.result.getErrorMessage();
+        ASSERT_EQ (o.files.size(), 1);
+        EXPECT_EQ (o.files[0].getFileName(), "s.wav");
+
+        // A RIFF WAVE file, whatever the source's container.
+        juce::MemoryBlock header;
+        o.files[0].loadFileAsData (header);
+        ASSERT_GE (header.getSize(), (size_t) 12);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (header.getData()), 4), "RIFF");
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (header.getData()) + 8, 4), "WAVE");
+
         std::unique_ptr<juce::AudioFormatReader> reader (openWav (o.files[0]));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
         EXPECT_EQ (reader->lengthInSamples, c.expected);
+        reader.reset();
+
         o.files[0].deleteFile();
+        source.deleteFile();
     }
 }
 

@@ -173,21 +173,29 @@ TEST_F (PanelFixture, ALevelChangeRebuildsTheButtonsButKeepsTheEditors)
 {
     writeSineWav (soundPads().getChildFile ("kick.wav"), { 48000.0, 1, 16, 0.5 });
     openProject();
-    pad (0, 0)->filename = "kick.wav";
-    pumpMessagesFor (100);
 
-    auto* editor = panel->getPadEditor();
-    auto* wave = panel->getWaveEditor();
-    auto* firstButton = panel->getPadButtons()[0];
+    // The editors come a turn or two after a change: the first pad's own, then,
+    // once the pad has a sound, its wave editor beside a new pad editor.
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return panel->getPadEditor() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
+    pad (0, 0)->filename = "kick.wav";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return panel->getWaveEditor() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
+
+    // Safe pointers, not addresses: a new button may be built where the old one was.
+    juce::Component::SafePointer<juce::Component> editor (panel->getPadEditor());
+    juce::Component::SafePointer<juce::Component> wave (panel->getWaveEditor());
+    juce::Component::SafePointer<juce::Component> firstButton (panel->getPadButtons()[0]);
     ASSERT_NE (editor, nullptr);
-    ASSERT_NE (wave, nullptr);
+    ASSERT_NE (firstButton, nullptr);
 
     pad (0, 0)->volume = -12.0f;
-    pumpMessagesFor (100);
 
-    EXPECT_NE (panel->getPadButtons()[0], firstButton);
-    EXPECT_EQ (panel->getPadEditor(), editor);
-    EXPECT_EQ (panel->getWaveEditor(), wave);
+    EXPECT_TRUE (pumpMessagesUntil ([&firstButton] { return firstButton == nullptr; }, 10000));
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
+    EXPECT_EQ (panel->getPadButtons().size(), 8);
+    EXPECT_TRUE (editor != nullptr && editor == panel->getPadEditor());
+    EXPECT_TRUE (wave != nullptr && wave == panel->getWaveEditor());
 }
 
 TEST_F (PanelFixture, CardActionsNeedAnOpenProject)

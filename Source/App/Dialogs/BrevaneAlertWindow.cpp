@@ -207,6 +207,12 @@ void BrevaneLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
         // Whole pixels: a filled path leaves the far edges a shade see-through.
         g.setColour (getPaletteColour (0));
         g.fillRect (panel);
+
+        // Without its shadow nothing marks where the box ends, and over a window
+        // of the same colour (the export dialog under its questions) the part of
+        // a control beside the box looked drawn through it.
+        g.setColour (getPaletteColour (2));
+        g.drawRect (panel, 1);
         g.reduceClipRegion (panel);
     }
 

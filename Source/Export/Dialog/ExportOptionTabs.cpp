@@ -214,7 +214,7 @@ StereoMixWAVSetting::StereoMixWAVSetting (ExportOptionUpdateService* s)
     addAndMakeVisible (uploadShortcut);
     uploadShortcut.setName ("@rectangle");
     uploadShortcut.setButtonText (TRANS ("Upload Shortcut"));
-    uploadShortcut.onClick = [] { showUploadShortcutPopup(); };
+    uploadShortcut.onClick = [this] { showUploadShortcutPopup (uploadShortcut); };
     refreshFromOption();
 }
 

@@ -1,6 +1,4 @@
 #include "UploadShortcutPopup.h"
-#include "App/ApplicationHelpers.h"
-#include "App/MainWindow.h"
 
 namespace Brevane
 {
@@ -19,6 +17,13 @@ UploadShortcutPopup::UploadShortcutPopup()
 
         if (row < stored.size())
             field->setText (stored[row]);
+
+        // The field would keep Escape to itself; it closes the box as it does elsewhere.
+        field->onEscapeKey = [this]
+        {
+            if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+                box->dismiss();
+        };
 
         addAndMakeVisible (*field);
 
@@ -64,23 +69,33 @@ void UploadShortcutPopup::resized()
     }
 }
 
-void showUploadShortcutPopup()
+void showUploadShortcutPopup (juce::Component& opener)
 {
+    // Inside the opener's window rather than a window of its own: the framework
+    // closes a pop-up window of its own at any configure event the window
+    // manager sends to a window it blocks (a focus change, a move), so it
+    // often went as soon as it had opened. A window takes no children beside
+    // its content, so the box goes into the content.
+    juce::Component* holder = opener.getTopLevelComponent();
+
+    if (auto* window = opener.findParentComponentOfClass<juce::ResizableWindow>())
+        if (auto* content = window->getContentComponent())
+            holder = content;
+
+    if (holder == nullptr)
+        return;
+
     auto popup = std::make_unique<UploadShortcutPopup>();
     auto popupHeight = popup->getHeight();
 
-    juce::Rectangle<int> area;
-
-    if (auto* window = getMainWindow())
-        area = window->getScreenBounds();
-    else if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        area = display->userArea;
-
+    // A band as high as the popup across the middle of the window, which itself
+    // opens centred on the main window.
+    auto area = holder->getLocalBounds();
     auto margin = juce::jmax (0, (area.getHeight() - popupHeight) / 2);
     area.removeFromTop (juce::jmin (margin, area.getHeight()));
     area.removeFromBottom (juce::jmin (margin, area.getHeight()));
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), area, nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), area, holder);
     box.setArrowSize (0.0f);
     box.updatePosition (area, area);
 }

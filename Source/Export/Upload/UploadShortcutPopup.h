@@ -37,8 +37,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UploadShortcutPopup)
 };
 
-/** Shows a popup in a call-out box without an arrow, centred on the main
-    window; a click outside or Escape dismisses it. */
-void showUploadShortcutPopup();
+/** Shows a popup in a call-out box without an arrow, centred in the opener's
+    window (the export dialog, itself centred on the main window); a click
+    outside or Escape dismisses it. */
+void showUploadShortcutPopup (juce::Component& opener);
 
 } // namespace Brevane

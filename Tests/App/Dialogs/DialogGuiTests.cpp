@@ -495,12 +495,14 @@ TEST_F (AlertWindowTests, TheShadowMarginComesAndGoesWithTheCompositor)
     EXPECT_EQ (alert->getBounds(), withMargin.reduced (8));
     expectButtonsInPlace();
 
-    // The panel alone, square and opaque, drawn as it was inside the margin
-    // (away from the rounded corners it had there).
+    // The panel alone, square and opaque inside a one-pixel outline, drawn as it
+    // was inside the margin (away from the rounded corners it had there).
     auto square = alert->createComponentSnapshot (alert->getLocalBounds());
     EXPECT_EQ (countTranslucentEdgePixels (square), 0);
-    EXPECT_TRUE (coloursMatch (square.getPixelAt (0, 0), juce::Colour (0xffe5e5e5)));
-    EXPECT_TRUE (coloursMatch (square.getPixelAt (square.getWidth() - 1, square.getHeight() - 1), juce::Colour (0xffe5e5e5)));
+    EXPECT_TRUE (coloursMatch (square.getPixelAt (0, 0), juce::Colour (0xff696969)));
+    EXPECT_TRUE (coloursMatch (square.getPixelAt (square.getWidth() - 1, square.getHeight() - 1), juce::Colour (0xff696969)));
+    EXPECT_TRUE (coloursMatch (square.getPixelAt (1, 1), juce::Colour (0xffe5e5e5)));
+    EXPECT_TRUE (coloursMatch (square.getPixelAt (square.getWidth() - 2, square.getHeight() - 2), juce::Colour (0xffe5e5e5)));
     EXPECT_EQ (countDifferentPixels (square, square.getBounds().reduced (6), seeThrough, { 8, 8 }), 0);
 
     compositor->setCompositing (true);
@@ -675,7 +677,7 @@ TEST_F (ProgressDialogTests, ManyThreadsReportingAndALateRepaintAreHarmless)
 
 namespace
 {
-    const juce::Colour bodyColour (0xffe5e5e5), titleBandColour (0xfff2f2f2);
+    const juce::Colour bodyColour (0xffe5e5e5), titleBandColour (0xfff2f2f2), outlineColour (0xff696969);
 
     /** Content that paints nothing, so the window's own background shows. */
     struct EmptyContent  : public juce::Component
@@ -710,7 +712,7 @@ namespace
 
 using OnScreenTests = WithDefaultLookAndFeel;
 
-TEST_F (OnScreenTests, WithoutACompositorAnAlertIsItsPanelWithNoDarkFrame)
+TEST_F (OnScreenTests, WithoutACompositorAnAlertIsItsPanelInsideAOnePixelOutline)
 {
     if (juce::Desktop::canUseSemiTransparentWindows())
         GTEST_SKIP() << "the test display has a compositing manager";
@@ -722,14 +724,22 @@ TEST_F (OnScreenTests, WithoutACompositorAnAlertIsItsPanelWithNoDarkFrame)
     auto w = alert->getWidth(), h = alert->getHeight();
     auto image = captureOnceShown (*alert, { w / 2, 12 });
 
-    expectColoursAt (image, { { "top left",     { 0, 0 },          bodyColour },
-                              { "top right",    { w - 1, 0 },      bodyColour },
-                              { "bottom left",  { 0, h - 1 },      bodyColour },
-                              { "bottom right", { w - 1, h - 1 },  bodyColour },
-                              { "left edge",    { 4, h / 2 },      bodyColour },
-                              { "right edge",   { w - 5, h / 2 },  bodyColour },
-                              { "top edge",     { w / 2, 4 },      bodyColour },
-                              { "bottom edge",  { w / 2, h - 5 },  bodyColour } });
+    // Without the shadow the outline is what shows where the box ends, over a
+    // window of the same colour as much as over anything else.
+    expectColoursAt (image, { { "top left",     { 0, 0 },          outlineColour },
+                              { "top right",    { w - 1, 0 },      outlineColour },
+                              { "bottom left",  { 0, h - 1 },      outlineColour },
+                              { "bottom right", { w - 1, h - 1 },  outlineColour },
+                              { "left edge",    { 0, h / 2 },      outlineColour },
+                              { "right edge",   { w - 1, h / 2 },  outlineColour },
+                              { "top edge",     { w / 2, 0 },      outlineColour },
+                              { "bottom edge",  { w / 2, h - 1 },  outlineColour },
+                              { "inside left",  { 1, h / 2 },      bodyColour },
+                              { "inside right", { w - 2, h / 2 },  bodyColour },
+                              { "inside top",   { w / 2, 1 },      bodyColour },
+                              { "inside bottom", { w / 2, h - 2 }, bodyColour },
+                              { "left edge's neighbour", { 4, h / 2 }, bodyColour },
+                              { "bottom edge's neighbour", { w / 2, h - 5 }, bodyColour } });
 }
 
 TEST_F (OnScreenTests, WithoutACompositorADialogIsItsTitleBandAndContentWithNoDarkFrame)
@@ -765,14 +775,15 @@ TEST_F (OnScreenTests, OpenDialogsFollowACompositorThatComesAndGoesAndStayModal)
     if (juce::Desktop::canUseSemiTransparentWindows())
         GTEST_SKIP() << "the test display has a compositing manager";
 
-    struct Case { const char* what; std::function<juce::Component*()> show; };
+    // A dialog's body reaches its edge; an alert's ends in its outline.
+    struct Case { const char* what; std::function<juce::Component*()> show; juce::Colour edge; };
     const Case cases[] = {
         { "alert", []
           {
               juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Title", "A message for the screen.");
               return juce::ModalComponentManager::getInstance()->getModalComponent (0);
-          } },
-        { "dialog", [] { return showModalDialog ("Title", std::make_unique<EmptyContent> (300, 200)); } },
+          }, outlineColour },
+        { "dialog", [] { return showModalDialog ("Title", std::make_unique<EmptyContent> (300, 200)); }, bodyColour },
     };
 
     for (auto& c : cases)
@@ -799,8 +810,8 @@ TEST_F (OnScreenTests, OpenDialogsFollowACompositorThatComesAndGoesAndStayModal)
         EXPECT_TRUE (window->isCurrentlyModal());
 
         auto image = captureOnceShown (*window, { w / 2, h - 5 });
-        expectColoursAt (image, { { "bottom left",  { 0, h - 1 },      bodyColour },
-                                  { "bottom right", { w - 1, h - 1 },  bodyColour },
+        expectColoursAt (image, { { "bottom left",  { 0, h - 1 },      c.edge },
+                                  { "bottom right", { w - 1, h - 1 },  c.edge },
                                   { "left edge",    { 4, h - 40 },     bodyColour },
                                   { "right edge",   { w - 5, h - 40 }, bodyColour } });
 

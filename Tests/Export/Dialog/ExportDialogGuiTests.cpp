@@ -1,7 +1,8 @@
 // The export dialog on screen: every tab and sub-tab drawn in each language
 // into PNG files for a person to look at ($VOXLANE_TEST_ARTIFACTS/export-dialog,
 // or "export-dialog" beside the test program), the hand-over closing it, the
-// picture chooser over it, and the upload shortcut editor opened from it.
+// picture chooser over it, and the upload shortcut editor opened from it, again
+// and again, with the user's own clicks and keys.
 
 #include "App/UiTestSupport.h"
 #include "App/AssetManager.h"
@@ -31,6 +32,52 @@ namespace
         g.fillAll (juce::Colour (0xff8796a5));
         g.drawImageAt (snapshot, 20, 20);
         return image;
+    }
+
+    /** xdotool on the test's display, as the user's mouse and keyboard. */
+    bool runXdotool (const juce::StringArray& args)
+    {
+        juce::ChildProcess xdotool;
+        juce::StringArray command { "xdotool" };
+        command.addArray (args);
+        return xdotool.start (command) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    }
+
+    /** A left click there on the screen. (The server takes the move and the click
+        in order; waiting for the move would wait for ever when the pointer is
+        already there.) */
+    bool clickOnScreen (juce::Point<int> position)
+    {
+        return runXdotool ({ "mousemove", juce::String (position.x), juce::String (position.y), "click", "1" });
+    }
+
+    /** The editor, when it and everything it lies in are visible. Visibility is
+        walked down rather than asked of the display (isShowing), as a round trip
+        to the display while waiting would take the events it waits for into the
+        display connection's queue, where nothing wakes the message loop for them. */
+    UploadShortcutPopup* findShownPopupIn (juce::Component& c)
+    {
+        if (! c.isVisible())
+            return nullptr;
+
+        if (auto* popup = dynamic_cast<UploadShortcutPopup*> (&c))
+            return popup;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = findShownPopupIn (*child))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The upload shortcut editor on the screen, wherever it was put. */
+    UploadShortcutPopup* findShownPopup()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* found = findShownPopupIn (*juce::Desktop::getInstance().getComponent (i)))
+                return found;
+
+        return nullptr;
     }
 }
 
@@ -200,19 +247,8 @@ TEST_F (ExportDialogWindow, TheWavPagesUploadShortcutButtonOpensTheEditorWhoseAc
 
     opener.triggerClick();
 
-    auto findPopup = []() -> UploadShortcutPopup*
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
-                for (auto* child : box->getChildren())
-                    if (auto* popup = dynamic_cast<UploadShortcutPopup*> (child))
-                        return popup;
-
-        return nullptr;
-    };
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return findPopup() != nullptr; }, 3000));
-    auto* popup = findPopup();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findShownPopup() != nullptr; }, 3000));
+    auto* popup = findShownPopup();
     ASSERT_TRUE (popup->isShowing());
     EXPECT_EQ (popup->getField (0).getText(), "https://podcasts.example.com/upload");
     EXPECT_EQ (popup->getField (1).getText(), "https://hosting.example.org");
@@ -245,3 +281,101 @@ TEST_F (ExportDialogWindow, AHandOverExportsOnceAndClosesTheWindow)
     EXPECT_EQ (exports, 1);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return safeWindow == nullptr; }, 3000));
 }
+
+TEST_F (ExportDialogWindow, TheUploadShortcutEditorOpensAgainAfterEachWayOfClosingIt)
+{
+    // Both windows in the middle of the screen, where the clicks below reach
+    // them, whatever the window manager's placement first made of them.
+    const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
+    auto centreOnScreen = [centre] (juce::Component& w)
+    {
+        return pumpMessagesUntil ([&w, centre]
+        {
+            if (w.getScreenBounds().getCentre() != centre)
+                w.setCentrePosition (centre);
+
+            pumpMessagesFor (100);
+            return w.isVisible() && w.getScreenBounds().getCentre() == centre;
+        }, 5000);
+    };
+
+    // Beneath the dialog, a window framed by the window manager, as the program's main window is.
+    juce::DocumentWindow main ("ORVANT Voxlane", juce::Colours::lightgrey, juce::DocumentWindow::allButtons);
+    main.setUsingNativeTitleBar (true);
+    main.setSize (1200, 800);
+    main.setVisible (true);
+    ASSERT_TRUE (centreOnScreen (main));
+
+    juce::Component::SafePointer<BrevaneDialogWindow> window (showModalDialog (TRANS ("Export"),
+        std::make_unique<TabbedExportDialogComponent> (*edit, nullptr, services (-1))));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window != nullptr && window->isCurrentlyModal(); }, 3000));
+    ASSERT_TRUE (centreOnScreen (*window));
+
+    auto& dialog = *dynamic_cast<TabbedExportDialogComponent*> (window->getContent());
+    auto& opener = dialog.getStereoMixPage().wav.uploadShortcut;
+    auto& combo = dialog.getCommonStrip().getAddressCombo();
+
+    auto open = [&]() -> UploadShortcutPopup*
+    {
+        clickOnScreen (opener.getScreenBounds().getCentre());
+        pumpMessagesUntil ([] { return findShownPopup() != nullptr; }, 3000);
+
+        // Longer than the call-out box ignores clicks for once it has opened.
+        pumpMessagesFor (300);
+        return findShownPopup();
+    };
+
+    auto closes = [] { return pumpMessagesUntil ([] { return findShownPopup() == nullptr; }, 3000); };
+
+    ASSERT_NE (open(), nullptr);
+
+    // The window manager moves the main window: the editor stays.
+    runXdotool ({ "windowmove", juce::String ((juce::pointer_sized_int) main.getWindowHandle()),
+                  juce::String (main.getScreenX() + 20), juce::String (main.getScreenY()) });
+    pumpMessagesFor (500);
+    EXPECT_NE (findShownPopup(), nullptr) << "closed when the main window moved";
+
+    // A click outside it, on the dialog's tab bar above it.
+    if (auto* shown = findShownPopup())
+    {
+        auto tabs = dialog.getTabBar().getScreenBounds();
+        ASSERT_LT (tabs.getY() + 20, shown->getParentComponent()->getScreenY());
+        clickOnScreen ({ tabs.getCentreX(), tabs.getY() + 20 });
+        EXPECT_TRUE (closes()) << "a click outside";
+    }
+
+    // Escape, whichever field has the keyboard.
+    ASSERT_NE (open(), nullptr) << "after a click outside";
+    runXdotool ({ "key", "Escape" });
+    EXPECT_TRUE (closes()) << "Escape";
+    EXPECT_TRUE (window != nullptr && window->isVisible()) << "Escape closed the dialog too";
+
+    // The address combo's list, used after a click on the combo has closed the editor.
+    ASSERT_NE (open(), nullptr) << "after Escape";
+    auto arrow = [&combo] { auto b = combo.getScreenBounds(); return juce::Point<int> (b.getRight() - 8, b.getCentreY()); };
+    clickOnScreen (arrow());
+    EXPECT_TRUE (closes()) << "a click on the combo";
+    pumpMessagesFor (300);
+    clickOnScreen (arrow());
+
+    // The list is modal over the dialog while it is open.
+    pumpMessagesUntil ([] { return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()) == nullptr; }, 3000);
+    runXdotool ({ "key", "Down", "Return" });
+    EXPECT_TRUE (pumpMessagesUntil ([&combo] { return combo.getText() == "https://hosting.example.org"; }, 3000)) << combo.getText();
+
+    auto* popup = open();
+    ASSERT_NE (popup, nullptr) << "after the combo's list";
+
+    // "Access" stores the three rows.
+    juce::StringArray opened;
+    popup->openInBrowser = [&opened] (const juce::String& address) { opened.add (address); return true; };
+    popup->getField (2).setText ("https://new.example.net/episodes");
+    clickOnScreen (popup->getAccessButton (2).getScreenBounds().getCentre());
+    pumpMessagesUntil ([&opened] { return ! opened.isEmpty(); }, 3000);
+
+    EXPECT_EQ (opened, juce::StringArray ("https://new.example.net/episodes"));
+    EXPECT_EQ (loadUploadShortcutUrls(),
+               juce::StringArray ({ "https://podcasts.example.com/upload", "https://hosting.example.org", "https://new.example.net/episodes" }));
+}
+
+
