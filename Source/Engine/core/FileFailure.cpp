@@ -1,0 +1,39 @@
+#include "FileFailure.h"
+
+namespace tracktion_engine
+{
+
+juce::String describeFileFailure (const juce::String& what, const juce::File& file, const juce::String& reason)
+{
+    auto text = what.trimEnd();
+
+    // Japanese sentences end in an ideographic full stop.
+    if (text.endsWithChar ('.') || text.endsWithChar ((juce::juce_wchar) 0x3002))
+        text << "\n";
+    else if (text.endsWithChar (':') || text.endsWithChar ((juce::juce_wchar) 0xff1a))
+        text << " ";
+    else
+        text << ": ";
+
+    text << file.getFullPathName();
+
+    if (reason.isNotEmpty())
+        text << " (" << reason << ")";
+
+    return text;
+}
+
+juce::String getWriteFailureReason (juce::FileOutputStream& stream)
+{
+    // A write the system takes only part of is no error to it, so the stream
+    // keeps no reason; the next write, at the same place, gets one.
+    if (stream.getStatus().wasOk() && stream.openedOk())
+    {
+        stream.writeByte (0);
+        stream.flush();
+    }
+
+    return stream.getStatus().getErrorMessage();
+}
+
+} // namespace tracktion_engine
