@@ -108,7 +108,7 @@ TEST_F (Split, EachOutputTakesItsChannelsOfTheRecordingAndLacksNoneOfItsLength)
         podcast.createDirectory();
 
         auto part = writeRecording (folder.getChildFile ("REC001_01.wav"), c.numChannels, length);
-        ASSERT_TRUE (split (part)) << whyNot;
+        ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
         EXPECT_EQ (outputNames(), c.names);
         EXPECT_DOUBLE_EQ (seconds, 40000.0 / 48000.0);
@@ -154,7 +154,7 @@ TEST_F (Split, ReportsProgressAfterEveryBlockUpToTheWholePart)
 TEST_F (Split, AnEmptyRecordingGivesEmptyFilesAndNoProgress)
 {
     auto part = writeRecording (folder.getChildFile ("part.wav"), 12, 0);
-    ASSERT_TRUE (split (part)) << whyNot;
+    ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
     EXPECT_EQ (outputs.size(), 8);
     EXPECT_EQ (seconds, 0.0);
@@ -191,7 +191,7 @@ TEST_F (Split, CuePointsBecomeTimesInTheFilesOrderExceptOneAtTheStart)
         podcast.createDirectory();
 
         auto part = writeRecording (folder.getChildFile ("part.wav"), 2, 48000 * 2, c.offsets);
-        ASSERT_TRUE (split (part)) << whyNot;
+        ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
         std::vector<double> actual (markers.begin(), markers.end());
         EXPECT_EQ (actual, c.expected);
@@ -219,7 +219,7 @@ TEST_F (Split, FloatAndSixteenBitRecordingsKeepTheirDepth)
         podcast.createDirectory();
 
         auto part = writeRecording (folder.getChildFile ("part.wav"), 2, 1000, {}, bits);
-        ASSERT_TRUE (split (part)) << whyNot;
+        ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (outputs[0]).createInputStream().release(), true));
@@ -241,7 +241,7 @@ TEST_F (Split, WholeNumberThirtyTwoBitSamplesAreWrittenAsTheirValues)
         data.append (&s, sizeof (s));
 
     auto part = voxlane_test::writeRawWav (folder.getChildFile ("int32.wav"), { 1, 2, 48000, 32, -1 }, data);
-    ASSERT_TRUE (split (part)) << whyNot;
+    ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
     auto audio = voxlane_test::readWav (juce::File (outputs[0]));
     ASSERT_EQ (audio.getNumSamples(), 2);
@@ -308,7 +308,7 @@ TEST_F (Split, ATruncatedPartIsSplitToTheSamplesItReallyHolds)
     auto cut = folder.getChildFile ("cut.wav");
     ASSERT_TRUE (cut.replaceWithData (bytes.getData(), headerSize + 1000 * 36 + 18));
 
-    ASSERT_TRUE (split (cut)) << whyNot.reason;
+    ASSERT_TRUE (split (cut)) << whyNot.file.getFullPathName() << " " << whyNot.reason;
     EXPECT_DOUBLE_EQ (seconds, 1000.0 / 48000.0);
     EXPECT_EQ (voxlane_test::readWav (juce::File (outputs[7])).getNumSamples(), 1000);
 }

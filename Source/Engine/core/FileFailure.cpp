@@ -26,11 +26,17 @@ juce::String describeFileFailure (const juce::String& what, const juce::File& fi
 juce::String getWriteFailureReason (juce::FileOutputStream& stream)
 {
     // A write the system takes only part of is no error to it, so the stream
-    // keeps no reason; the next write, at the same place, gets one.
+    // keeps no reason; one more byte at the end of the file gets one. (A writer
+    // may have gone back to its header since.)
     if (stream.getStatus().wasOk() && stream.openedOk())
     {
-        stream.writeByte (0);
         stream.flush();
+
+        if (stream.getStatus().wasOk() && stream.setPosition (stream.getFile().getSize()))
+        {
+            stream.writeByte (0);
+            stream.flush();
+        }
     }
 
     return stream.getStatus().getErrorMessage();
