@@ -2,6 +2,7 @@
 #include "Engine/tracktion_engine.h"
 #include "Platform/FileSync.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -136,11 +137,13 @@ namespace
         return true;
     }
 
-    /** Finishes the set when every new file is in place, else puts every earlier
-        file back and removes the new ones; the record goes once that is done. An
-        earlier file that cannot be put back keeps the record for another try.
-        True when the record is settled. */
-    bool settle (const juce::File& record, bool rollBack)
+    enum class Settle { asFound, rollBack, complete };
+
+    /** Finishes the set (asFound: when every new file is in place), else puts
+        every earlier file back and removes the new ones; the record goes once
+        that is done. An earlier file that cannot be put back keeps the record for
+        another try. True when the record is settled. */
+    bool settle (const juce::File& record, Settle how)
     {
         const auto folder = record.getParentDirectory();
         std::vector<Entry> entries;
@@ -148,11 +151,10 @@ namespace
         if (! readRecord (record, entries))
             return record.deleteFile();
 
-        if (! rollBack)
-        {
-            rollBack = ! std::all_of (entries.begin(), entries.end(),
-                                      [&folder] (const Entry& e) { return isInPlace (folder, e); });
-        }
+        const bool rollBack = how == Settle::rollBack
+                               || (how == Settle::asFound
+                                    && ! std::all_of (entries.begin(), entries.end(),
+                                                      [&folder] (const Entry& e) { return isInPlace (folder, e); }));
 
         bool settled = true;
 
@@ -298,7 +300,7 @@ FileSetReplacement::Outcome FileSetReplacement::replace (const std::vector<juce:
         {
             // Only the entries moved so far have anything to undo; the others
             // keep their earlier files and their complete files.
-            settle (record.getFile(), true);
+            settle (record.getFile(), Settle::rollBack);
             note.deleteFile();
             outcome.failedIndex = (int) i;
             outcome.file = files[i];
@@ -308,7 +310,7 @@ FileSetReplacement::Outcome FileSetReplacement::replace (const std::vector<juce:
     }
 
     syncFolderToDisk (folder);
-    settle (record.getFile(), false);
+    settle (record.getFile(), Settle::complete);
     note.deleteFile();
     return outcome;
 }
@@ -318,7 +320,7 @@ int FileSetReplacement::recoverIn (const juce::File& folder)
     int settled = 0;
 
     for (auto& record : folder.findChildFiles (juce::File::findFiles, false, juce::String (".*") + recordMarker + "*"))
-        if (isRecordFile (record) && ! BesideFileClaim::isClaimed (record) && settle (record, false))
+        if (isRecordFile (record) && ! BesideFileClaim::isClaimed (record) && settle (record, Settle::asFound))
             ++settled;
 
     return settled;
@@ -351,7 +353,7 @@ int FileSetReplacement::recoverJournalled()
 
             if (record.existsAsFile())
             {
-                if (! settle (record, false))
+                if (! settle (record, Settle::asFound))
                     continue;
 
                 ++settled;
