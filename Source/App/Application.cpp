@@ -9,6 +9,7 @@
 #include "App/Settings/SettingKeys.h"
 #include "SplashWindow.h"
 #include "Effects/NoiseGatePlugin.h"
+#include "Export/Jobs/FileSetReplacement.h"
 #include "Platform/InstanceLock.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
 #include "Project/ProjectManager.h"
@@ -72,6 +73,13 @@ void Application::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // Exported files whose replacement a kill interrupted are put right before
+    // anything else runs, by the one copy of the program that may touch them.
+    FileSetReplacement::setJournalFolder (MyPropertyStorage::getSettingsFolderFor (untranslatedName).getChildFile ("Replacements"));
+
+    if (instanceLock != nullptr && instanceLock->getState() == InstanceLock::State::held)
+        FileSetReplacement::recoverJournalled();
 
     assetManager = std::make_unique<AssetManager>();
 

@@ -16,6 +16,7 @@
 #include "core/EngineBehaviour.h"
 #include "core/TemporaryFileManager.h"
 #include "core/XmlFile.h"
+#include "core/FileFailure.h"
 #include "core/ThreadPoolJobWithProgress.h"
 #include "core/BackgroundJobManager.h"
 

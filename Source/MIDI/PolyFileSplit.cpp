@@ -68,7 +68,7 @@ const std::vector<PolyFileOutput>& getPolyFileOutputs (int numRecordingChannels)
 bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
                     const tracktion_engine::AudioFileFormatManager& formats,
                     juce::StringArray& outputFiles, juce::Array<double>& markerTimes, double& lengthInSeconds,
-                    const std::function<void (float)>& progress, juce::String* whyNot)
+                    const std::function<void (float)>& progress, PolyFileSplitFailure* whyNot)
 {
     outputFiles.clear();
     markerTimes.clear();
@@ -76,7 +76,9 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
 
     std::vector<Output> outputs;
 
-    auto fail = [&] (const char* reason)
+    const auto source = part.isLocalFile() ? part.getLocalFile() : juce::File();
+
+    auto fail = [&] (const juce::File& file, const juce::String& reason)
     {
         // Nothing half-written stays behind under a name the project would use.
         for (auto& o : outputs)
@@ -89,7 +91,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
         markerTimes.clear();
 
         if (whyNot != nullptr)
-            *whyNot = reason;
+            *whyNot = { file, reason };
 
         return false;
     };
@@ -101,10 +103,10 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
         std::unique_ptr<juce::AudioFormatReader> reader;
 
         if (part.isLocalFile())
-            reader = formats.createReaderFor (part.getLocalFile());
+            reader = formats.createReaderFor (source);
 
         if (reader == nullptr)
-            return fail ("open (r) error");
+            return fail (source, juce::FileInputStream (source).getStatus().getErrorMessage());
 
         const auto length = reader->lengthInSamples;
         const auto numSourceChannels = (int) reader->numChannels;
@@ -115,7 +117,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
         auto* wav = formats.getWavFormat();
 
         if (wav == nullptr)
-            return fail ("writer creation error");
+            return fail (destinationFolder, {});
 
         int numOutputChannels = 0;
 
@@ -128,7 +130,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
             auto stream = std::make_unique<juce::FileOutputStream> (o.file, blockSize);
 
             if (! stream->openedOk())
-                return fail ("open (w) error");
+                return fail (o.file, stream->getStatus().getErrorMessage());
 
             // From here on the file exists and is this call's to remove on failure.
             outputs.push_back (std::move (o));
@@ -140,7 +142,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
             if (added.writer == nullptr)
             {
                 stream.reset();
-                return fail ("writer creation error");
+                return fail (added.file, {});
             }
 
             stream.release();
@@ -182,7 +184,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
             const auto n = (int) juce::jmin ((juce::int64) blockSize, length - position);
 
             if (! reader->read (sourceChannels.data(), numSourceChannels, position, n, false))
-                return fail ("read error");
+                return fail (source, {});
 
             if (toFloat)
                 for (auto* channel : sourceChannels)
@@ -191,7 +193,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
 
             for (size_t w = 0; w < outputs.size(); ++w)
                 if (! outputs[w].writer->write (writerChannels[w].data(), n))
-                    return fail ("write error");
+                    return fail (outputs[w].file, tracktion_engine::getWriteFailureReason (*outputs[w].stream));
 
             position += n;
 
@@ -203,7 +205,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
         {
             // The writer says nothing of the stream's last buffer; the stream does.
             if (! o.writer->flush() || o.stream->getStatus().failed())
-                return fail ("write error");
+                return fail (o.file, tracktion_engine::getWriteFailureReason (*o.stream));
 
             o.writer.reset();   // completes the header
         }
@@ -214,7 +216,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
             auto check = formats.createReaderFor (o.file);
 
             if (check == nullptr || check->lengthInSamples != length || (int) check->numChannels != o.numChannels)
-                return fail ("write error");
+                return fail (o.file, {});
         }
 
         markerTimes = readCueTimes (reader->metadataValues, sampleRate);
@@ -222,7 +224,7 @@ bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
     }
     catch (const std::bad_alloc&)
     {
-        return fail ("out of memory");
+        return fail (source, TRANS ("Out of memory"));
     }
 }
 

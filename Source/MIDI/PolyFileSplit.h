@@ -31,10 +31,16 @@ const std::vector<PolyFileOutput>& getPolyFileOutputs (int numRecordingChannels)
 
     Returns false when the part can't be read or any output can't be written
     completely; the files it created are then removed again and the lists are
-    empty. whyNot, when given, gets a short description for the log. */
+    empty. whyNot, when given, gets the file that failed and the system's reason. */
+struct PolyFileSplitFailure
+{
+    juce::File file;        // the part that could not be read, or the output that could not be written
+    juce::String reason;    // the system's, when it gave one
+};
+
 bool splitPolyFile (const juce::URL& part, const juce::File& destinationFolder,
                     const tracktion_engine::AudioFileFormatManager&,
                     juce::StringArray& outputFiles, juce::Array<double>& markerTimes, double& lengthInSeconds,
-                    const std::function<void (float)>& progress = {}, juce::String* whyNot = nullptr);
+                    const std::function<void (float)>& progress = {}, PolyFileSplitFailure* whyNot = nullptr);
 
 } // namespace Brevane

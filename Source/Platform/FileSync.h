@@ -16,5 +16,18 @@ bool syncFolderToDisk (const juce::File& folder);
     reaches the disk first, then the rename, then the folder's new entry. */
 bool replaceTargetAndSync (const juce::TemporaryFile&);
 
+/** Renames a file over another, replacing it in one step of the file system;
+    a failure carries the system's reason. */
+juce::Result renameFile (const juce::File& from, const juce::File& to);
+
+/** Puts a complete file in the place of its target: the file's content reaches
+    the disk first, then the rename. The folder is the caller's to sync, once
+    after all the renames it makes there. A failure carries the system's reason;
+    nothing has moved then. */
+juce::Result syncThenRename (const juce::File& complete, const juce::File& target);
+
 /** Tests hear here of every folder synced, after the sync; an empty function stops it. */
 void setFolderSyncObserver (std::function<void (const juce::File& folder)>);
+
+/** Tests hear here of every file synced, after the sync; an empty function stops it. */
+void setFileSyncObserver (std::function<void (const juce::File& file)>);

@@ -6,6 +6,9 @@
 #include "Support/TestEngine.h"
 #include "Support/WavFixtures.h"
 
+#include <cerrno>
+#include <cstring>
+
 using namespace Brevane;
 
 namespace
@@ -40,7 +43,7 @@ namespace
         juce::Array<double> markers { 99.0 };
         double seconds = -1.0;
         std::vector<float> progress;
-        juce::String whyNot;
+        PolyFileSplitFailure whyNot;
 
         Split()    { podcast.createDirectory(); }
 
@@ -105,7 +108,7 @@ TEST_F (Split, EachOutputTakesItsChannelsOfTheRecordingAndLacksNoneOfItsLength)
         podcast.createDirectory();
 
         auto part = writeRecording (folder.getChildFile ("REC001_01.wav"), c.numChannels, length);
-        ASSERT_TRUE (split (part)) << whyNot;
+        ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
         EXPECT_EQ (outputNames(), c.names);
         EXPECT_DOUBLE_EQ (seconds, 40000.0 / 48000.0);
@@ -151,7 +154,7 @@ TEST_F (Split, ReportsProgressAfterEveryBlockUpToTheWholePart)
 TEST_F (Split, AnEmptyRecordingGivesEmptyFilesAndNoProgress)
 {
     auto part = writeRecording (folder.getChildFile ("part.wav"), 12, 0);
-    ASSERT_TRUE (split (part)) << whyNot;
+    ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
     EXPECT_EQ (outputs.size(), 8);
     EXPECT_EQ (seconds, 0.0);
@@ -188,7 +191,7 @@ TEST_F (Split, CuePointsBecomeTimesInTheFilesOrderExceptOneAtTheStart)
         podcast.createDirectory();
 
         auto part = writeRecording (folder.getChildFile ("part.wav"), 2, 48000 * 2, c.offsets);
-        ASSERT_TRUE (split (part)) << whyNot;
+        ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
         std::vector<double> actual (markers.begin(), markers.end());
         EXPECT_EQ (actual, c.expected);
@@ -216,7 +219,7 @@ TEST_F (Split, FloatAndSixteenBitRecordingsKeepTheirDepth)
         podcast.createDirectory();
 
         auto part = writeRecording (folder.getChildFile ("part.wav"), 2, 1000, {}, bits);
-        ASSERT_TRUE (split (part)) << whyNot;
+        ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (outputs[0]).createInputStream().release(), true));
@@ -238,7 +241,7 @@ TEST_F (Split, WholeNumberThirtyTwoBitSamplesAreWrittenAsTheirValues)
         data.append (&s, sizeof (s));
 
     auto part = voxlane_test::writeRawWav (folder.getChildFile ("int32.wav"), { 1, 2, 48000, 32, -1 }, data);
-    ASSERT_TRUE (split (part)) << whyNot;
+    ASSERT_TRUE (split (part)) << whyNot.file.getFullPathName() << " " << whyNot.file.getFullPathName() << " " << whyNot.reason;
 
     auto audio = voxlane_test::readWav (juce::File (outputs[0]));
     ASSERT_EQ (audio.getNumSamples(), 2);
@@ -285,8 +288,10 @@ TEST_F (Split, ADamagedOrUnreadablePartFailsAndLeavesNoFile)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_FALSE (split (c.make()));
-        EXPECT_EQ (whyNot, "open (r) error");
+        const auto part = c.make();
+        EXPECT_FALSE (split (part));
+        EXPECT_EQ (whyNot.file, part);
+        EXPECT_EQ (whyNot.reason, part.exists() ? juce::String() : juce::String (std::strerror (ENOENT)));
         EXPECT_TRUE (outputs.isEmpty());
         EXPECT_TRUE (markers.isEmpty());
         EXPECT_EQ (filesInPodcast(), juce::StringArray());
@@ -303,7 +308,7 @@ TEST_F (Split, ATruncatedPartIsSplitToTheSamplesItReallyHolds)
     auto cut = folder.getChildFile ("cut.wav");
     ASSERT_TRUE (cut.replaceWithData (bytes.getData(), headerSize + 1000 * 36 + 18));
 
-    ASSERT_TRUE (split (cut)) << whyNot;
+    ASSERT_TRUE (split (cut)) << whyNot.file.getFullPathName() << " " << whyNot.reason;
     EXPECT_DOUBLE_EQ (seconds, 1000.0 / 48000.0);
     EXPECT_EQ (voxlane_test::readWav (juce::File (outputs[7])).getNumSamples(), 1000);
 }
@@ -314,7 +319,8 @@ TEST_F (Split, AFolderThatCannotBeWrittenFailsAtOnce)
     podcast.deleteRecursively();
 
     EXPECT_FALSE (split (part));
-    EXPECT_EQ (whyNot, "open (w) error");
+    EXPECT_EQ (whyNot.file, podcast.getChildFile ("kettora_mic1.wav"));
+    EXPECT_EQ (whyNot.reason, juce::String (std::strerror (ENOENT)));
     EXPECT_TRUE (outputs.isEmpty());
 }
 
@@ -329,7 +335,8 @@ TEST_F (Split, ADiskThatFillsUpWhileWritingFailsAndRemovesWhatWasWritten)
         auto ok = split (part);
 
         if (ok)                                 return 1;
-        if (whyNot != "write error")            return 2;
+        if (whyNot.reason != std::strerror (EFBIG) || whyNot.file.getParentDirectory() != podcast)
+            return 2;
         if (! outputs.isEmpty())                return 3;
         if (filesInPodcast().size() != 0)       return 4;
         return 0;

@@ -42,6 +42,16 @@ static constexpr int savingSuffixDigits = 8;
 
 juce::File TemporaryFileManager::getTemporaryFileBeside (const juce::File& target)
 {
+    return getUnusedFileBeside (target, savingMarker);
+}
+
+bool TemporaryFileManager::isTemporaryFileBeside (const juce::File& file)
+{
+    return isFileBeside (file, savingMarker);
+}
+
+juce::File TemporaryFileManager::getUnusedFileBeside (const juce::File& target, const juce::String& marker)
+{
     // Renders running side by side ask for their files at once, and the shared
     // generator's state is not safe to step from two threads.
     static std::mutex randomLock;
@@ -56,22 +66,22 @@ juce::File TemporaryFileManager::getTemporaryFileBeside (const juce::File& targe
         }
 
         auto suffix = juce::String::toHexString (number).paddedLeft ('0', savingSuffixDigits);
-        auto file = target.getSiblingFile ("." + target.getFileName() + savingMarker + suffix);
+        auto file = target.getSiblingFile ("." + target.getFileName() + marker + suffix);
 
         if (! file.exists())
             return file;
     }
 }
 
-bool TemporaryFileManager::isTemporaryFileBeside (const juce::File& file)
+bool TemporaryFileManager::isFileBeside (const juce::File& file, const juce::String& marker)
 {
     auto name = file.getFileName();
-    auto marker = name.lastIndexOf (savingMarker);
+    auto at = name.lastIndexOf (marker);
 
-    if (! name.startsWithChar ('.') || marker < 2)
+    if (! name.startsWithChar ('.') || at < 2)
         return false;
 
-    auto suffix = name.substring (marker + (int) std::strlen (savingMarker));
+    auto suffix = name.substring (at + marker.length());
     return suffix.length() == savingSuffixDigits && suffix.containsOnly ("0123456789abcdef");
 }
 

@@ -34,6 +34,15 @@ public:
     /** True for names getTemporaryFileBeside gives, and only those. */
     static bool isTemporaryFileBeside (const juce::File&);
 
+    /** A hidden file beside the target named after it, the marker and eight hex
+        digits (".Show.vxe" + marker + "1a2b3c4d"), that does not exist yet. Other
+        kinds of files kept beside a target get a marker of their own, so that
+        nothing that sweeps one kind touches another. Not created. */
+    static juce::File getUnusedFileBeside (const juce::File& target, const juce::String& marker);
+
+    /** True for names getUnusedFileBeside gives with this marker, and only those. */
+    static bool isFileBeside (const juce::File&, const juce::String& marker);
+
     /** Deletes what killed atomic writes left directly inside a folder (not its
         sub-folders); nothing else is touched. Returns how many went. */
     static int removeStaleTemporaryFilesIn (const juce::File& folder);

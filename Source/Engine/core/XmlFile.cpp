@@ -1,4 +1,5 @@
 #include "XmlFile.h"
+#include "FileFailure.h"
 #include "TemporaryFileManager.h"
 
 namespace tracktion_engine
@@ -324,15 +325,13 @@ juce::Result XmlFile::writeAtomically (const juce::XmlElement& xml, const juce::
         juce::FileOutputStream out (temp.getFile());
 
         if (! out.openedOk())
-            return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName()
-                                        + " (" + out.getStatus().getErrorMessage() + ")");
+            return juce::Result::fail (describeFileFailure (TRANS ("Cannot write the file:"), file, out.getStatus().getErrorMessage()));
 
         xml.writeTo (out, format);
         out.flush();
 
         if (out.getStatus().failed())
-            return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName()
-                                        + " (" + out.getStatus().getErrorMessage() + ")");
+            return juce::Result::fail (describeFileFailure (TRANS ("Cannot write the file:"), file, out.getStatus().getErrorMessage()));
 
         // A write the disk takes only part of (full at the last block) leaves the
         // stream's status as it was: only the length of the file shows it.

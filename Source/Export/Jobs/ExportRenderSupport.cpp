@@ -1,7 +1,7 @@
 #include "ExportRenderSupport.h"
 #include "App/Application.h"
 #include "MIDI/KettoraManager/KettoraManager.h"
-#include "Platform/FileSync.h"
+#include "FileSetReplacement.h"
 
 namespace te = tracktion_engine;
 
@@ -111,7 +111,7 @@ juce::String makePlainFileName (const juce::String& name, const juce::String& fa
 
 BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
                                   const std::function<void (double)>& progress, const std::function<bool()>& shouldStop,
-                                  const juce::String& nameForMessages)
+                                  const juce::File& nameForMessages)
 {
     BlockCopyResult result;
     juce::FileInputStream in (source);
@@ -124,94 +124,73 @@ BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& de
 
     destination.deleteFile();
 
-    auto writeFailure = [&]
+    auto writeFailure = [&] (const juce::String& reason)
     {
-        result.error = TRANS ("Failed to write to a dest file: ")
-                        + (nameForMessages.isNotEmpty() ? nameForMessages : destination.getFileName());
+        result.reason = reason;
+        result.error = te::describeFileFailure (TRANS ("Failed to write to a dest file: "),
+                                                nameForMessages != juce::File() ? nameForMessages : destination, reason);
         result.writeFailed = true;
         return result;
     };
 
     const auto total = in.getTotalLength();
+    juce::FileOutputStream out (destination, (size_t) outputBufferSize);
 
+    if (! out.openedOk())
+        return writeFailure (out.getStatus().getErrorMessage());
+
+    juce::HeapBlock<char> block (4096);
+
+    for (juce::int64 done = 0; done < total;)
     {
-        juce::FileOutputStream out (destination, (size_t) outputBufferSize);
-
-        if (! out.openedOk())
-            return writeFailure();
-
-        juce::HeapBlock<char> block (4096);
-
-        for (juce::int64 done = 0; done < total;)
+        if (shouldStop != nullptr && shouldStop())
         {
-            if (shouldStop != nullptr && shouldStop())
-            {
-                result.stopped = true;
-                return result;
-            }
-
-            const auto expected = (int) std::min<juce::int64> (4096, total - done);
-            const auto got = in.read (block, 4096);
-
-            if (got != expected)
-            {
-                result.error = TRANS ("Failed to read from a src file: ") + source.getFullPathName();
-                return result;
-            }
-
-            if (! out.write (block, (size_t) got))
-                return writeFailure();
-
-            done += got;
-
-            if (progress != nullptr)
-                progress ((double) done / (double) total);
+            result.stopped = true;
+            return result;
         }
 
-        out.flush();
+        const auto expected = (int) std::min<juce::int64> (4096, total - done);
+        const auto got = in.read (block, 4096);
 
-        if (out.getStatus().failed())
-            return writeFailure();
+        if (got != expected)
+        {
+            result.error = TRANS ("Failed to read from a src file: ") + source.getFullPathName();
+            return result;
+        }
+
+        if (! out.write (block, (size_t) got))
+            return writeFailure (te::getWriteFailureReason (out));
+
+        done += got;
+
+        if (progress != nullptr)
+            progress ((double) done / (double) total);
     }
+
+    out.flush();
 
     // A full disk can take part of a buffered write without an error; only the
     // file's length tells.
-    if (destination.getSize() != total)
-        return writeFailure();
+    if (out.getStatus().failed() || destination.getSize() != total)
+        return writeFailure (te::getWriteFailureReason (out));
 
     return result;
 }
 
-namespace
-{
-    /** Puts the destinations of a replacement back as they were: each one
-        replaced so far gets its earlier file back, or goes when it had none. An
-        earlier file that cannot be put back is kept where it was set aside. */
-    void restoreDestinations (const std::vector<juce::File>& destinations, const std::vector<juce::File>& setAside,
-                              size_t numReplaced)
-    {
-        for (size_t i = 0; i < setAside.size(); ++i)
-        {
-            if (i < numReplaced && setAside[i] == juce::File())
-                destinations[i].deleteFile();
-            else if (setAside[i] != juce::File())
-                setAside[i].replaceFileIn (destinations[i]);
-        }
-    }
-}
-
 BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, const std::vector<juce::File>& destinations,
                                         int outputBufferSize, const std::function<void (int, double)>& progress,
-                                        const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach)
+                                        const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach,
+                                        const std::vector<juce::File>& retired, const std::function<bool (int)>& betweenMoves)
 {
     jassert (sources.size() == destinations.size());
     BesideCopyResult result;
-    std::vector<juce::File> partials;
+    std::vector<std::unique_ptr<BesideFileClaim>> partials;
+    std::vector<juce::File> completes;
 
     auto removePartials = [&partials]
     {
         for (auto& f : partials)
-            f.deleteFile();
+            f->getFile().deleteFile();
     };
 
     for (size_t i = 0; i < sources.size(); ++i)
@@ -221,11 +200,12 @@ BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, 
         if (beforeEach != nullptr)
             beforeEach (index);
 
-        partials.push_back (te::TemporaryFileManager::getTemporaryFileBeside (destinations[i]));
+        partials.push_back (std::make_unique<BesideFileClaim> (te::TemporaryFileManager::getTemporaryFileBeside (destinations[i])));
+        completes.push_back (partials.back()->getFile());
 
-        result.copy = copyFileInBlocks (sources[i], partials.back(), outputBufferSize,
+        result.copy = copyFileInBlocks (sources[i], completes.back(), outputBufferSize,
                                         [&progress, index] (double p) { if (progress != nullptr) progress (index, p); },
-                                        shouldStop, destinations[i].getFileName());
+                                        shouldStop, destinations[i]);
 
         if (! result.copy.wasOk())
         {
@@ -235,43 +215,22 @@ BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, 
         }
     }
 
-    // Each earlier file is set aside before its replacement takes its place, so
-    // that a replacement failing part-way can put back every one before it.
-    std::vector<juce::File> setAside (partials.size());
+    const auto replaced = FileSetReplacement::replace (completes, destinations, retired, betweenMoves);
 
-    for (size_t i = 0; i < partials.size(); ++i)
+    if (replaced.stopped)
     {
-        const auto& destination = destinations[i];
-        bool replaced = ! destination.isDirectory();
-
-        if (replaced && destination.existsAsFile())
-        {
-            auto aside = te::TemporaryFileManager::getTemporaryFileBeside (destination);
-            replaced = destination.moveFileTo (aside);
-
-            if (replaced)
-                setAside[i] = aside;
-        }
-
-        replaced = replaced && partials[i].moveFileTo (destination);
-
-        if (! replaced)
-        {
-            restoreDestinations (destinations, setAside, i);
-            removePartials();
-            result.failedIndex = (int) i;
-            result.moveFailed = true;
-            return result;
-        }
+        result.stopped = true;
+        return result;
     }
 
-    for (auto& f : setAside)
-        if (f != juce::File())
-            f.deleteFile();
-
-    // The target may be the mixer's card, handed back the moment after.
-    for (auto& d : destinations)
-        syncFolderToDisk (d.getParentDirectory());
+    if (! replaced.wasOk())
+    {
+        removePartials();
+        result.failedIndex = replaced.failedIndex;
+        result.moveFailed = true;
+        result.file = replaced.file;
+        result.reason = replaced.reason;
+    }
 
     return result;
 }

@@ -48,6 +48,7 @@ juce::String makePlainFileName (const juce::String& name, const juce::String& fa
 struct BlockCopyResult
 {
     juce::String error;     // empty on success; translated
+    juce::String reason;    // the system's, when it gave one
     bool stopped = false;   // shouldStop said so before the end
     bool writeFailed = false;
 
@@ -56,32 +57,39 @@ struct BlockCopyResult
 
 /** Copies a file in 4096-byte blocks into a new file (an existing one there is
     replaced); progress gets the fraction copied after each block. A failed
-    write's message names the file as nameForMessages, or by its own name when
-    that is empty. */
+    write's message names the file as nameForMessages, or as itself when that is
+    empty, with the system's reason. */
 BlockCopyResult copyFileInBlocks (const juce::File& source, const juce::File& destination, int outputBufferSize,
                                   const std::function<void (double)>& progress, const std::function<bool()>& shouldStop,
-                                  const juce::String& nameForMessages = {});
+                                  const juce::File& nameForMessages = {});
 
 struct BesideCopyResult
 {
     BlockCopyResult copy;       // the failed copy's result; fine when every copy completed
     int failedIndex = -1;       // the file whose copy or move failed; -1 when all went
-    bool moveFailed = false;    // every copy completed, but failedIndex could not replace its destination
+    bool moveFailed = false;    // every copy completed, but a destination could not be replaced
+    bool stopped = false;       // betweenMoves stopped the replacement, as a kill would
+    juce::File file;            // the destination a failed move was about
+    juce::String reason;        // the system's reason for a failed move
 
-    bool wasOk() const noexcept     { return failedIndex < 0; }
+    bool wasOk() const noexcept     { return failedIndex < 0 && ! stopped; }
 };
 
-/** Copies sources[i] beside destinations[i] under a temporary name, for every i,
-    and replaces the destinations only once every copy is complete: all of them
-    or none. A failed or stopped copy leaves the destinations as they were; when
-    one of the replacements fails, the destinations already replaced get their
-    earlier files back (a destination that is a folder is never replaced). No
-    temporary file is left behind either way. Messages name the destinations,
-    never the temporary files. beforeEach (i), if given, is called before copy i
-    starts; progress (i, fraction) after each of its blocks. */
+/** Copies sources[i] beside destinations[i] (all in one folder) under a
+    temporary name, for every i, and replaces the destinations, taking the
+    retired files away, only once every copy is complete and on the disk: all of
+    them or none, also across a kill (see FileSetReplacement). A failed or
+    stopped copy leaves the destinations as they were, and so does a replacement
+    that fails (a destination that is a folder is never replaced). No temporary
+    file is left behind either way. Messages name the destinations, never the
+    temporary files. beforeEach (i), if given, is called before copy i starts;
+    progress (i, fraction) after each of its blocks; betweenMoves as for
+    FileSetReplacement::replace. */
 BesideCopyResult copyBesideThenReplace (const std::vector<juce::File>& sources, const std::vector<juce::File>& destinations,
                                         int outputBufferSize, const std::function<void (int, double)>& progress,
-                                        const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach);
+                                        const std::function<bool()>& shouldStop, const std::function<void (int)>& beforeEach,
+                                        const std::vector<juce::File>& retired = {},
+                                        const std::function<bool (int)>& betweenMoves = {});
 
 /** The running application's mixer link, or nullptr outside the application. */
 KettoraManager* findApplicationKettoraManager();

@@ -1,5 +1,7 @@
 #include "PhotoVideoWriter.h"
+#include "Engine/core/FileFailure.h"
 #include "Engine/core/TemporaryFileManager.h"
+#include "Platform/FileSync.h"
 #include "Platform/StillPictureMp4Encoder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -207,8 +209,11 @@ private:
 
         check (encoder.finish());
 
-        if (! partial.overwriteTargetFileWithTemporary())
-            throw std::runtime_error ("failed to replace " + output.getFullPathName().toStdString());
+        // On the disk before it takes the place of the earlier video.
+        if (auto moved = syncThenRename (partial.getFile(), output); moved.failed())
+            throw std::runtime_error (tracktion_engine::describeFileFailure ("failed to replace", output, moved.getErrorMessage()).toStdString());
+
+        syncFolderToDisk (output.getParentDirectory());
     }
 
     static void check (const juce::Result& r)

@@ -1,5 +1,6 @@
 #include "PolyFileExportJob.h"
 #include "ExportRenderSupport.h"
+#include "FileSetReplacement.h"
 #include "Engine/audio_files/SampleConversion.h"
 #include "WavFilesExportJob.h"
 #include "Export/ExportCardPreparation.h"
@@ -197,6 +198,17 @@ PolyFileExportJob::PolyFileExportJob (te::Edit& e, const juce::URL& t, const Exp
     {
         status.setFailed (TRANS ("Failed to create the export directory"));
         return;
+    }
+
+    // What a kill left of an earlier export to this folder is settled first.
+    if (target.isLocalFile())
+    {
+        juce::StringArray names;
+
+        for (auto& part : makeNumberedFileURLs (target, 99))
+            names.add (part.getLocalFile().getFileName());
+
+        FileSetReplacement::tidyTargetFolder (target.getLocalFile().getParentDirectory(), names);
     }
 
     const auto base = getBaseName (target);
@@ -462,14 +474,16 @@ void PolyFileExportJob::copyToTarget()
         return status.setFailed (TRANS ("Failed to open the target file: ") + target.toString (false));
 
     const auto targets = makeNumberedFileURLs (target, (int) list->size());
+    const auto folder = target.getLocalFile().getParentDirectory();
 
     // The card may have no "PODCAST" folder yet.
-    if (auto made = target.getLocalFile().getParentDirectory().createDirectory(); made.failed())
-        return status.setFailed (TRANS ("Failed to open the target file: ") + target.getLocalFile().getFullPathName());
+    if (auto made = folder.createDirectory(); made.failed())
+        return status.setFailed (te::describeFileFailure (TRANS ("Failed to open the target file: "), target.getLocalFile(),
+                                                          made.getErrorMessage()));
 
     // Each part goes beside its target under a temporary name first; the earlier
     // parts change only once every new one is complete.
-    std::vector<juce::File> sources, destinations;
+    std::vector<juce::File> sources, destinations, retired;
 
     for (size_t i = 0; i < list->size(); ++i)
     {
@@ -477,12 +491,26 @@ void PolyFileExportJob::copyToTarget()
         destinations.push_back (targets[i].getLocalFile());
     }
 
+    // Parts of an earlier, longer export of the same name would be read as part
+    // of this one: they go with the replacement.
+    for (auto& old : makeNumberedFileURLs (target, 99))
+        if (std::find (targets.begin(), targets.end(), old) == targets.end() && old.getLocalFile().existsAsFile())
+            retired.push_back (old.getLocalFile());
+
     const auto copied = copyBesideThenReplace (sources, destinations, 1048576,
                                                [&list] (int i, double p) { (*list)[(size_t) i]->progress = p; },
-                                               shouldExit, beforeCopy);
+                                               shouldExit, beforeCopy, retired, betweenMoves);
+
+    auto copyFailure = [this] (const juce::File& file, const juce::String& reason)
+    {
+        status.setFailed (te::describeFileFailure (TRANS ("Failed to copy temporary data to the target path"), file, reason));
+    };
+
+    if (copied.stopped)
+        return status.set (ExportJobState::cancelled);
 
     if (copied.moveFailed)
-        return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+        return copyFailure (copied.file, copied.reason);
 
     if (! copied.wasOk())
     {
@@ -502,13 +530,8 @@ void PolyFileExportJob::copyToTarget()
                 return status.setFailed (TRANS ("There is not enough SD capacity."));
         }
 
-        return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+        return copyFailure (destinations[(size_t) copied.failedIndex], copied.copy.reason);
     }
-
-    // Parts of an earlier, longer export of the same name would be read as part of this one.
-    for (auto& old : makeNumberedFileURLs (target, 99))
-        if (std::find (targets.begin(), targets.end(), old) == targets.end())
-            old.getLocalFile().deleteFile();
 
     status.set (ExportJobState::copied);
 }

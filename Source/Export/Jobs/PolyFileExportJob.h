@@ -59,6 +59,11 @@ public:
         its index; tests use it to make a copy fail part-way. */
     std::function<void (int)> beforeCopy;
 
+    /** Called on the job's thread between the two moves that replace part i
+        (its earlier file moved aside, the new one not yet in); returning false
+        stops the replacement there, as a kill would. For tests. */
+    std::function<bool (int)> betweenMoves;
+
 protected:
     void run() override;
 

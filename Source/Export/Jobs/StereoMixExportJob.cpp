@@ -1,6 +1,8 @@
 #include "StereoMixExportJob.h"
+#include "FileSetReplacement.h"
 #include "LoudnessNormalizer.h"
 #include "VideoRenderStep.h"
+#include "Platform/FileSync.h"
 
 namespace te = tracktion_engine;
 
@@ -85,16 +87,21 @@ StereoMixExportJob::StereoMixExportJob (te::Edit& e, const juce::URL& t, const E
     }
 
     // Checked before the render starts, so a refused target costs no render.
-    if (! checkTarget())
+    if (auto checked = checkTarget(); checked.failed())
     {
-        status.setFailed (TRANS ("Failed to write to the target file."));
+        status.setFailed (targetFile == juce::File() ? TRANS ("Failed to write to the target file.")
+                                                     : te::describeFileFailure (TRANS ("Failed to write to the target file."),
+                                                                                targetFile, checked.getErrorMessage()));
         return;
     }
 
     // The delivered file is written straight beside the target and moved over it
     // at the end, which spares copying the whole programme once more.
     if (needsPostProcess && option.stereoMixFormat != ExportOption::mp4)
-        postProcessFile = te::TemporaryFileManager::getTemporaryFileBeside (targetFile);
+    {
+        deliveredBeside = std::make_unique<BesideFileClaim> (te::TemporaryFileManager::getTemporaryFileBeside (targetFile));
+        postProcessFile = deliveredBeside->getFile();
+    }
 
     if (option.stereoMixFormat == ExportOption::mp4 && ! prepareVideo())
         return;
@@ -154,24 +161,33 @@ int StereoMixExportJob::getMp3QualityOptionIndex (int kbps)
     }
 }
 
-bool StereoMixExportJob::checkTarget()
+juce::Result StereoMixExportJob::checkTarget()
 {
     if (! target.isLocalFile())
-        return false;
+        return juce::Result::fail ({});
 
     targetFile = target.getLocalFile();
 
-    if (targetFile.isDirectory() || (targetFile.exists() && ! targetFile.hasWriteAccess()))
-        return false;
+    // What a kill left beside the target from an earlier export goes first.
+    FileSetReplacement::tidyTargetFolder (targetFile.getParentDirectory(), targetFile.getFileName());
+
+    // An existing target (a folder too) must take writing; opening it changes nothing.
+    if (targetFile.exists())
+    {
+        juce::FileOutputStream existing (targetFile);
+
+        if (existing.failedToOpen())
+            return existing.getStatus();
+    }
 
     // The result is written beside the target and moved over it: that must be possible there.
-    auto probe = te::TemporaryFileManager::getTemporaryFileBeside (targetFile);
+    const BesideFileClaim probe (te::TemporaryFileManager::getTemporaryFileBeside (targetFile));
 
-    if (! probe.create())
-        return false;
+    if (auto created = probe.getFile().create(); created.failed())
+        return created;
 
-    probe.deleteFile();
-    return true;
+    probe.getFile().deleteFile();
+    return juce::Result::ok();
 }
 
 juce::int64 StereoMixExportJob::getLengthInFrames (const juce::File& file) const
@@ -297,24 +313,38 @@ void StereoMixExportJob::copyToTarget()
     if (total <= 0)
         return status.setFailed (TRANS ("The export produced no audio."));
 
-    if (isBesideTarget (source))
+    auto copyFailure = [this] (const juce::String& reason)
     {
-        if (! source.replaceFileIn (targetFile))
-            return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+        status.setFailed (te::describeFileFailure (TRANS ("Failed to copy temporary data to the target path"), targetFile, reason));
+    };
 
+    // Written beside the target and moved over it once complete and on the disk,
+    // so the target is never seen half written and survives any failure untouched.
+    auto moveOverTarget = [this, &copyFailure] (const juce::File& complete)
+    {
+        if (auto moved = syncThenRename (complete, targetFile); moved.failed())
+            return copyFailure (moved.getErrorMessage());
+
+        syncFolderToDisk (targetFile.getParentDirectory());
         copyProgress = 1.0;
-        return status.set (ExportJobState::copied);
-    }
+        status.set (ExportJobState::copied);
+    };
 
-    // Written beside the target and moved over it once complete, so the target
-    // is never seen half written and survives any failure untouched.
-    juce::TemporaryFile temp (targetFile, te::TemporaryFileManager::getTemporaryFileBeside (targetFile));
+    if (isBesideTarget (source))
+        return moveOverTarget (source);
+
+    if (beforeCopy != nullptr)
+        beforeCopy (total);
+
+    const BesideFileClaim partial (te::TemporaryFileManager::getTemporaryFileBeside (targetFile));
+    juce::TemporaryFile temp (targetFile, partial.getFile());
 
     {
         juce::FileOutputStream out (temp.getFile(), 32768);
 
         if (! out.openedOk())
-            return status.setFailed (TRANS ("Failed to open the target file: ") + targetFile.getFullPathName());
+            return status.setFailed (te::describeFileFailure (TRANS ("Failed to open the target file: "), targetFile,
+                                                              out.getStatus().getErrorMessage()));
 
         juce::HeapBlock<char> block (65536);
         juce::int64 copied = 0;
@@ -326,8 +356,11 @@ void StereoMixExportJob::copyToTarget()
 
             const auto n = in.read (block, (int) juce::jmin ((juce::int64) 65536, total - copied));
 
-            if (n <= 0 || ! out.write (block, (size_t) n))
-                return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+            if (n <= 0)
+                return copyFailure (in.getStatus().getErrorMessage());
+
+            if (! out.write (block, (size_t) n))
+                return copyFailure (te::getWriteFailureReason (out));
 
             copied += n;
             copyProgress = (double) copied / (double) total;
@@ -335,14 +368,13 @@ void StereoMixExportJob::copyToTarget()
 
         out.flush();
 
-        if (out.getStatus().failed())
-            return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
+        // A full disk can take part of the last buffered write without an error;
+        // only the file's length tells.
+        if (out.getStatus().failed() || temp.getFile().getSize() != total)
+            return copyFailure (te::getWriteFailureReason (out));
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
-        return status.setFailed (TRANS ("Failed to copy temporary data to the target path"));
-
-    status.set (ExportJobState::copied);
+    moveOverTarget (temp.getFile());
 }
 
 void StereoMixExportJob::cleanUp()
@@ -358,6 +390,8 @@ void StereoMixExportJob::cleanUp()
 
     if (isBesideTarget (postProcessFile))
         postProcessFile.deleteFile();
+
+    deliveredBeside.reset();
 }
 
 bool StereoMixExportJob::isBesideTarget (const juce::File& f) const

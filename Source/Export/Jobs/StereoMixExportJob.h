@@ -6,6 +6,8 @@
 namespace Brevane
 {
 
+class BesideFileClaim;
+
 /** Exports the whole programme as one stereo WAV, MP3 or MP4 file.
 
     The edit is rendered into the engine's temporary "export" folder, then
@@ -39,6 +41,10 @@ public:
 
     static constexpr int renderPollMs = 100;
 
+    /** Called on the job's thread before the delivered file is copied beside the
+        target, with its size; tests use it to make the copy meet a full disk. */
+    std::function<void (juce::int64)> beforeCopy;
+
     /** How far an MP3's or MP4's loudness may be from the target before it is made again. */
     static constexpr double encodedLoudnessToleranceLu = 0.1;
 
@@ -55,6 +61,7 @@ private:
     juce::File targetFile;
     juce::File tempFolder, renderFile, videoFile;
     juce::File postProcessFile;     // beside the target when it is the delivered file
+    std::unique_ptr<BesideFileClaim> deliveredBeside;   // that file's claim
     bool needsPostProcess = false;
     juce::AudioFormat* sourceFormat = nullptr;
     juce::AudioFormat* destinationFormat = nullptr;
@@ -75,7 +82,8 @@ private:
     void cleanUp() override;
     void process();
     void copyToTarget();
-    bool checkTarget();
+    /** Whether the target can be written and replaced; a failure carries the system's reason. */
+    juce::Result checkTarget();
     juce::int64 getLengthInFrames (const juce::File&) const;
     std::optional<ProgrammeLevels> takeLevelsMeasuredInRender();
     bool isBesideTarget (const juce::File&) const;

@@ -1,5 +1,6 @@
 #include "WavFilesExportJob.h"
 #include "ExportRenderSupport.h"
+#include "FileSetReplacement.h"
 #include "App/Files/ProjectFiles.h"
 #include "Project/Project.h"
 
@@ -121,6 +122,14 @@ WavFilesExportJob::WavFilesExportJob (te::Edit& e, const juce::URL& folder, cons
 
     auto targets = getWavFilesTargets (e, folder, projectName.isNotEmpty() ? projectName : getOpenProjectName());
 
+    // What a kill left of an earlier export to this folder is settled first.
+    juce::StringArray names;
+
+    for (auto& t : targets)
+        names.add (t.second.getLocalFile().getFileName());
+
+    FileSetReplacement::tidyTargetFolder (folder.getLocalFile(), names);
+
     for (auto& t : named)
     {
         auto info = std::make_unique<TrackFileInfo>();
@@ -234,7 +243,7 @@ void WavFilesExportJob::copyToTargets()
                                                shouldExit, beforeCopy);
 
     if (copied.moveFailed)
-        return status.setFailed (TRANS ("Failed to delete the previous file:") + "\n" + destinations[(size_t) copied.failedIndex].getFileName());
+        return status.setFailed (te::describeFileFailure (TRANS ("Failed to delete the previous file:"), copied.file, copied.reason));
 
     if (copied.copy.stopped)
         return status.set (ExportJobState::cancelled);

@@ -232,16 +232,13 @@ void ImportPolyFileThread::work()
             juce::StringArray files;
             juce::Array<double> markerTimes;
             double seconds = 0.0;
-            juce::String whyNot;
+            PolyFileSplitFailure whyNot;
 
             auto progress = [this, count, done] (float x) { reportProgress (0.2f + 0.5f * (x / count + done)); };
 
             if (! splitPolyFile (juce::URL (parts[i]), destination, shared->projects.getEngine()->getAudioFileFormatManager(),
                                  files, markerTimes, seconds, progress, &whyNot))
-            {
-                DBG ("split of " << parts[i].getFullPathName() << " failed: " << whyNot);
-                fail (TRANS ("Import failed."));
-            }
+                fail (tracktion_engine::describeFileFailure (TRANS ("Import failed."), whyNot.file, whyNot.reason));
 
             const bool isLast = i == parts.size() - 1;
 

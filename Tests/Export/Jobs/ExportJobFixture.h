@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Export/Jobs/ExportJob.h"
+#include "Export/Jobs/FileSetReplacement.h"
 #include "Support/BusyPool.h"
 #include "Support/MessagePump.h"
 #include "Support/TemporaryFolder.h"
@@ -65,6 +66,17 @@ struct ExportJobFixture
     TestEngine engine;
     TemporaryFolder folder;
     std::unique_ptr<tracktion_engine::Edit> edit;
+};
+
+/** Replacements note their records in a folder of the test's own while it lives. */
+struct ScopedJournal
+{
+    explicit ScopedJournal (const juce::File& f) : folder (f)   { Brevane::FileSetReplacement::setJournalFolder (folder); }
+    ~ScopedJournal()                                            { Brevane::FileSetReplacement::setJournalFolder ({}); }
+
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedJournal)
 };
 
 /** The names of the files directly in a folder, sorted. */

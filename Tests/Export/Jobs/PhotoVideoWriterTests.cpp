@@ -6,6 +6,7 @@
 #include "Export/Jobs/PhotoVideoWriter.h"
 #include "Support/MessagePump.h"
 #include "Support/Mp4Probe.h"
+#include "Support/SyncRecorder.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/WavFixtures.h"
 
@@ -221,6 +222,21 @@ TEST_F (PhotoVideoWriterTest, UnreadableInputsEndTheRunAndLeaveTheEarlierVideo)
         EXPECT_EQ (writer->getResultMessage(), c.expected);
         EXPECT_EQ (output.loadFileAsString(), "the earlier video");
     }
+}
+
+TEST_F (PhotoVideoWriterTest, TheNewVideoIsOnTheDiskBeforeItReplacesTheEarlierOne)
+{
+    const auto audio = writeTones (folder.getChildFile ("mix.wav"), 48000.0, 2.0, { 440.0, 440.0 });
+    const auto picture = writePicture (folder.getChildFile ("p.png"), 64, 64, juce::Colours::white);
+    const auto output = folder.getChildFile ("out.mp4");
+    ASSERT_TRUE (output.replaceWithText ("the earlier video"));
+
+    SyncRecorder syncs (folder.getFolder());
+    runToEnd (settingsFor (audio, picture));
+
+    ASSERT_EQ (listener.messages, juce::StringArray (juce::String()));
+    EXPECT_NE (output.loadFileAsString(), "the earlier video");
+    EXPECT_TRUE (syncs.sawTheReplacementOf (output));
 }
 
 TEST_F (PhotoVideoWriterTest, AStopEndsAfterTheCurrentSecondWithAFinishedFile)

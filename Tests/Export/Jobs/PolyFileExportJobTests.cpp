@@ -12,6 +12,11 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/UnwritableFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace voxlane_test
 {
 namespace
@@ -295,7 +300,8 @@ TEST_F (PolyFileExportTest, AFailedCopyLeavesTheEarlierPartsAsTheyWere)
     ASSERT_TRUE (fullDisk.lift());
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path: "
+                                       + out.getChildFile ("Show_02.wav").getFullPathName() + " (" + juce::String (std::strerror (EFBIG)) + ")");
 
     EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_03.wav" }));
     for (auto* name : { "Show_01.wav", "Show_02.wav", "Show_03.wav" })
@@ -321,7 +327,8 @@ TEST_F (PolyFileExportTest, APartThatCannotBeReplacedPutsTheEarlierPartsBack)
     run (job);
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path: "
+                                       + out.getChildFile ("Show_02.wav").getFullPathName() + " (" + juce::String (std::strerror (EISDIR)) + ")");
 
     EXPECT_EQ (listFileNames (out), juce::StringArray ({ "Show_01.wav", "Show_02.wav", "Show_04.wav" }));
     for (auto* name : { "Show_01.wav", "Show_04.wav" })
@@ -329,6 +336,146 @@ TEST_F (PolyFileExportTest, APartThatCannotBeReplacedPutsTheEarlierPartsBack)
 
     EXPECT_EQ (out.getChildFile ("Show_02.wav/keep.txt").loadFileAsString(), "someone's");
     EXPECT_FALSE (exportFolder().exists());
+}
+
+TEST_F (PolyFileExportTest, AReadOnlyFolderNamesThePartAndTheSystemsReason)
+{
+    addEightTracks (0.5);
+    const auto out = target.getParentDirectory();
+    out.createDirectory();
+    ScopedUnwritableFolder unwritable (out);
+
+    if (! unwritable.isUnwritable())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+
+    // What the system says to a new file there, asked on its own.
+    const auto probe = out.getChildFile ("probe");
+    const auto fd = ::open (probe.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const auto error = errno;
+    ASSERT_LT (fd, 0);
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    run (job);
+
+    EXPECT_EQ (job.getState(), ExportJobState::failed);
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path: "
+                                       + out.getChildFile ("Show_01.wav").getFullPathName() + " (" + juce::String (std::strerror (error)) + ")");
+}
+
+TEST_F (PolyFileExportTest, AKillWhileThePartsAreReplacedLosesNothing)
+{
+    addEightTracks (0.5);
+    const auto out = target.getParentDirectory();
+    TemporaryFolder journalFolder;
+    ScopedJournal journal (journalFolder.getFolder());
+
+    struct Case
+    {
+        const char* name;
+        int stopAt;             // 1: the second new part; 5: the last of the earlier parts that go
+        bool byNextStart;       // else by the next export to the folder
+        bool completed;
+    };
+
+    const Case cases[] = {
+        { "between the moves of the second part, then the next start", 1, true, false },
+        { "between the moves of the second part, then the next export", 1, false, false },
+        { "every new part in place, then the next export", 5, false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        out.deleteRecursively();
+        out.createDirectory();
+
+        std::map<juce::String, juce::MemoryBlock> earlier, inPlace;
+
+        for (int i = 1; i <= 6; ++i)
+        {
+            const auto name = "Show_0" + juce::String (i) + ".wav";
+            ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier part " + juce::String (i) + " of six"));
+            out.getChildFile (name).loadFileAsData (earlier[name]);
+        }
+
+        // Two new parts; the kill comes between two moves, as the process would die.
+        PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+        job.setMaxPartSize (14 * 3 * 24000 / 2);
+        job.betweenMoves = [&] (int i)
+        {
+            if (i != c.stopAt)
+                return true;
+
+            for (auto* name : { "Show_01.wav", "Show_02.wav" })
+                out.getChildFile (name).loadFileAsData (inPlace[name]);
+
+            return false;
+        };
+
+        run (job);
+        ASSERT_NE (job.getState(), ExportJobState::finished);
+
+        if (c.byNextStart)
+        {
+            EXPECT_EQ (FileSetReplacement::recoverJournalled(), 1);
+        }
+        else
+        {
+            PolyFileExportJob next (*edit, juce::URL (target), polyFileOption());
+        }
+
+        std::map<juce::String, juce::MemoryBlock> found;
+
+        for (auto& f : out.findChildFiles (juce::File::findFiles, false, "*"))
+            f.loadFileAsData (found[f.getFileName()]);
+
+        if (c.completed)
+        {
+            ASSERT_EQ (found.size(), 2u);
+            EXPECT_TRUE (found["Show_01.wav"] == inPlace["Show_01.wav"]);
+            EXPECT_TRUE (found["Show_02.wav"] == inPlace["Show_02.wav"]);
+            EXPECT_EQ (readWav (out.getChildFile ("Show_02.wav")).getNumChannels(), 14);
+        }
+        else
+        {
+            EXPECT_TRUE (found == earlier) << listFileNames (out).joinIntoString (", ");
+        }
+    }
+}
+
+TEST_F (PolyFileExportTest, TheNextExportRemovesStalePartialPartsButNotARunningExports)
+{
+    addEightTracks (0.5);
+    const auto out = target.getParentDirectory();
+    out.createDirectory();
+
+    // What an export killed while it copied left beside its parts, and someone else's.
+    const auto stale = tracktion_engine::TemporaryFileManager::getTemporaryFileBeside (out.getChildFile ("Show_01.wav"));
+    const auto other = tracktion_engine::TemporaryFileManager::getTemporaryFileBeside (out.getChildFile ("Other_01.wav"));
+    ASSERT_TRUE (stale.replaceWithText ("half a part"));
+    ASSERT_TRUE (other.replaceWithText ("half of another"));
+
+    PolyFileExportJob job (*edit, juce::URL (target), polyFileOption());
+    job.setMaxPartSize (14 * 3 * 24000 / 2);
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (other.existsAsFile());
+
+    // Another export to the folder starts while the first part's copy waits beside it.
+    juce::StringArray seen;
+    job.beforeCopy = [&] (int index)
+    {
+        if (index != 1)
+            return;
+
+        FileSetReplacement::tidyTargetFolder (out, { "Show_01.wav", "Show_02.wav" });
+        seen = listFileNames (out);
+    };
+
+    run (job);
+    ASSERT_EQ (job.getState(), ExportJobState::finished) << job.getErrorMessage();
+    EXPECT_TRUE (seen.contains (other.getFileName())) << seen.joinIntoString (", ");
+    EXPECT_EQ (seen.size(), 2) << "the first part's copy beside its target was taken away";
+    EXPECT_EQ (listFileNames (out), juce::StringArray (other.getFileName(), "Show_01.wav", "Show_02.wav"));
 }
 
 TEST_F (PolyFileExportTest, ACancelWhileCopyingLeavesTheEarlierParts)
@@ -678,7 +825,8 @@ TEST_F (PolyFileToCardTest, ALocalExportLeavesTheCardAlone)
     fullDisk.reset();
     pump();
 
-    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path");
+    EXPECT_EQ (job.getErrorMessage(), "Failed to copy temporary data to the target path: "
+                                       + sources.getChildFile ("out/Show_01.wav").getFullPathName() + " (" + juce::String (std::strerror (EFBIG)) + ")");
     EXPECT_TRUE (mixer.getStatesRequested().empty());
     EXPECT_EQ (mixer.getCardState(), SimulatedMixer::AppWrite);
 

@@ -17,6 +17,12 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
+#include "Support/FileSizeLimit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include "Support/WavFixtures.h"
 
 using namespace Brevane;
@@ -422,7 +428,7 @@ TEST_F (StereoMixTest, FailuresAndCancelsLeaveTheTargetAsItWas)
         { "not a local file", false, [] (auto&, auto& url) { url = juce::URL ("https://example.com/show.wav"); }, false,
           "Failed to write to the target file." },
         { "target is a folder", false, [&] (auto&, auto& url) { target().createDirectory(); url = juce::URL (target()); }, false,
-          "Failed to write to the target file." },
+          "Failed to write to the target file.\n" + target().getFullPathName() + " (" + juce::String (std::strerror (EISDIR)) + ")" },
         // Last: it takes the edit's clips away.
         { "empty edit", true, [&] (auto&, auto&) { for (auto* t : te::getAudioTracks (*edit)) for (auto* c : t->getClips()) c->removeFromParentTrack(); }, false,
           "Failed to render." },
@@ -491,15 +497,87 @@ TEST_F (StereoMixTest, AnUnwritableFolderFailsAtOnceAndKeepsTheTarget)
     if (! unwritable.isUnwritable())
         GTEST_SKIP() << "the folder cannot be made unwritable here";
 
+    // What the system says to a new file there, asked on its own.
+    const auto fd = ::open (target().getSiblingFile ("probe").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const auto error = errno;
+    ASSERT_LT (fd, 0);
+
     auto job = make (wav (false), juce::URL (target()));
     EXPECT_EQ (job->getState(), ExportJobState::failed);
-    EXPECT_EQ (job->getErrorMessage(), "Failed to write to the target file.");
+    EXPECT_EQ (job->getErrorMessage(), "Failed to write to the target file.\n" + target().getFullPathName()
+                                        + " (" + juce::String (std::strerror (error)) + ")");
     EXPECT_EQ (job->getRenderJob(), nullptr);
     run (*job);
     EXPECT_EQ (target().loadFileAsString(), "old");
 
     job.reset();
     EXPECT_FALSE (engine->getTemporaryFileManager().getTempDirectory().getChildFile ("export").exists());
+}
+
+TEST_F (StereoMixTest, ACopyThatMeetsAFullDiskNamesTheTargetAndTheSystemsReasonAndKeepsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::int64 (juce::int64)> limit;     // the disk's room, from the delivered file's size
+    };
+
+    // The copy writes blocks of 64 KiB straight through and buffers the last,
+    // shorter one: the disk fills up in the first block, or in that last one.
+    const Case cases[] = {
+        { "full from the start", [] (juce::int64) { return (juce::int64) 1000; } },
+        { "full in the last buffered block", [] (juce::int64 size) { return size - 10; } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        target().getParentDirectory().createDirectory();
+        target().replaceWithText ("the programme exported last week");
+
+        auto job = make (wav (false), juce::URL (target()));
+        std::unique_ptr<ScopedFileSizeLimit> fullDisk;
+        juce::int64 size = 0;
+        job->beforeCopy = [&] (juce::int64 bytes)
+        {
+            size = bytes;
+            ASSERT_EQ (size % 65536 < 32768, true) << "the last block would not be buffered";
+            fullDisk = std::make_unique<ScopedFileSizeLimit> (c.limit (bytes));
+        };
+
+        run (*job);
+        ASSERT_NE (fullDisk, nullptr);
+        EXPECT_TRUE (fullDisk->isApplied());
+        fullDisk.reset();
+
+        EXPECT_EQ (job->getState(), ExportJobState::failed);
+        EXPECT_EQ (job->getErrorMessage(), "Failed to copy temporary data to the target path: " + target().getFullPathName()
+                                            + " (" + juce::String (std::strerror (EFBIG)) + ")");
+        EXPECT_EQ (target().loadFileAsString(), "the programme exported last week");
+        EXPECT_EQ (countFilesBesideTarget(), 1);
+    }
+}
+
+TEST_F (StereoMixTest, TheNextExportRemovesWhatAKilledOneLeftBesideItsTarget)
+{
+    target().getParentDirectory().createDirectory();
+    const auto stale = te::TemporaryFileManager::getTemporaryFileBeside (target());
+    const auto otherTarget = te::TemporaryFileManager::getTemporaryFileBeside (target ("Other.wav"));
+    ASSERT_TRUE (stale.replaceWithData (juce::HeapBlock<char> (100000, true), 100000));
+    ASSERT_TRUE (otherTarget.replaceWithText ("another export's"));
+
+    auto job = make (wav (true), juce::URL (target()));
+    EXPECT_FALSE (stale.exists());
+    run (*job);
+
+    ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
+    juce::StringArray names;
+
+    for (auto& f : target().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray (otherTarget.getFileName(), "Show.wav"));
 }
 
 TEST_F (StereoMixTest, AnEncoderThatFailsLeavesTheTarget)

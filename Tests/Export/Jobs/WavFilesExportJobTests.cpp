@@ -6,6 +6,11 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/UnwritableFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace voxlane_test
 {
 namespace
@@ -170,7 +175,8 @@ TEST_F (WavFilesExportTest, AFailedCopyLeavesTheEarlierFilesAndNoPartialOnes)
     ASSERT_TRUE (fullDisk.lift());
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_EQ (job.getErrorMessage(), "Failed to write to a dest file: Show - Caller.wav");
+    EXPECT_EQ (job.getErrorMessage(), "Failed to write to a dest file: " + target.getChildFile ("Show - Caller.wav").getFullPathName()
+                                       + " (" + juce::String (std::strerror (EFBIG)) + ")");
 
     EXPECT_EQ (listFileNames (target), juce::StringArray ({ "Show - Caller.wav", "Show - Guest.wav", "Show - Host.wav" }));
     for (auto* name : { "Show - Host.wav", "Show - Guest.wav", "Show - Caller.wav" })
@@ -188,11 +194,17 @@ TEST_F (WavFilesExportTest, AReadOnlyFolderIsReportedWithTheUsersFileName)
     if (! unwritable.isUnwritable())
         GTEST_SKIP() << "the folder cannot be made unwritable here";
 
+    // What the system says to a new file there, asked on its own.
+    const auto fd = ::open (target.getChildFile ("probe").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const auto error = errno;
+    ASSERT_LT (fd, 0);
+
     WavFilesExportJob job (*edit, juce::URL (target), wavFilesOption(), "Show");
     run (job);
 
     EXPECT_EQ (job.getState(), ExportJobState::failed);
-    EXPECT_EQ (job.getErrorMessage(), "Failed to write to a dest file: Show - Host.wav");
+    EXPECT_EQ (job.getErrorMessage(), "Failed to write to a dest file: " + target.getChildFile ("Show - Host.wav").getFullPathName()
+                                       + " (" + juce::String (std::strerror (error)) + ")");
     EXPECT_TRUE (listFileNames (target).isEmpty());
 }
 

@@ -1,4 +1,8 @@
 #include "TransferFixture.h"
+#include "Support/FileSizeLimit.h"
+
+#include <cerrno>
+#include <cstring>
 #include "MIDI/TransferJobs/ImportPolyFileThread.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
@@ -295,7 +299,7 @@ TEST_F (ImportPolyFile, AFailedRunLeavesNoProjectBehind)
         { "the second part is damaged",
           [&] { writePart (recordings.getChildFile ("REC001_01.wav"), 12, 4800, { 480 });
                 recordings.getChildFile ("REC001_02.wav").replaceWithText ("not audio at all"); },
-          "REC001_01.wav", "Import failed." },
+          "REC001_01.wav", "Import failed.\n" + recordings.getChildFile ("REC001_02.wav").getFullPathName() },
         { "no part 01",
           [&] { writePart (recordings.getChildFile ("REC002_02.wav"), 12, 4800); },
           "REC002_02.wav", "Import failed.\nThe first part of the recording (REC002_01.wav) was not found." },
@@ -321,6 +325,25 @@ TEST_F (ImportPolyFile, AFailedRunLeavesNoProjectBehind)
         EXPECT_EQ (projects.getCurrentProject(), nullptr);
         EXPECT_NE (r.progress.back(), 1.0f);
     }
+}
+
+TEST_F (ImportPolyFile, ADiskThatFillsUpNamesTheFileAndTheSystemsReason)
+{
+    writePart (recordings.getChildFile ("REC001_01.wav"), 2, 200000);
+
+    Run r;
+
+    {
+        // Room for the project file, not for the mix of the recording.
+        voxlane_test::ScopedFileSizeLimit fullDisk (300000);
+        ASSERT_TRUE (fullDisk.isApplied());
+        r = import ("REC001_01.wav");
+    }
+
+    EXPECT_TRUE (r.result.failed());
+    EXPECT_EQ (r.result.getErrorMessage(), "Import failed.\n" + projectsFolder.getChildFile ("REC001/Podcast/kettora_2mix.wav").getFullPathName()
+                                            + " (" + juce::String (std::strerror (EFBIG)) + ")");
+    EXPECT_EQ (projectFolders(), juce::StringArray());
 }
 
 TEST_F (ImportPolyFile, AProjectThatCannotBeCreatedIsAFailure)
@@ -356,7 +379,8 @@ TEST_F (ImportPolyFile, FromTheCardTheChoiceStartsInItsRecordingsAndTheCardAlway
         { "only other files",     [&] { card ("PODCAST").createDirectory(); ASSERT_TRUE (card ("PODCAST/notes.txt").replaceWithText ("x")); }, "", 1, {}, false },
         { "no recording at all",  [&] { card ("PODCAST").createDirectory(); }, "", 0, "There is no Podcast file.", false },
         { "no recordings folder", [&] {}, "", 0, "There is no Podcast file.", false },
-        { "a damaged recording",  [&] { card ("PODCAST").createDirectory(); ASSERT_TRUE (card ("PODCAST/REC001_01.wav").replaceWithText ("x")); }, "REC001_01.wav", 1, "Import failed.", false },
+        { "a damaged recording",  [&] { card ("PODCAST").createDirectory(); ASSERT_TRUE (card ("PODCAST/REC001_01.wav").replaceWithText ("x")); }, "REC001_01.wav", 1,
+          "Import failed.\n" + mixer.getMountPoint().getChildFile ("PODCAST/REC001_01.wav").getFullPathName(), false },
         { "the card is not handed over",
           [&] { SimulatedMixer::Faults f; f.neverReachesRequestedState = true; mixer.setFaults (f); },
           "", 0, "Could not prepare kettora for loading.", false },
