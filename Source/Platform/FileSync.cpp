@@ -7,7 +7,7 @@
 namespace
 {
     juce::CriticalSection observerLock;
-    std::function<void (const juce::File&)> folderSyncObserver;
+    std::function<void (const juce::File&)> folderSyncObserver, fileSyncObserver;
 
     bool sync (const juce::File& file, int flags)
     {
@@ -32,7 +32,13 @@ namespace
 
 bool syncFileToDisk (const juce::File& file)
 {
-    return sync (file, 0);
+    const bool ok = sync (file, 0);
+    const juce::ScopedLock sl (observerLock);
+
+    if (fileSyncObserver != nullptr)
+        fileSyncObserver (file);
+
+    return ok;
 }
 
 bool syncFolderToDisk (const juce::File& folder)
@@ -50,6 +56,12 @@ void setFolderSyncObserver (std::function<void (const juce::File&)> observer)
 {
     const juce::ScopedLock sl (observerLock);
     folderSyncObserver = std::move (observer);
+}
+
+void setFileSyncObserver (std::function<void (const juce::File&)> observer)
+{
+    const juce::ScopedLock sl (observerLock);
+    fileSyncObserver = std::move (observer);
 }
 
 bool replaceTargetAndSync (const juce::TemporaryFile& temporary)

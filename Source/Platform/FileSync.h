@@ -18,3 +18,6 @@ bool replaceTargetAndSync (const juce::TemporaryFile&);
 
 /** Tests hear here of every folder synced, after the sync; an empty function stops it. */
 void setFolderSyncObserver (std::function<void (const juce::File& folder)>);
+
+/** Tests hear here of every file synced, after the sync; an empty function stops it. */
+void setFileSyncObserver (std::function<void (const juce::File& file)>);

@@ -445,7 +445,7 @@ bool DeviceTransferJob::copyFileFromDevice (const juce::File& destination, const
          || partial.getFile().getSize() != written)
         return false;
 
-    return partial.overwriteTargetFileWithTemporary();
+    return replaceTargetAndSync (partial);
 }
 
 } // namespace Brevane

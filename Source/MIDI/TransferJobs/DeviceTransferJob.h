@@ -36,7 +36,8 @@ public:
     bool copyFileToDevice (const juce::URL& destination, const juce::File& source);
 
     /** Copies a card file to the computer. The destination is replaced only when
-        every byte of the source was written; otherwise it is left as it was. */
+        every byte of the source was written, and reaches the disk before it
+        does; otherwise it is left as it was. */
     bool copyFileFromDevice (const juce::File& destination, const juce::URL& source);
 
     /** True for a bare file name: not empty, not "." or "..", no separator, no

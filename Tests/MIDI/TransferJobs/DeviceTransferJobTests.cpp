@@ -1,6 +1,7 @@
 #include "TransferFixture.h"
 #include "Platform/FileSync.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/SyncLog.h"
 
 using namespace Brevane;
 using voxlane_test::SimulatedMixer;
@@ -270,6 +271,16 @@ TEST_F (FileCopies, ACopyFromTheCardReplacesTheDestinationWhole)
     EXPECT_TRUE (makeJob()->copyFileFromDevice (source, cardUrl));
     EXPECT_EQ (bytesOf (source), bytesOf (cardFile));
     EXPECT_EQ (namesIn (source.getParentDirectory()), juce::StringArray ("bell.wav"));
+}
+
+TEST_F (FileCopies, ACopyFromTheCardReachesTheDiskBeforeItReplacesTheDestination)
+{
+    writeBytes (cardFile, 70000, 5);
+    writeBytes (source, 10, 3);
+    voxlane_test::SyncLog log { source };
+
+    EXPECT_TRUE (makeJob()->copyFileFromDevice (source, cardUrl));
+    EXPECT_TRUE (log.replacedDurably (0));
 }
 
 TEST_F (FileCopies, AShortCopyToTheCardKeepsTheOldFileAndExplainsALowCapacity)

@@ -7,6 +7,7 @@
 #include "MIDI/TransferJobs/ImportSoundPadsThread.h"
 #include "MIDI/TransferJobs/RestoreSoundPadsThread.h"
 #include "MIDI/TransferJobs/SaveConfigThread.h"
+#include "Support/SyncLog.h"
 #include "Support/UnwritableFolder.h"
 
 using namespace Brevane;
@@ -531,6 +532,27 @@ TEST_F (PadTransfers, ResetOutcomes)
     }
 
     EXPECT_EQ (soundPadFolder.getChildFile ("one.wav").loadFileAsString(), "RIFF-one");
+}
+
+TEST_F (PadTransfers, ResetSoundsReachTheDiskBeforeTheyReplaceTheProjectsFiles)
+{
+    assign (0, 0, "one.wav");
+    const juce::String assetList = list (item ("A001", "one.wav"));
+    voxlane_test::SyncLog log { soundPadFolder.getChildFile ("one.wav") };
+
+    RestoreSoundPadsThread job (*manager, pads, soundPadFolder, [&] (const juce::String& path) -> std::unique_ptr<juce::InputStream>
+    {
+        if (path == "Sounds/DefaultSounds/kettora.ppl")
+            return std::make_unique<juce::MemoryInputStream> (assetList.toRawUTF8(), assetList.getNumBytesAsUTF8(), true);
+
+        return std::make_unique<juce::MemoryInputStream> ("RIFF-one", 8, true);
+    });
+
+    auto r = run (job);
+
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_EQ (soundPadFolder.getChildFile ("one.wav").loadFileAsString(), "RIFF-one");
+    EXPECT_TRUE (log.replacedDurably (0));
 }
 
 TEST_F (PadTransfers, ResetRetriesASoundItCannotWriteThenLeavesThePadWithout)
