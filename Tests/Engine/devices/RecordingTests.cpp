@@ -39,6 +39,17 @@ namespace
         t.stop (false, false);
     }
 
+    /** Starts a take from the start of the edit on the first input, as overlay. */
+    void startRecordingAtZero (PlaybackFixture& f)
+    {
+        setUpInputs (f, { 0 }, InputDevice::overlay);
+        auto& t = f.transport();
+        t.setCurrentPosition (0.0);
+        t.setLoopIn (0.0);
+        t.record (false);
+        ASSERT_TRUE (t.isRecording());
+    }
+
     std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
     {
         juce::WavAudioFormat wav;
@@ -300,13 +311,8 @@ TEST (Recording, TakeFilesFollowTheTemplate)
 TEST (Recording, AudioThatNeverReachedTheTakeIsReported)
 {
     PlaybackFixture f (1);
-    setUpInputs (f, { 0 }, InputDevice::overlay);
-
+    ASSERT_NO_FATAL_FAILURE (startRecordingAtZero (f));
     auto& t = f.transport();
-    t.setCurrentPosition (0.0);
-    t.setLoopIn (0.0);
-    t.record (false);
-    ASSERT_TRUE (t.isRecording());
 
     // Hold up the take writer while far more audio arrives than it can queue.
     struct Stall  : public juce::TimeSliceClient
@@ -371,12 +377,7 @@ TEST (Recording, ATakeThatCannotBeOpenedIsToldInABox)
 TEST (Recording, ATakeWriterSlowerThanAnyTimeLimitIsWaitedForAndTheTakeIsWhole)
 {
     PlaybackFixture f (1);
-    setUpInputs (f, { 0 }, InputDevice::overlay);
-    auto& t = f.transport();
-    t.setCurrentPosition (0.0);
-    t.setLoopIn (0.0);
-    t.record (false);
-    ASSERT_TRUE (t.isRecording());
+    ASSERT_NO_FATAL_FAILURE (startRecordingAtZero (f));
 
     // The writer thread stays in one slow slice for 6 s after it is told to
     // stop: longer than it was ever given.
@@ -386,7 +387,7 @@ TEST (Recording, ATakeWriterSlowerThanAnyTimeLimitIsWaitedForAndTheTakeIsWhole)
     ASSERT_TRUE (hold.isHolding());
     ASSERT_TRUE (f.waitForDeviceTime (1.0));
 
-    t.freePlaybackContext();
+    f.transport().freePlaybackContext();
     const auto freedAt = juce::Time::getMillisecondCounterHiRes();
 
     EXPECT_TRUE (hold.finishedItsSlice()) << "the writer thread was cut off";
