@@ -11,6 +11,7 @@ file(GLOB_RECURSE VOXLANE_CORE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/MIDI/*.c"
     "${CMAKE_SOURCE_DIR}/Source/Platform/*.cpp" "${CMAKE_SOURCE_DIR}/Source/Platform/*.h")
 list(FILTER VOXLANE_CORE_SOURCES EXCLUDE REGEX "/Source/App/Main\\.cpp$")
+list(FILTER VOXLANE_CORE_SOURCES EXCLUDE REGEX "/Source/Platform/FileSync\\.(cpp|h)$")   # in the engine
 
 add_library(voxlane_core STATIC ${VOXLANE_CORE_SOURCES})
 target_include_directories(voxlane_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")

@@ -4,6 +4,12 @@ file(GLOB_RECURSE VOXLANE_ENGINE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/Engine/*.cpp"
     "${CMAKE_SOURCE_DIR}/Source/Engine/*.h")
 
+# The engine writes the program's own XML files (projects, settings) through the
+# platform's file sync, which needs only the system; built here, the rest of the
+# program shares it.
+list(APPEND VOXLANE_ENGINE_SOURCES
+    "${CMAKE_SOURCE_DIR}/Source/Platform/FileSync.cpp" "${CMAKE_SOURCE_DIR}/Source/Platform/FileSync.h")
+
 add_library(voxlane_engine STATIC ${VOXLANE_ENGINE_SOURCES})
 target_include_directories(voxlane_engine PUBLIC "${CMAKE_SOURCE_DIR}/Source")
 target_link_libraries(voxlane_engine

@@ -3,6 +3,7 @@
 #include "KettoraManager/KettoraManager.h"
 #include "Engine/core/TemporaryFileManager.h"
 #include "Platform/FileSync.h"
+#include "Platform/SpecialFiles.h"
 #include "SoundPad/PadAssign.h"
 #include "SoundPad/PadVolumeSteps.h"
 
@@ -220,6 +221,10 @@ juce::Result writePadListToDevice (const PadAssign& pads, const KettoraManager& 
 juce::Result readPadListText (const juce::File& file, juce::String& text)
 {
     text.clear();
+
+    if (isSpecialFile (file))
+        return juce::Result::fail (getSpecialFileText (file));
+
     juce::FileInputStream in (file);
 
     if (file.isDirectory() || ! in.openedOk())

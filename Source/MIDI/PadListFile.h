@@ -78,8 +78,9 @@ juce::Result writePadListToDevice (const PadAssign&, const KettoraManager&);
 constexpr juce::int64 maxPadListBytes = 16 * 1024 * 1024;
 
 /** Reads a pad list's text (UTF-8 or UTF-16 with a byte-order mark), never more
-    than maxPadListBytes of it: a longer file, or one that cannot be read, is a
-    failure with a translated text naming it. */
+    than maxPadListBytes of it: a longer file, one that cannot be read, or a
+    name that is no file (a pipe, a device; never opened) is a failure with a
+    translated text naming it. */
 juce::Result readPadListText (const juce::File&, juce::String& text);
 
 /** Reads (through readPadListText) and parses a pad list; null when it can't

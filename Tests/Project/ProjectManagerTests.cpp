@@ -4,6 +4,7 @@
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
 #include "Support/MessagePump.h"
+#include "Support/SyncLog.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
@@ -354,6 +355,19 @@ TEST_F (ManagerFixture, AnUnreadableListIsKeptAsBadAndTheListStartsEmpty)
         bad.loadFileAsData (keptAfterSave);
         EXPECT_EQ (keptAfterSave, kept);
     }
+}
+
+TEST_F (ManagerFixture, ASaveReachesTheDiskBeforeItReplacesTheProjectFileAndTheList)
+{
+    auto project = manager.createProject ("Show", folder.getFolder().getFullPathName(), false);
+    ASSERT_NE (project, nullptr);
+    tracktion_engine::getAudioTracks (*project->getEdit())[0]->setName ("Host");
+    ASSERT_TRUE (recentsFile.replaceWithText ("<RECENTS/>"));
+    voxlane_test::SyncLog log { project->getFile(), recentsFile };
+
+    ASSERT_TRUE (project->save());
+    EXPECT_TRUE (log.replacedDurably (0));
+    EXPECT_TRUE (log.replacedDurably (1));
 }
 
 TEST_F (ManagerFixture, CreationFailsCleanlyWhereNoFolderCanBeMade)

@@ -87,7 +87,7 @@ FileListPanel::~FileListPanel()
     tree.reset();
     contentsList.reset();
     fileFilter.reset();
-    directoryThread.stopThread (10000);
+    directoryThread.stopThread (-1);     // a slow folder is waited for, never killed in the middle of a read
 }
 
 juce::Rectangle<int> FileListPanel::getSlideBounds (int pw, int ph, bool isExpanded)

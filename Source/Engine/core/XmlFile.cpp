@@ -1,6 +1,7 @@
 #include "XmlFile.h"
 #include "FileFailure.h"
 #include "TemporaryFileManager.h"
+#include "Platform/FileSync.h"
 
 namespace tracktion_engine
 {
@@ -339,7 +340,8 @@ juce::Result XmlFile::writeAtomically (const juce::XmlElement& xml, const juce::
             return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName());
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    // A power cut right after the rename must find the new file whole.
+    if (! replaceTargetAndSync (temp))
         return juce::Result::fail (TRANS ("Cannot write the file:") + " " + file.getFullPathName());
 
     return juce::Result::ok();

@@ -48,9 +48,10 @@ struct XmlFile
 
     /** Writes the document to a temporary file beside the target (see
         TemporaryFileManager::getTemporaryFileBeside), checks that all of it
-        reached the disk and only then moves it over the target. On failure the
-        old file is untouched, the temporary file is gone, and the result says
-        why in a translated text. */
+        was written, syncs it to the disk and only then moves it over the
+        target, whose folder is synced after. On failure the old file is
+        untouched, the temporary file is gone, and the result says why in a
+        translated text. */
     static juce::Result writeAtomically (const juce::XmlElement&, const juce::File& target,
                                          const juce::XmlElement::TextFormat& = {});
 };

@@ -85,8 +85,10 @@ EditPlaybackContext::~EditPlaybackContext()
     liveRoutes = nullptr;
     routes.reset();
 
+    // Waited for however long its last slice takes: a thread killed by force
+    // takes the whole program down with it, and a take with it.
     if (writerThread != nullptr)
-        writerThread->stopThread (5000);
+        writerThread->stopThread (-1);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "MIDI/PadListFile.h"
 #include "SoundPad/PadAssign.h"
 #include "Platform/FileSync.h"
+#include "Platform/SpecialFiles.h"
 
 #include <cstdlib>
 
@@ -163,6 +164,12 @@ void DeviceTransferJob::noteFailure (const juce::String& message)
     result = juce::Result::fail (message);
 }
 
+void DeviceTransferJob::refuseSpecialFile (const juce::File& file)
+{
+    if (isSpecialFile (file))
+        fail (getSpecialFileText (file));
+}
+
 juce::File DeviceTransferJob::getChildForCardName (const juce::File& folder, const juce::String& name)
 {
     if (! isPlainFileName (name))
@@ -265,6 +272,9 @@ bool DeviceTransferJob::readCardPadList (std::unique_ptr<juce::XmlElement>& docu
     document.reset();
     const auto file = manager.getPadListFile().getLocalFile();
 
+    // Asked first: the file system calls some of these (sockets) folders.
+    refuseSpecialFile (file);
+
     // A folder of that name is no list, nor is a link to one.
     if (file.isDirectory() || (! file.exists() && ! file.isSymbolicLink()))
         return false;
@@ -292,6 +302,7 @@ juce::String DeviceTransferJob::receiveSound (const juce::String& cardName, cons
 
     const auto source = getCardSoundPadFile (cardName);
     const auto cardFile = source.getLocalFile();
+    refuseSpecialFile (cardFile);
 
     auto usedByAnotherPad = [&receiver] (const juce::String& name)
     {
@@ -374,6 +385,7 @@ juce::URL DeviceTransferJob::getCardSoundPadFile (const juce::String& plainName)
 
 bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const juce::File& source)
 {
+    refuseSpecialFile (source);
     juce::FileInputStream in (source);
 
     if (! source.existsAsFile() || ! in.openedOk())
@@ -419,8 +431,13 @@ bool DeviceTransferJob::copyFileToDevice (const juce::URL& destination, const ju
 
 bool DeviceTransferJob::copyFileFromDevice (const juce::File& destination, const juce::URL& source)
 {
-    if (source.isLocalFile() && ! isOnCard (source.getLocalFile()))
-        return false;
+    if (source.isLocalFile())
+    {
+        if (! isOnCard (source.getLocalFile()))
+            return false;
+
+        refuseSpecialFile (source.getLocalFile());
+    }
 
     auto in = openInput (source);
 
@@ -445,7 +462,7 @@ bool DeviceTransferJob::copyFileFromDevice (const juce::File& destination, const
          || partial.getFile().getSize() != written)
         return false;
 
-    return partial.overwriteTargetFileWithTemporary();
+    return replaceTargetAndSync (partial);
 }
 
 } // namespace Brevane

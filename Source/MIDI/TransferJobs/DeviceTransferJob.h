@@ -32,11 +32,14 @@ public:
         only once the copy is complete and has the source's length; a failed copy
         leaves the old one. Throws std::runtime_error ("There is not enough SD
         capacity.") when a copy came out short while the mixer's last report gave
-        less free space than the file needs. */
+        less free space than the file needs. A source that is no file (a pipe, a
+        device) is never opened: the work ends with a failure naming it. */
     bool copyFileToDevice (const juce::URL& destination, const juce::File& source);
 
     /** Copies a card file to the computer. The destination is replaced only when
-        every byte of the source was written; otherwise it is left as it was. */
+        every byte of the source was written, and reaches the disk before it
+        does; otherwise it is left as it was. A source that is no file (a pipe,
+        a device) is never opened: the work ends with a failure naming it. */
     bool copyFileFromDevice (const juce::File& destination, const juce::URL& source);
 
     /** True for a bare file name: not empty, not "." or "..", no separator, no
@@ -76,6 +79,10 @@ protected:
 
     /** Ends the work with this failure (a translated text). */
     [[noreturn]] void fail (const juce::String& message);
+
+    /** Ends the work with a failure naming the file when its name is taken by
+        something that is neither a file nor a folder (see isSpecialFile). */
+    void refuseSpecialFile (const juce::File&);
 
     /** Records a failure (a translated text) and lets the work go on; a later
         failure replaces it. */

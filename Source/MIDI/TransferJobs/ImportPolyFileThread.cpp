@@ -2,6 +2,7 @@
 #include "App/ApplicationHelpers.h"
 #include "App/Files/ProjectFiles.h"
 #include "MIDI/PolyFileSplit.h"
+#include "Platform/SpecialFiles.h"
 #include "Project/EditOperations.h"
 #include "Project/Project.h"
 #include "Project/ProjectManager.h"
@@ -51,8 +52,13 @@ namespace
         return { fileName.upToLastOccurrenceOf (".", false, false), fileName.fromLastOccurrenceOf (".", true, false) };
     }
 
+    /** A name that is no file (a pipe, a device) counts, unopened: the import
+        refuses it by name rather than end the recording there. */
     bool canBeRead (const juce::File& file)
     {
+        if (isSpecialFile (file))
+            return true;
+
         if (! file.existsAsFile())
             return false;
 
@@ -217,10 +223,15 @@ void ImportPolyFileThread::work()
                                                        .replace ("NNN", splitName (chosen.getFileName()).first.dropLastCharacters (2) + "01"
                                                                           + splitName (chosen.getFileName()).second));
 
-        // A recording on the card is read only from the card.
+        // A recording on the card is read only from the card, and only from files.
         for (auto& part : parts)
+        {
             if (fromDevice && ! isOnCard (part))
                 fail (TRANS ("Import failed.") + "\n" + getLeadsOutOfTheCardText (part));
+
+            if (isSpecialFile (part))
+                fail (TRANS ("Import failed.") + "\n" + getSpecialFileText (part));
+        }
 
         const auto destination = shared->project->getPodcastFolder();
         const auto count = (float) parts.size();

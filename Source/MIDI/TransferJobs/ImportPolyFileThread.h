@@ -48,7 +48,9 @@ public:
 
     /** The parts of the recording a chosen file belongs to, in order: for a name
         ending in "_" and two digits, the files of that name numbered from 01 on
-        up to the first one missing (at most 99); any other file alone. */
+        up to the first one missing or unreadable (at most 99); any other file
+        alone. A name that is no file (a pipe, a device) is listed unopened, for
+        the import to refuse. */
     static juce::Array<juce::File> findParts (const juce::File& chosen);
 
     /** The project name for a recording: the file's name without its extension

@@ -1,6 +1,7 @@
 #include "ImportSoundPadsThread.h"
 #include "MIDI/DeviceXmlDocument.h"
 #include "MIDI/PadListFile.h"
+#include "Platform/SpecialFiles.h"
 
 namespace Brevane
 {
@@ -64,7 +65,7 @@ void ImportSoundPadsThread::work()
                 noteFailure (getNotAPlainFileNameText (item.fname));
                 takeItem = false;
             }
-            else if (cardFile.existsAsFile())
+            else if (cardFile.existsAsFile() || isSpecialFile (cardFile))   // the latter refused, by name, below
             {
                 std::shared_ptr<Pad> receiver;
                 callOnMessageThread ([&] { receiver = padAssign.getPad (bankIndex, padIndex); });

@@ -22,6 +22,9 @@ void LoadConfigThread::work()
     const auto soundFolder = source.getChildFile ("SOUNDPAD");
     const auto padList = soundFolder.getChildFile ("kettora.ppl");
 
+    // Asked first: the file system calls some of these (sockets) folders.
+    refuseSpecialFile (padList);
+
     if (padList.existsAsFile())
     {
         // A saved list is the card's own, read with the same care.

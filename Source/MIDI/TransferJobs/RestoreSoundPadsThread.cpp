@@ -3,6 +3,7 @@
 #include "ExportSoundPadsThread.h"
 #include "MIDI/DeviceXmlDocument.h"
 #include "MIDI/PadListFile.h"
+#include "Platform/FileSync.h"
 
 namespace Brevane
 {
@@ -99,7 +100,7 @@ juce::String RestoreSoundPadsThread::copyAssetIntoProject (const juce::String& n
     const bool complete = written == expected && out->getStatus().wasOk();
     out.reset();
 
-    if (! complete || partial.getFile().getSize() != expected || ! partial.overwriteTargetFileWithTemporary())
+    if (! complete || partial.getFile().getSize() != expected || ! replaceTargetAndSync (partial))
         return {};
 
     return name;

@@ -1,4 +1,5 @@
 #include "SaveConfigThread.h"
+#include "Platform/FileSync.h"
 
 namespace Brevane
 {
@@ -93,10 +94,14 @@ void SaveConfigThread::work()
     if (! copyFileFromDevice (partial.getChildFile ("kettora.sys"), manager.getDeviceRoot().getChildURL ("kettora.sys")))
         noteFailure (TRANS ("Failed to transfer kettora.sys"));
 
+    // Every file in the folder reached the disk as it was copied; the folder
+    // takes its name only then, and that name reaches the disk too.
     if (result.wasOk())
     {
         if (destination.exists() || ! partial.moveFileTo (destination))
             fail (TRANS ("The configuration could not be saved as NNN.").replace ("NNN", destination.getFullPathName()));
+
+        syncFolderToDisk (deviceFolder);
 
         savedFolder = destination;
     }

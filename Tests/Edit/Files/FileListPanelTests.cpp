@@ -5,6 +5,7 @@
 #include "Edit/Files/FileListPanel.h"
 #include "Project/EditOperations.h"
 #include "SoundPad/PadAssign.h"
+#include "Support/SliceHold.h"
 
 using namespace Brevane;
 using namespace voxlane_test;
@@ -193,4 +194,19 @@ TEST_F (FileListOnScreen, ThePreviewFollowsTheSelectionAndDeletesOnlyFreeFiles)
     ASSERT_TRUE (preview.player.transportSource.isPlaying());
     app.projectManager->closeProject();
     EXPECT_FALSE (preview.player.transportSource.isPlaying());
+}
+
+TEST_F (FileListOnScreen, AFolderReadSlowerThanAnyTimeLimitIsWaitedFor)
+{
+    // The folder thread stays in one slow slice for 11 s after it is told to
+    // stop: longer than it was ever given.
+    auto list = std::make_unique<FileListPanel>();
+    SliceHold hold (list->directoryThread, 11000);
+    ASSERT_TRUE (hold.isHolding());
+
+    list.reset();
+    const auto goneAt = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_TRUE (hold.finishedItsSlice()) << "the folder thread was cut off";
+    EXPECT_GE (goneAt, hold.getLetGoTime());
 }

@@ -4,6 +4,7 @@
 
 #include "Support/FileSizeLimit.h"
 #include "Support/MessagePump.h"
+#include "Support/SyncLog.h"
 #include "Support/TestEngine.h"
 #include "Support/UnwritableFolder.h"
 
@@ -100,6 +101,19 @@ TEST (ApplicationSettings, ChangesReachTheDiskAfterTheSaveDelay)
     // short enough that little is lost in a crash.
     EXPECT_EQ (ApplicationSettings::saveDelayMs, 2000);
     EXPECT_EQ (ApplicationSettings::getStorageOptions().millisecondsBeforeSaving, 2000);
+}
+
+TEST (ApplicationSettings, ASaveReachesTheDiskBeforeItReplacesTheFile)
+{
+    voxlane_test::TestEngine engine;
+    auto* settings = ApplicationSettings::getInstance();
+    settings->setValue ("take", 1);
+    ASSERT_TRUE (settings->save());
+
+    settings->setValue ("take", 2);
+    voxlane_test::SyncLog log { settingsFileOf (engine) };
+    ASSERT_TRUE (settings->save());
+    EXPECT_TRUE (log.replacedDurably (0));
 }
 
 TEST (ApplicationSettings, ASaveThatFailsPartWayKeepsTheOldFileAndSaysSo)

@@ -3,6 +3,7 @@
 #include "Engine/core/TemporaryFileManager.h"
 #include "Engine/core/XmlFile.h"
 #include <juce_data_structures/juce_data_structures.h>
+#include "Support/SyncLog.h"
 #include "Support/TemporaryFolder.h"
 
 using namespace tracktion_engine;
@@ -118,6 +119,18 @@ TEST (XmlFile, FilesAreReadWithTheSameBound)
     EXPECT_EQ (xml->getChildByName ("b")->getStringAttribute ("c"), "d");
 
     EXPECT_EQ (XmlFile::parse (folder.getChildFile ("missing.xml")), nullptr);
+}
+
+TEST (XmlFile, AWriteReachesTheDiskBeforeItReplacesTheFileAndItsFolderAfter)
+{
+    voxlane_test::TemporaryFolder folder;
+    auto file = folder.getChildFile ("doc.xml");
+    ASSERT_TRUE (file.replaceWithText ("<old/>"));
+    voxlane_test::SyncLog log { file };
+
+    ASSERT_TRUE (XmlFile::writeAtomically (juce::XmlElement ("new"), file).wasOk());
+    EXPECT_EQ (juce::parseXML (file)->getTagName(), "new");
+    EXPECT_TRUE (log.replacedDurably (0));
 }
 
 TEST (TemporaryFileManager, FilesBesideATargetMatchNoPatternOfItAndOnlyTheyAreCleanedUp)

@@ -1,4 +1,5 @@
 #include "Engine/PlaybackFixture.h"
+#include "Support/SliceHold.h"
 #include "Support/UnwritableFolder.h"
 
 #include <cstdlib>
@@ -36,6 +37,17 @@ namespace
         ASSERT_TRUE (t.isRecording());
         ASSERT_TRUE (f.waitForDeviceTime (seconds));
         t.stop (false, false);
+    }
+
+    /** Starts a take from the start of the edit on the first input, as overlay. */
+    void startRecordingAtZero (PlaybackFixture& f)
+    {
+        setUpInputs (f, { 0 }, InputDevice::overlay);
+        auto& t = f.transport();
+        t.setCurrentPosition (0.0);
+        t.setLoopIn (0.0);
+        t.record (false);
+        ASSERT_TRUE (t.isRecording());
     }
 
     std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
@@ -299,13 +311,8 @@ TEST (Recording, TakeFilesFollowTheTemplate)
 TEST (Recording, AudioThatNeverReachedTheTakeIsReported)
 {
     PlaybackFixture f (1);
-    setUpInputs (f, { 0 }, InputDevice::overlay);
-
+    ASSERT_NO_FATAL_FAILURE (startRecordingAtZero (f));
     auto& t = f.transport();
-    t.setCurrentPosition (0.0);
-    t.setLoopIn (0.0);
-    t.record (false);
-    ASSERT_TRUE (t.isRecording());
 
     // Hold up the take writer while far more audio arrives than it can queue.
     struct Stall  : public juce::TimeSliceClient
@@ -365,6 +372,36 @@ TEST (Recording, ATakeThatCannotBeOpenedIsToldInABox)
 
     for (auto& alert : f.ui->alerts)
         EXPECT_TRUE (alert.startsWith ("Couldn't create the file \"" + takes.getFullPathName())) << alert;
+}
+
+TEST (Recording, ATakeWriterSlowerThanAnyTimeLimitIsWaitedForAndTheTakeIsWhole)
+{
+    PlaybackFixture f (1);
+    ASSERT_NO_FATAL_FAILURE (startRecordingAtZero (f));
+
+    // The writer thread stays in one slow slice for 6 s after it is told to
+    // stop: longer than it was ever given.
+    auto* writerThread = f.context().getTakeWriterThread();
+    ASSERT_NE (writerThread, nullptr);
+    SliceHold hold (*writerThread, 6000);
+    ASSERT_TRUE (hold.isHolding());
+    ASSERT_TRUE (f.waitForDeviceTime (1.0));
+
+    f.transport().freePlaybackContext();
+    const auto freedAt = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_TRUE (hold.finishedItsSlice()) << "the writer thread was cut off";
+    EXPECT_GE (freedAt, hold.getLetGoTime());
+
+    auto clips = f.track (0).getClips();
+    ASSERT_EQ (clips.size(), 1);
+    auto* clip = dynamic_cast<WaveAudioClip*> (clips[0].get());
+    ASSERT_NE (clip, nullptr);
+    EXPECT_GE (clip->getPosition().getLength(), 1.0);
+
+    auto reader = openWav (clip->getCurrentSourceFile());
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ ((double) reader->lengthInSamples, std::round (clip->getPosition().getLength() * f.rate()));
 }
 
 TEST (RecordingChild, DISABLED_RecordsUntilKilled)

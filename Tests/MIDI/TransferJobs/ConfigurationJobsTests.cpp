@@ -1,6 +1,7 @@
 #include "TransferFixture.h"
 #include "MIDI/TransferJobs/LoadConfigThread.h"
 #include "MIDI/TransferJobs/SaveConfigThread.h"
+#include "Support/SyncLog.h"
 
 using namespace Brevane;
 using voxlane_test::SimulatedMixer;
@@ -94,6 +95,41 @@ TEST_F (ConfigurationJobs, SaveCopiesTheSettingsThePadListAndItsSoundsIntoATimeN
     EXPECT_GE (cardAsked - settingsAsked, 5000);
     EXPECT_EQ (sentAt (0x33), -1);
     expectCardHandedBack();
+}
+
+TEST_F (ConfigurationJobs, ASavedConfigurationIsOnTheDiskBeforeItTakesItsName)
+{
+    writeBytes (card ("SOUNDPAD/bell.wav"), 3000, 1);
+    ASSERT_TRUE (card ("kettora.sys").replaceWithText ("mixer settings"));
+    ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (padListText ({ { 1, "bell.wav" } })));
+    deviceFolder.createDirectory();
+    voxlane_test::SyncLog log { deviceFolder };
+
+    SaveConfigThread job (*manager, deviceFolder);
+    auto r = run (job);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+
+    // Every file of the folder was synced while the folder had no name yet;
+    // then the folder that holds it was synced with the name in it.
+    const auto saved = job.getSavedFolder();
+    const auto syncs = log.getSyncs();
+    juce::StringArray syncedBeforeTheName;
+    size_t i = 0;
+
+    for (; i < syncs.size() && syncs[i].watched[0] == "[]"; ++i)
+        if (! syncs[i].isFolder)
+            syncedBeforeTheName.add (syncs[i].content);
+
+    for (auto& f : saved.findChildFiles (juce::File::findFiles, true))
+    {
+        SCOPED_TRACE (f.getRelativePathFrom (saved));
+        EXPECT_TRUE (syncedBeforeTheName.contains (voxlane_test::contentOf (f)));
+    }
+
+    ASSERT_LT (i, syncs.size());
+    EXPECT_TRUE (syncs[i].isFolder);
+    EXPECT_EQ (syncs[i].file, deviceFolder);
+    EXPECT_EQ (syncs[i].watched[0], "[" + saved.getFileName() + "]");
 }
 
 TEST_F (ConfigurationJobs, SaveOutcomes)

@@ -1,11 +1,23 @@
 #include "TransferFixture.h"
+#include "MIDI/TransferJobs/ImportPolyFileThread.h"
+#include "MIDI/TransferJobs/ImportSingleSoundPadThread.h"
+#include "MIDI/TransferJobs/ImportSoundPadsThread.h"
+#include "MIDI/TransferJobs/LoadConfigThread.h"
+#include "MIDI/TransferJobs/SaveConfigThread.h"
 #include "Platform/FileSync.h"
+#include "Project/ProjectManager.h"
+#include "SoundPad/PadAssign.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/SpecialFiles.h"
+#include "Support/SyncLog.h"
+#include "Support/WavFixtures.h"
 
 using namespace Brevane;
 using voxlane_test::SimulatedMixer;
+using voxlane_test::SpecialFileKind;
 using voxlane_test::TransferFixture;
 using voxlane_test::bytesOf;
+using voxlane_test::padListText;
 using voxlane_test::writeBytes;
 
 namespace
@@ -290,6 +302,16 @@ TEST_F (FileCopies, ACopyFromTheCardReplacesTheDestinationWhole)
     EXPECT_EQ (namesIn (source.getParentDirectory()), juce::StringArray ("bell.wav"));
 }
 
+TEST_F (FileCopies, ACopyFromTheCardReachesTheDiskBeforeItReplacesTheDestination)
+{
+    writeBytes (cardFile, 70000, 5);
+    writeBytes (source, 10, 3);
+    voxlane_test::SyncLog log { source };
+
+    EXPECT_TRUE (makeJob()->copyFileFromDevice (source, cardUrl));
+    EXPECT_TRUE (log.replacedDurably (0));
+}
+
 TEST_F (FileCopies, AShortCopyToTheCardKeepsTheOldFileAndExplainsALowCapacity)
 {
     // The card fills up after 16 KiB. With the mixer's last report giving less
@@ -359,5 +381,142 @@ TEST (CardFileNames, OnlyPlainNamesAreAccepted)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (DeviceTransferJob::isPlainFileName (c.name), c.plain);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** The card, a project's sound folder, a saved configuration and a
+        projects folder, for jobs that read what may not be a file. */
+    struct CardReads  : public TransferFixture
+    {
+        CardReads()
+        {
+            soundPadFolder.createDirectory();
+            projectsFolder.createDirectory();
+            saved.getParentDirectory().createDirectory();
+        }
+
+        /** Every file below the computer's folder and the card, with its content,
+            and the first pad: what a job could have saved. */
+        juce::String everythingSaved()
+        {
+            juce::StringArray lines;
+
+            for (auto& root : { computer.getFolder(), mixer.getCardStore() })
+                for (auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+                    lines.add (f.getRelativePathFrom (root) + " " + (f.isDirectory() ? juce::String ("folder")
+                                                                    : voxlane_test::contentOf (f)));
+
+            lines.sort (false);
+            auto pad = pads.getPad (0, 0);
+            return lines.joinIntoString ("\n") + "\npad: " + pad->filename.get() + "|" + pad->color.get();
+        }
+
+        juce::ValueTree projectState { "PROJECT" };
+        PadAssign pads { projectState };
+        voxlane_test::TemporaryFolder computer, elsewhere;
+        juce::File soundPadFolder = computer.getChildFile ("Sound Pad");
+        juce::File projectsFolder = computer.getChildFile ("Projects");
+        juce::File saved = computer.getChildFile ("Kettora/20240101_120000");
+        ProjectManager projects { &engine.get(), elsewhere.getChildFile ("Recents.xml") };
+    };
+}
+
+TEST_F (CardReads, WhatIsNoFileIsNeverOpenedAndFailsTheJobNamingIt)
+{
+    const auto bellList = padListText ({ { 1, "bell.wav" } });
+
+    struct Case
+    {
+        const char* name;
+        bool onCard;                    // else on the computer
+        const char* path;               // of what is no file
+        std::function<void()> prepare;
+        std::function<std::unique_ptr<DeviceTransferJob>()> makeJob;
+        const char* before;             // what the failure text says before the name
+    };
+
+    auto importFromCard = [this] (const char* chosen)
+    {
+        auto job = std::make_unique<ImportPolyFileThread> (true, *manager, projects);
+        job->projectsFolder = projectsFolder;
+        job->chooseFile = [chosen] (const juce::File& start, std::function<void (const juce::URL&)> choose)
+        {
+            choose (juce::URL (start.getChildFile (chosen)));
+        };
+        return job;
+    };
+
+    const Case cases[] = {
+        { "the pad list of a set import", true, "SOUNDPAD/kettora.ppl", [] {},
+          [this] { return std::make_unique<ImportSoundPadsThread> (*manager, pads, soundPadFolder); }, "" },
+        { "a sound of a set import", true, "SOUNDPAD/bell.wav",
+          [&] { ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (bellList)); },
+          [this] { return std::make_unique<ImportSoundPadsThread> (*manager, pads, soundPadFolder); }, "" },
+        { "the sound of a single-pad import", true, "SOUNDPAD/bell.wav",
+          [&] { ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (bellList)); },
+          [this] { auto job = std::make_unique<ImportSingleSoundPadThread> (*manager, pads.getPad (0, 0), soundPadFolder);
+                   job->showInformation = nullptr;
+                   return job; }, "" },
+        { "the settings of a configuration save", true, "kettora.sys",
+          [&] { ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (padListText ({}))); },
+          [this] { return std::make_unique<SaveConfigThread> (*manager, computer.getChildFile ("Kettora")); }, "" },
+        { "a sound of a configuration save", true, "SOUNDPAD/bell.wav",
+          [&] { ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText (bellList)); },
+          [this] { return std::make_unique<SaveConfigThread> (*manager, computer.getChildFile ("Kettora")); }, "" },
+        { "the pad list of a configuration load", false, "Kettora/20240101_120000/SOUNDPAD/kettora.ppl",
+          [&] { ASSERT_TRUE (saved.getChildFile ("kettora.sys").replaceWithText ("saved settings")); },
+          [this] { return std::make_unique<LoadConfigThread> (*manager, saved); }, "" },
+        { "a sound of a configuration load", false, "Kettora/20240101_120000/SOUNDPAD/bell.wav",
+          [&] { ASSERT_TRUE (saved.getChildFile ("SOUNDPAD/kettora.ppl").replaceWithText (bellList));
+                ASSERT_TRUE (saved.getChildFile ("kettora.sys").replaceWithText ("saved settings")); },
+          [this] { return std::make_unique<LoadConfigThread> (*manager, saved); }, "" },
+        { "the settings of a configuration load", false, "Kettora/20240101_120000/kettora.sys", [] {},
+          [this] { return std::make_unique<LoadConfigThread> (*manager, saved); }, "" },
+        { "the recording chosen on the card", true, "PODCAST/REC001_01.wav",
+          [&] { card ("PODCAST").createDirectory();
+                ASSERT_TRUE (card ("PODCAST/notes.txt").replaceWithText ("x")); },
+          [&] { return importFromCard ("REC001_01.wav"); }, "Import failed.\n" },
+        { "a later part of it", true, "PODCAST/REC001_02.wav",
+          [&] { ASSERT_EQ (voxlane_test::writeSineWav (card ("PODCAST/REC001_01.wav"), { 48000.0, 2, 24, 0.1 }, 440.0, 0.5f),
+                           card ("PODCAST/REC001_01.wav")); },
+          [&] { return importFromCard ("REC001_01.wav"); }, "Import failed.\n" },
+    };
+
+    for (auto kind : { SpecialFileKind::pipe, SpecialFileKind::socket, SpecialFileKind::device })
+    {
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + getName (kind));
+            card ("PODCAST").deleteRecursively();
+            card ("SOUNDPAD/bell.wav").deleteFile();
+            ASSERT_TRUE (card ("SOUNDPAD/kettora.ppl").replaceWithText ("<ppl/>"));
+            ASSERT_TRUE (card ("kettora.sys").replaceWithText ("settings"));
+            saved.deleteRecursively();
+            saved.getChildFile ("SOUNDPAD").createDirectory();
+            c.prepare();
+
+            const auto where = c.onCard ? card (c.path) : computer.getChildFile (c.path);
+            voxlane_test::SpecialFile entry (kind, where);
+
+            if (! entry.wasMade())
+            {
+                ASSERT_EQ (kind, SpecialFileKind::device) << "could not make " << getName (kind);
+                continue;      // only a user that may make devices can
+            }
+
+            const auto before = everythingSaved();
+            const auto seenAs = c.onCard ? mixer.getMountPoint().getChildFile (c.path) : where;
+
+            auto job = c.makeJob();
+            auto r = run (*job);
+
+            EXPECT_EQ (r.result.getErrorMessage(), c.before + seenAs.getFullPathName() + " is not a file and was not read.");
+            EXPECT_FALSE (entry.wasOpened());
+            EXPECT_EQ (everythingSaved(), before);
+            expectCardHandedBack();
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "MIDI/TransferJobs/ImportSoundPadsThread.h"
 #include "MIDI/TransferJobs/RestoreSoundPadsThread.h"
 #include "MIDI/TransferJobs/SaveConfigThread.h"
+#include "Support/SyncLog.h"
 #include "Support/UnwritableFolder.h"
 
 using namespace Brevane;
@@ -99,6 +100,22 @@ namespace
         return text + "<fname>" + fname + "</fname><sname/><_06color>" + colour + "</_06color><_06volume>" + volume
                  + "</_06volume><_06playmethod>" + method + "</_06playmethod><_06advanced>" + advanced
                  + "</_06advanced><comment>c</comment></item>";
+    }
+
+    /** Default sounds of this pad list (none when it is empty) with one sound,
+        "one.wav", that holds "RIFF-one". */
+    RestoreSoundPadsThread::AssetOpener defaultSounds (const juce::String& padList)
+    {
+        return [padList] (const juce::String& path) -> std::unique_ptr<juce::InputStream>
+        {
+            if (path == "Sounds/DefaultSounds/kettora.ppl" && padList.isNotEmpty())
+                return std::make_unique<juce::MemoryInputStream> (padList.toRawUTF8(), padList.getNumBytesAsUTF8(), true);
+
+            if (path == "Sounds/DefaultSounds/one.wav")
+                return std::make_unique<juce::MemoryInputStream> ("RIFF-one", 8, true);
+
+            return nullptr;
+        };
     }
 
     juce::String list (const juce::String& items, const char* head = "<head><date>2020-01-01</date><time>00:00:00</time><items>9</items><title/></head>")
@@ -509,16 +526,7 @@ TEST_F (PadTransfers, ResetOutcomes)
         faults.volumeNeverAppears = ! c.cardExposed;
         mixer.setFaults (faults);
 
-        RestoreSoundPadsThread job (*manager, pads, soundPadFolder, [&c] (const juce::String& path) -> std::unique_ptr<juce::InputStream>
-        {
-            if (path == "Sounds/DefaultSounds/kettora.ppl" && c.assetList.isNotEmpty())
-                return std::make_unique<juce::MemoryInputStream> (c.assetList.toRawUTF8(), c.assetList.getNumBytesAsUTF8(), true);
-
-            if (path == "Sounds/DefaultSounds/one.wav")
-                return std::make_unique<juce::MemoryInputStream> ("RIFF-one", 8, true);
-
-            return nullptr;
-        });
+        RestoreSoundPadsThread job (*manager, pads, soundPadFolder, defaultSounds (c.assetList));
 
         auto r = run (job);
 
@@ -533,6 +541,21 @@ TEST_F (PadTransfers, ResetOutcomes)
     EXPECT_EQ (soundPadFolder.getChildFile ("one.wav").loadFileAsString(), "RIFF-one");
 }
 
+TEST_F (PadTransfers, ResetSoundsReachTheDiskBeforeTheyReplaceTheProjectsFiles)
+{
+    assign (0, 0, "one.wav");
+    const juce::String assetList = list (item ("A001", "one.wav"));
+    voxlane_test::SyncLog log { soundPadFolder.getChildFile ("one.wav") };
+
+    RestoreSoundPadsThread job (*manager, pads, soundPadFolder, defaultSounds (assetList));
+
+    auto r = run (job);
+
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_EQ (soundPadFolder.getChildFile ("one.wav").loadFileAsString(), "RIFF-one");
+    EXPECT_TRUE (log.replacedDurably (0));
+}
+
 TEST_F (PadTransfers, ResetRetriesASoundItCannotWriteThenLeavesThePadWithout)
 {
     assign (0, 0, "mine.wav");
@@ -544,13 +567,7 @@ TEST_F (PadTransfers, ResetRetriesASoundItCannotWriteThenLeavesThePadWithout)
     if (! locked.isUnwritable())
         GTEST_SKIP() << "the folder cannot be made unwritable here";
 
-    RestoreSoundPadsThread job (*manager, pads, soundPadFolder, [&] (const juce::String& path) -> std::unique_ptr<juce::InputStream>
-    {
-        if (path == "Sounds/DefaultSounds/kettora.ppl")
-            return std::make_unique<juce::MemoryInputStream> (assetList.toRawUTF8(), assetList.getNumBytesAsUTF8(), true);
-
-        return std::make_unique<juce::MemoryInputStream> ("RIFF-one", 8, true);
-    });
+    RestoreSoundPadsThread job (*manager, pads, soundPadFolder, defaultSounds (assetList));
 
     auto r = run (job);
 
