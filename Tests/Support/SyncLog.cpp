@@ -29,6 +29,11 @@ juce::String contentOf (const juce::File& file)
 }
 
 SyncLog::SyncLog (std::initializer_list<juce::File> watched)
+    : SyncLog (juce::Array<juce::File> (watched))
+{
+}
+
+SyncLog::SyncLog (const juce::Array<juce::File>& watched)
     : watchedFiles (watched)
 {
     setFileSyncObserver ([this] (const juce::File& f) { add (false, f); });

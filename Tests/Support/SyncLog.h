@@ -20,6 +20,7 @@ class SyncLog
 {
 public:
     SyncLog (std::initializer_list<juce::File> watched);
+    explicit SyncLog (const juce::Array<juce::File>& watched);
     ~SyncLog();
 
     struct Sync

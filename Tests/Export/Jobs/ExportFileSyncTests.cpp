@@ -6,7 +6,7 @@
 #include "Export/Jobs/PolyFileExportJob.h"
 #include "Export/Jobs/StereoMixExportJob.h"
 #include "Export/Jobs/WavFilesExportJob.h"
-#include "Support/SyncRecorder.h"
+#include "Support/SyncLog.h"
 
 namespace voxlane_test
 {
@@ -80,15 +80,20 @@ TEST_F (ExportFileSyncTest, EveryDeliveredFileIsOnTheDiskBeforeItReplacesTheUser
         for (auto& name : c.delivered)
             ASSERT_TRUE (out.getChildFile (name).replaceWithText ("earlier"));
 
-        SyncRecorder syncs (out);
+        juce::Array<juce::File> targets;
+
+        for (auto& name : c.delivered)
+            targets.add (out.getChildFile (name));
+
+        SyncLog syncs (targets);
         auto job = c.make();
         run (*job);
         ASSERT_EQ (job->getState(), ExportJobState::finished) << job->getErrorMessage();
 
-        for (auto& name : c.delivered)
+        for (int i = 0; i < targets.size(); ++i)
         {
-            EXPECT_NE (out.getChildFile (name).loadFileAsString(), "earlier") << name;
-            EXPECT_TRUE (syncs.sawTheReplacementOf (out.getChildFile (name))) << name;
+            EXPECT_NE (targets[i].loadFileAsString(), "earlier") << targets[i].getFileName();
+            EXPECT_TRUE (syncs.replacedDurably (i)) << targets[i].getFileName();
         }
     }
 

@@ -6,7 +6,7 @@
 #include "Export/Jobs/PhotoVideoWriter.h"
 #include "Support/MessagePump.h"
 #include "Support/Mp4Probe.h"
-#include "Support/SyncRecorder.h"
+#include "Support/SyncLog.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/WavFixtures.h"
 
@@ -231,12 +231,12 @@ TEST_F (PhotoVideoWriterTest, TheNewVideoIsOnTheDiskBeforeItReplacesTheEarlierOn
     const auto output = folder.getChildFile ("out.mp4");
     ASSERT_TRUE (output.replaceWithText ("the earlier video"));
 
-    SyncRecorder syncs (folder.getFolder());
+    SyncLog syncs { output };
     runToEnd (settingsFor (audio, picture));
 
     ASSERT_EQ (listener.messages, juce::StringArray (juce::String()));
     EXPECT_NE (output.loadFileAsString(), "the earlier video");
-    EXPECT_TRUE (syncs.sawTheReplacementOf (output));
+    EXPECT_TRUE (syncs.replacedDurably (0));
 }
 
 TEST_F (PhotoVideoWriterTest, AStopEndsAfterTheCurrentSecondWithAFinishedFile)
