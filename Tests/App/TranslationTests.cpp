@@ -66,6 +66,28 @@ TEST (Translations, EveryTextTheCodeTranslatesHasAnEntryInEachLanguage)
     }
 }
 
+TEST (Translations, TheFileChoosersOwnTextsAreTranslated)
+{
+    auto root = sourceRoot();
+
+    if (! root.isDirectory())
+        GTEST_SKIP() << "VOXLANE_TEST_SOURCE_DIR is not set (ctest sets it)";
+
+    // The framework's own file chooser, which the program's choosers are on this
+    // platform, asks these through the same translation: the scan of our sources
+    // cannot see them.
+    auto japanese = load (root, "Japanese");
+
+    for (auto text : { "File already exists", "There's already a file called: FLNM", "Are you sure you want to overwrite it?",
+                       "Overwrite", "file:", "Go up to parent directory", "Home folder", "Desktop", "Documents", "Music", "Pictures" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_NE (japanese.translate (text), text);
+    }
+
+    EXPECT_TRUE (japanese.translate ("There's already a file called: FLNM").contains ("FLNM"));
+}
+
 TEST (Translations, BothLanguagesHaveTheSameEntriesAndOnlyEnglishIsTheFallback)
 {
     auto root = sourceRoot();

@@ -297,6 +297,13 @@ juce::String describeDeliveredLoudness (double deliveredLufs, double targetLufs,
     // The box shows levels as the export dialog does, to a tenth.
     auto level = [] (double lufs) { return juce::String (lufs, 1); };
 
+    // A level is never split from its unit where the box wraps the line.
+    auto wholeLevels = [] (const juce::String& text)
+    {
+        const juce::String noBreak (juce::CharPointer_UTF8 ("\xc2\xa0"));
+        return text.replace (" LUFS", noBreak + "LUFS").replace (" dBTP", noBreak + "dBTP");
+    };
+
     if (! std::isfinite (deliveredLufs))
         return TRANS ("The mix is too quiet for its loudness to be measured, so it was delivered as it is.");
 
@@ -304,15 +311,15 @@ juce::String describeDeliveredLoudness (double deliveredLufs, double targetLufs,
         return {};
 
     if (loweredForPeaks)
-        return TRANS ("Delivered at XLUFSX LUFS, below the XTARGETX LUFS target, so that its peaks stay under XPEAKX dBTP.")
-                 .replace ("XLUFSX", level (deliveredLufs))
-                 .replace ("XTARGETX", level (targetLufs))
-                 .replace ("XPEAKX", juce::String (juce::roundToInt (deliveryTruePeakCeilingDbtp)));
+        return wholeLevels (TRANS ("Delivered at XLUFSX LUFS, below the XTARGETX LUFS target, so that its peaks stay under XPEAKX dBTP.")
+                              .replace ("XLUFSX", level (deliveredLufs))
+                              .replace ("XTARGETX", level (targetLufs))
+                              .replace ("XPEAKX", juce::String (juce::roundToInt (deliveryTruePeakCeilingDbtp))));
 
     if (deliveredLufs < targetLufs)
-        return TRANS ("Delivered at XLUFSX LUFS: the mix is quieter than the XTARGETX LUFS target and is never raised.")
-                 .replace ("XLUFSX", level (deliveredLufs))
-                 .replace ("XTARGETX", level (targetLufs));
+        return wholeLevels (TRANS ("Delivered at XLUFSX LUFS: the mix is quieter than the XTARGETX LUFS target and is never raised.")
+                              .replace ("XLUFSX", level (deliveredLufs))
+                              .replace ("XTARGETX", level (targetLufs)));
 
     return {};
 }

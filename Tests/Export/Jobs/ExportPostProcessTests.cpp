@@ -315,9 +315,9 @@ TEST (DeliveredLoudness, TheNoteSaysWhereTheLoudnessLandedAndWhyOnlyWhenOffTheTa
     };
 
     const Case cases[] = {
-        { -13.4, -12.0, true, "Delivered at -13.4 LUFS, below the -12.0 LUFS target, so that its peaks stay under -1 dBTP." },
-        { -17.0, -15.0, false, "Delivered at -17.0 LUFS: the mix is quieter than the -15.0 LUFS target and is never raised." },
-        { -15.26, -15.0, false, "Delivered at -15.3 LUFS: the mix is quieter than the -15.0 LUFS target and is never raised." },
+        { -13.4, -12.0, true, "Delivered at -13.4_LUFS, below the -12.0_LUFS target, so that its peaks stay under -1_dBTP." },
+        { -17.0, -15.0, false, "Delivered at -17.0_LUFS: the mix is quieter than the -15.0_LUFS target and is never raised." },
+        { -15.26, -15.0, false, "Delivered at -15.3_LUFS: the mix is quieter than the -15.0_LUFS target and is never raised." },
         { -15.19, -15.0, false, "" },
         { -12.15, -12.0, true, "" },
         { -23.0, -23.0, false, "" },
@@ -325,9 +325,12 @@ TEST (DeliveredLoudness, TheNoteSaysWhereTheLoudnessLandedAndWhyOnlyWhenOffTheTa
           "The mix is too quiet for its loudness to be measured, so it was delivered as it is." },
     };
 
+    // "_": a space the box never breaks a line at, so a level stays with its unit.
+    const juce::String noBreak (juce::CharPointer_UTF8 ("\xc2\xa0"));
+
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.note);
-        EXPECT_EQ (describeDeliveredLoudness (c.delivered, c.target, c.loweredForPeaks), juce::String (c.note));
+        EXPECT_EQ (describeDeliveredLoudness (c.delivered, c.target, c.loweredForPeaks), juce::String (c.note).replace ("_", noBreak));
     }
 }

@@ -697,7 +697,8 @@ TEST_F (StereoMixTest, ANormalisedExportKeepsItsTruePeakUnderTheCeilingAndSaysWh
         EXPECT_EQ (longestRunAtOrAbove (delivered, 32767.0f / 32768.0f), 0);
         EXPECT_LE (peak, -1.0);
 
-        const auto lines = juce::StringArray::fromLines (box[0]);
+        // Levels and units are held together by no-break spaces in the box.
+        const auto lines = juce::StringArray::fromLines (box[0].replace (juce::CharPointer_UTF8 ("\xc2\xa0"), " "));
         EXPECT_EQ (lines[0], "Complete");
         const auto said = lines[2].fromFirstOccurrenceOf ("Delivered at ", false, false).getDoubleValue();
 
