@@ -74,12 +74,13 @@ TEST (Translations, TheFileChoosersOwnTextsAreTranslated)
         GTEST_SKIP() << "VOXLANE_TEST_SOURCE_DIR is not set (ctest sets it)";
 
     // The framework's own file chooser, which the program's choosers are on this
-    // platform, asks these through the same translation: the scan of our sources
-    // cannot see them.
+    // platform (the export's in save mode, with its new-folder button), asks these
+    // through the same translation: the scan of our sources cannot see them.
     auto japanese = load (root, "Japanese");
 
     for (auto text : { "File already exists", "There's already a file called: FLNM", "Are you sure you want to overwrite it?",
-                       "Overwrite", "file:", "Go up to parent directory", "Home folder", "Desktop", "Documents", "Music", "Pictures" })
+                       "Overwrite", "file:", "Go up to parent directory", "Home folder", "Desktop", "Documents", "Music", "Pictures",
+                       "New Folder", "Please enter the name for the folder", "Create Folder", "Couldn't create the folder!" })
     {
         SCOPED_TRACE (text);
         EXPECT_NE (japanese.translate (text), text);
